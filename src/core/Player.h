@@ -1,0 +1,168 @@
+// Player: the one object that owns the playback state and carries out every
+// operation of the program. The window calls it from its event handlers and
+// timers and then shows what changed (TakeChanges); the tests and the
+// headless simulator drive it the same way over fakes.
+//
+// Everything runs on one thread. Operations are defined in several files by
+// area: Player.cpp (volume, controls), PlayerTrack.cpp (loading a track,
+// time correction), PlayerEngine.cpp (the tick, repeat modes, line control),
+// PlayerPlaylist.cpp (playlist and play order), PlayerStudy.cpp (hotkeys,
+// notebook).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/engine/PlayerServices.h"
+#include "core/engine/StateFields.h"
+#include "core/engine/SubtitleTable.h"
+#include "core/media/AudioOutput.h"
+#include "core/media/MediaPlayer.h"
+#include "core/playlist/Playlist.h"
+#include "core/text/TextCodec.h"
+
+namespace vorlan {
+
+// What an operation changed, for the window to refresh only that.
+enum Change : std::uint32_t {
+    kRowChanged = 1u << 0,    // current row of the subtitle table
+    kTableChanged = 1u << 1,  // rows of the subtitle table
+    kSubtitleBoxChanged = 1u << 2,
+    kCounterChanged = 1u << 3,   // repeatCounter
+    kButtonsChanged = 1u << 4,   // pause/resume enabled flags
+    kTimerChanged = 1u << 5,     // playbackTimer period
+    kPlaylistChanged = 1u << 6,  // playlist rows
+    kPlaylistSelectionChanged = 1u << 7,
+    kCaptionChanged = 1u << 8,
+    kNotebookChanged = 1u << 9,
+    kPlayModeChanged = 1u << 10,
+    kTableFocusRequested = 1u << 11,  // give the subtitle table the keyboard focus
+    kControlsChanged = 1u << 12,      // texts of the combo boxes and check boxes
+};
+
+struct PlayerContext {
+    MediaPlayer& media;
+    AudioOutput& audio;
+    PlayerHost& host;
+    LyricsDisplay& lyrics;
+    std::string dataDir;  // the data folder, without a trailing "/"
+};
+
+class Player {
+  public:
+    explicit Player(PlayerContext context);
+
+    // ---- State, for the window, the simulator and the tests.
+    const StateFields& State() const { return state_; }
+    StateFields& Fields() { return state_; }
+    const SubtitleTable& Table() const { return table_; }
+    const Playlist& GetPlaylist() const { return playlist_; }
+    int LineEndPassed() const { return lineEndPassed_; }
+    double TimeOffsetSeconds() const { return timeOffsetSeconds_; }
+    const std::string& DataDir() const { return dataDir_; }
+    std::string PlaylistFilePath() const;
+    std::string NotebookFolder() const;
+    // The changes since the last call, then cleared.
+    std::uint32_t TakeChanges() {
+        const std::uint32_t c = changes_;
+        changes_ = 0;
+        return c;
+    }
+
+    // ---- Volume and the controls the learner sets (Player.cpp).
+    void ApplyVolume();
+    void MuteOutput();
+    void SetVolumeSlider(int percent);
+    void ChooseRepeatMode(const std::string& text);
+    void ChooseRepeatCount(const std::string& text);
+    void ChooseTimeOffset(const std::string& text);
+    void ChooseSpeed(const std::string& text);
+    void SetSpeedCheck(bool checked);
+    void SetSingleLineCheck(bool checked);
+    void ChooseLyricsFontName(const std::string& text);
+    void ChooseLyricsFontSize(const std::string& text);
+    void ApplyLyricsFont();
+
+    // ---- Loading a track and time correction (PlayerTrack.cpp).
+    void LoadTrack();
+    void StartPlayback();
+    void ShowCurrentLine();
+    void ShowTimeCorrectionTip();
+    void ApplyTimeCorrection();
+    void RescaleSubtitleTimes();
+
+    // ---- The engine (PlayerEngine.cpp).
+    void PlaybackTick();
+    void MoveToNextLine();
+    void CheckMediaEnd(bool resetCounter);
+    void SyncRepeatCount();
+    void TrackHoveredRow(int row, int column);
+    void JumpToLine();
+    void RepeatCurrentLine();
+    void PausePlayback();
+    void ResumePlayback();
+
+    // ---- Playlist and play order (PlayerPlaylist.cpp).
+    void AddPlaylistEntry(const std::string& path, const std::string& lyric = " ");
+    void SavePlaylist();
+    void LoadPlaylist();
+    void AddFiles(const std::vector<std::string>& chosenFiles);
+    void AddFolder(const std::optional<std::string>& chosenFolder);
+    void DropFiles(const std::vector<std::string>& paths);
+    void DeleteSelectedEntry();
+    void DeleteAllEntries();
+    void SelectPlaylistRow(int row);
+    void PlaylistRowDoubleClicked(int row);
+    void NextTrack();
+    void PreviousTrack();
+    void ChoosePlayMode(PlayMode mode);
+    void OnTrackEnd();
+    void PlayPlaylistItem(int n);
+    void ResetRepeatState();
+    // Files and folders given on the command line or handed over by a second
+    // start: adds their MP3 files, saves the playlist and starts the first
+    // added entry as a double-click would.
+    void OpenPaths(const std::vector<std::string>& paths);
+
+    // ---- Hotkeys and the notebook (PlayerStudy.cpp).
+    void RegisterHotkeys(GlobalHotkeys& hotkeys);
+    void UnregisterHotkeys(GlobalHotkeys& hotkeys);
+    void OnHotkey(int id);
+    void SetNotebookText(const std::string& text);
+    void SaveNotebook();
+    void SaveNotebookAtClose();
+    int HotkeyId(int virtualKey) const;
+
+  private:
+    void Changed(std::uint32_t change) { changes_ |= change; }
+    void SetPlaybackTimer(int period);
+    void SetPauseButtons(bool paused);
+    void SetSubtitleBox(std::string text);
+    void SetCurrentRow(int row);
+
+    MediaPlayer& media_;
+    AudioOutput& audio_;
+    PlayerHost& host_;
+    LyricsDisplay& lyrics_;
+    std::string dataDir_;
+
+    StateFields state_;
+    SubtitleTable table_;
+    Playlist playlist_;
+    int lineEndPassed_ = 0;
+    double timeOffsetSeconds_ = 0.0;
+    TextForm lyricForm_;  // how the loaded subtitle file was stored
+    int leftHotkey_ = 0;
+    int rightHotkey_ = 0;
+    int upHotkey_ = 0;
+    int downHotkey_ = 0;
+    std::mt19937 random_;
+    bool randomSeeded_ = false;
+    std::uint32_t changes_ = 0;
+};
+
+}  // namespace vorlan

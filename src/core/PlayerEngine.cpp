@@ -1,0 +1,16 @@
+#include "core/Player.h"
+
+namespace vorlan {
+
+// Placeholder bodies, replaced as the engine lands.
+void Player::PlaybackTick() {}
+void Player::MoveToNextLine() {}
+void Player::CheckMediaEnd(bool) {}
+void Player::SyncRepeatCount() {}
+void Player::TrackHoveredRow(int, int) {}
+void Player::JumpToLine() {}
+void Player::RepeatCurrentLine() {}
+void Player::PausePlayback() {}
+void Player::ResumePlayback() {}
+
+}  // namespace vorlan

@@ -1,0 +1,16 @@
+#include "core/Player.h"
+
+namespace vorlan {
+
+// Placeholder bodies, replaced as the hotkeys and the notebook land.
+void Player::RegisterHotkeys(GlobalHotkeys&) {}
+void Player::UnregisterHotkeys(GlobalHotkeys&) {}
+void Player::OnHotkey(int) {}
+void Player::SetNotebookText(const std::string&) {}
+void Player::SaveNotebook() {}
+void Player::SaveNotebookAtClose() {}
+int Player::HotkeyId(int) const {
+    return 0;
+}
+
+}  // namespace vorlan

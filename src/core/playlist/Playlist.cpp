@@ -1,0 +1,55 @@
+#include "core/playlist/Playlist.h"
+
+#include <algorithm>
+
+namespace vorlan {
+
+namespace {
+const std::string& At(const std::vector<std::string>& list, int index) {
+    static const std::string empty;
+    return index >= 0 && index < static_cast<int>(list.size()) ? list[index] : empty;
+}
+}  // namespace
+
+const std::string& Playlist::Path(int n) const {
+    return At(paths_, n - 1);
+}
+const std::string& Playlist::Lyric(int n) const {
+    return At(lyrics_, n - 1);
+}
+const std::string& Playlist::RowText(int row) const {
+    return At(rows_, row);
+}
+
+void Playlist::Add(std::string path, std::string lyric) {
+    const std::size_t slash = path.rfind('/');
+    rows_.push_back(slash == std::string::npos ? path : path.substr(slash + 1));
+    paths_.push_back(std::move(path));
+    lyrics_.push_back(std::move(lyric));
+}
+
+void Playlist::Remove(int n) {
+    if (n < 1 || n > Count()) {
+        return;
+    }
+    paths_.erase(paths_.begin() + (n - 1));
+    lyrics_.erase(lyrics_.begin() + (n - 1));
+    rows_.erase(rows_.begin() + (n - 1));
+    selectedRow_ = std::min(selectedRow_, Count() - 1);
+}
+
+void Playlist::Clear() {
+    paths_.clear();
+    lyrics_.clear();
+    rows_.clear();
+    selectedRow_ = -1;
+}
+
+void Playlist::SetSelectedRow(int row) {
+    if (row < -1) {
+        row = -1;
+    }
+    selectedRow_ = std::min(row, Count() - 1);
+}
+
+}  // namespace vorlan

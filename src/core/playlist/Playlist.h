@@ -1,0 +1,42 @@
+// The playlist: entries (an audio path and a subtitle field each), the rows
+// the playlist box shows, the highlighted row and the entry last started.
+// The three lists always have the same length; entry n (from 1) is row n - 1.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vorlan {
+
+class Playlist {
+  public:
+    int Count() const { return static_cast<int>(paths_.size()); }
+
+    // Entry n, numbered from 1; out-of-range numbers give empty text.
+    const std::string& Path(int n) const;
+    const std::string& Lyric(int n) const;
+    // Row r, numbered from 0: the part of the path after its last "/".
+    const std::string& RowText(int row) const;
+
+    void Add(std::string path, std::string lyric);
+    // Removes entry n (from 1); nothing when out of range. The highlight is
+    // kept on the same row number, clamped to the rows left.
+    void Remove(int n);
+    void Clear();
+
+    // The highlighted row, -1 for none. Setting it is clamped like a list
+    // box: above the last row it stays on the last row, below -1 it is -1.
+    int SelectedRow() const { return selectedRow_; }
+    void SetSelectedRow(int row);
+
+    // The number of the entry last started, 0 for none.
+    int playingEntry = 0;
+
+  private:
+    std::vector<std::string> paths_;
+    std::vector<std::string> lyrics_;
+    std::vector<std::string> rows_;
+    int selectedRow_ = -1;
+};
+
+}  // namespace vorlan

@@ -1,0 +1,68 @@
+// A media player and audio output on a clock that moves only when told. It
+// records every call, so the engine's tests and the headless simulator can
+// see exactly what the engine asked for, tick by tick.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/media/AudioOutput.h"
+#include "core/media/MediaPlayer.h"
+
+namespace vorlan {
+
+class VirtualMediaPlayer : public MediaPlayer, public AudioOutput {
+  public:
+    enum class Call { Open, Close, Play, TogglePause, Stop, SetWaveVolume, Mute };
+    struct Event {
+        Call call;
+        std::int64_t argument = 0;  // Play: ms; SetWaveVolume: the device value
+        std::string path;           // Open: the path
+    };
+
+    // The length, in milliseconds, of every file opened from now on.
+    void SetMediaLengthMs(std::int64_t ms) { lengthMs_ = ms; }
+
+    // Moves the clock by `ms`: a playing media advances, never beyond its end.
+    void Advance(std::int64_t ms);
+
+    bool IsOpen() const { return open_; }
+    bool IsPlaying() const { return playing_; }
+    bool IsPaused() const { return paused_; }
+    bool IsMuted() const { return muted_; }
+    std::uint32_t DeviceValue() const { return deviceValue_; }
+    const std::string& OpenPath() const { return path_; }
+    std::int64_t PositionMs() const { return positionMs_; }
+
+    const std::vector<Event>& Events() const { return events_; }
+    // The events since the last call, then forgotten.
+    std::vector<Event> TakeEvents();
+
+    // MediaPlayer
+    bool OpenFile(const std::string& path) override;
+    bool Close() override;
+    std::int64_t GetPosition() override;
+    std::int64_t GetLength() override;
+    bool Play(std::int64_t ms) override;
+    bool TogglePause() override;
+    bool Stop() override;
+
+    // AudioOutput
+    void SetWaveVolume(std::uint32_t deviceValue) override;
+    void MuteOutput() override;
+
+  private:
+    std::int64_t lengthMs_ = 0;
+    std::int64_t openLengthMs_ = 0;
+    std::int64_t positionMs_ = 0;
+    bool open_ = false;
+    bool playing_ = false;
+    bool paused_ = false;
+    bool muted_ = false;
+    std::uint32_t deviceValue_ = 0xFFFFFFFFu;
+    std::string path_;
+    std::vector<Event> events_;
+};
+
+}  // namespace vorlan

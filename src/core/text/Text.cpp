@@ -1,0 +1,168 @@
+#include "core/text/Text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace vorlan {
+
+double TextToNumber(std::string_view text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const std::size_t digitsStart = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        ++i;
+    }
+    std::size_t end = i;
+    if (i < text.size() && text[i] == '.') {
+        std::size_t j = i + 1;
+        while (j < text.size() && text[j] >= '0' && text[j] <= '9') {
+            ++j;
+        }
+        if (j > i + 1) {
+            end = j;
+        }
+    }
+    if (end == digitsStart) {
+        return 0.0;
+    }
+    double value = 0.0;
+    const auto* first = text.data() + digitsStart;
+    const auto* last = text.data() + end;
+    // "5." is the number 5: from_chars does not take a trailing point.
+    if (*(last - 1) == '.') {
+        --last;
+    }
+    if (std::from_chars(first, last, value).ec != std::errc()) {
+        // Only an out-of-range value can fail here.
+        value = std::numeric_limits<double>::infinity();
+    }
+    return negative ? -value : value;
+}
+
+std::int64_t TruncateToInt(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    constexpr double limit = 9223372036854775807.0;
+    if (value >= limit) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (value <= -limit) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+std::string_view FormatInteger(std::int64_t value, char (&buffer)[32]) {
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
+}
+
+std::string_view FormatNumber(double value, char (&buffer)[32]) {
+    if (!std::isfinite(value)) {
+        return FormatInteger(0, buffer);
+    }
+    // Rounding to 15 significant digits removes the noise of binary fractions.
+    int n = std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    if (std::memchr(buffer, 'e', static_cast<std::size_t>(n)) != nullptr) {
+        // Large or tiny magnitudes: write them out positionally instead.
+        const double rounded = std::strtod(buffer, nullptr);
+        if (std::fabs(rounded) >= 1.0) {
+            n = std::snprintf(buffer, sizeof buffer, "%.0f", rounded);
+        } else {
+            n = std::snprintf(buffer, sizeof buffer, "%.17f", rounded);
+            while (n > 1 && buffer[n - 1] == '0') {
+                --n;
+            }
+        }
+    }
+    if (n == 2 && buffer[0] == '-' && buffer[1] == '0') {
+        return FormatInteger(0, buffer);
+    }
+    return {buffer, static_cast<std::size_t>(n)};
+}
+
+std::string NumberToText(double value) {
+    char buffer[32];
+    return std::string(FormatNumber(value, buffer));
+}
+
+void SetNumberText(std::string& field, double value) {
+    char buffer[32];
+    field.assign(FormatNumber(value, buffer));
+}
+
+void SetIntegerText(std::string& field, std::int64_t value) {
+    char buffer[32];
+    field.assign(FormatInteger(value, buffer));
+}
+
+std::vector<std::string> SplitText(std::string_view text, std::string_view separator) {
+    std::vector<std::string> segments;
+    if (text.empty() || separator.empty()) {
+        if (!text.empty()) {
+            segments.emplace_back(text);
+        }
+        return segments;
+    }
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t found = text.find(separator, start);
+        if (found == std::string_view::npos) {
+            if (start < text.size()) {
+                segments.emplace_back(text.substr(start));
+            }
+            return segments;
+        }
+        segments.emplace_back(text.substr(start, found - start));
+        start = found + separator.size();
+    }
+}
+
+std::string TextBefore(std::string_view text, std::string_view separator) {
+    const std::size_t found = text.find(separator);
+    if (found == std::string_view::npos || separator.empty()) {
+        return {};
+    }
+    return std::string(text.substr(0, found));
+}
+
+std::string TextAfterLast(std::string_view text, std::string_view separator) {
+    const std::size_t found = text.rfind(separator);
+    if (found == std::string_view::npos || separator.empty()) {
+        return {};
+    }
+    return std::string(text.substr(found + separator.size()));
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    std::string result;
+    if (from.empty()) {
+        return std::string(text);
+    }
+    result.reserve(text.size());
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t found = text.find(from, start);
+        if (found == std::string_view::npos) {
+            result.append(text.substr(start));
+            return result;
+        }
+        result.append(text.substr(start, found - start));
+        result.append(to);
+        start = found + from.size();
+    }
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+}  // namespace vorlan

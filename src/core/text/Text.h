@@ -1,0 +1,57 @@
+// The text rules every part of the player shares: state is kept as text, and
+// numbers, splits and searches over that text behave the same everywhere.
+//
+// All text is UTF-8 held in std::string. Lengths, prefixes and comparisons
+// count and compare bytes; an ASCII (or any whole UTF-8) separator can never
+// match inside another character, so splitting is safe on the raw bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlan {
+
+// The leading decimal number of `text`: an optional sign, digits, and an
+// optional point followed by digits ("12.5abc" is 12.5, "-3" is -3, ".5" is
+// 0.5). Text that does not start with such a number reads as 0.
+double TextToNumber(std::string_view text);
+
+// Converts a floating-point value to an integer by truncating toward zero.
+// Values outside the 64-bit range saturate; NaN gives 0.
+std::int64_t TruncateToInt(double value);
+
+// Writes a number as text: whole numbers without a decimal point, everything
+// with at most 15 significant digits, so that floating-point noise such as
+// 65299.99999999999 is written "65300" and 0.1 + 0.2 is written "0.3".
+std::string NumberToText(double value);
+
+// The same into a caller's buffer, without allocating: returns the written
+// text, which lives in `buffer`.
+std::string_view FormatNumber(double value, char (&buffer)[32]);
+std::string_view FormatInteger(std::int64_t value, char (&buffer)[32]);
+
+// Assigns the number's text to `field` without allocating when the field's
+// storage is large enough (always true for short numbers).
+void SetNumberText(std::string& field, double value);
+void SetIntegerText(std::string& field, std::int64_t value);
+
+// Splits `text` at every occurrence of `separator` (which must not be empty).
+// Each separator ends one segment, so a leading separator and two adjacent
+// separators give empty segments; the text after the last separator is a
+// segment only when it is not empty. Empty text gives no segments.
+std::vector<std::string> SplitText(std::string_view text, std::string_view separator);
+
+// The part of `text` before the first `separator`; empty when it does not occur.
+std::string TextBefore(std::string_view text, std::string_view separator);
+
+// The part of `text` after the last `separator`; empty when it does not occur.
+std::string TextAfterLast(std::string_view text, std::string_view separator);
+
+// Every occurrence of `from` (not empty) replaced by `to`, scanning left to right.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+bool Contains(std::string_view text, std::string_view part);
+
+}  // namespace vorlan
