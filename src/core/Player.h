@@ -129,7 +129,9 @@ class Player {
     void OpenPaths(const std::vector<std::string>& paths);
 
     // ---- Hotkeys and the notebook (PlayerStudy.cpp).
-    void RegisterHotkeys(GlobalHotkeys& hotkeys);
+    // Takes the four arrow keys; returns one line naming the keys that could
+    // not be taken (for the learner), empty when all four were.
+    std::string RegisterHotkeys(GlobalHotkeys& hotkeys);
     void UnregisterHotkeys(GlobalHotkeys& hotkeys);
     void OnHotkey(int id);
     void SetNotebookText(const std::string& text);
@@ -163,6 +165,12 @@ class Player {
     std::mt19937 random_;
     bool randomSeeded_ = false;
     std::uint32_t changes_ = 0;
+
+    // ---- Internals of each area, kept apart so the areas stay independent.
+    // track:
+    // engine:
+    // playlist:
+    // study:
 };
 
 }  // namespace vorlan

@@ -3,7 +3,9 @@
 namespace vorlan {
 
 // Placeholder bodies, replaced as the hotkeys and the notebook land.
-void Player::RegisterHotkeys(GlobalHotkeys&) {}
+std::string Player::RegisterHotkeys(GlobalHotkeys&) {
+    return {};
+}
 void Player::UnregisterHotkeys(GlobalHotkeys&) {}
 void Player::OnHotkey(int) {}
 void Player::SetNotebookText(const std::string&) {}

@@ -1,0 +1,46 @@
+// The fonts and background colours of the subtitle box and the subtitle
+// table, kept in the settings file "字体设置.ini" of the data folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vorlan {
+
+// A font as the font dialog fills it and a text control takes it whole.
+struct FontSpec {
+    int angle = 0;
+    bool bold = false;
+    bool italic = false;
+    bool strikeout = false;
+    bool underline = false;
+    int size = 9;  // points
+    std::string name = "宋体";
+    bool operator==(const FontSpec&) const = default;
+};
+
+// Colours are 0x00BBGGRR (red in the lowest byte); 16777215 is white.
+struct DisplaySettings {
+    FontSpec boxFont;
+    FontSpec tableFont;
+    std::uint32_t boxBackground = 16777215;
+    std::uint32_t tableBackground = 16777215;
+    std::uint32_t tableTextBackground = 16777215;
+};
+
+// The settings file's path in a data folder.
+std::string DisplaySettingsPath(const std::string& dataDir);
+
+// Reads every key afresh, with the defaults for missing keys (and a missing
+// file): 微软雅黑 at 12 points for the box, 11 for the table, no styles, white.
+DisplaySettings LoadDisplaySettings(const std::string& iniPath);
+
+// Each writes only its own keys, one at a time, in the order the settings file
+// keeps them; other keys, sections and comments stay as they were. False when
+// the file could not be written (it is then left as it was).
+bool SaveBoxFont(const std::string& iniPath, const FontSpec& font);
+bool SaveTableFont(const std::string& iniPath, const FontSpec& font);
+bool SaveBoxColour(const std::string& iniPath, std::uint32_t colour);
+bool SaveTableColour(const std::string& iniPath, std::uint32_t colour);
+
+}  // namespace vorlan
