@@ -10,7 +10,17 @@ void Player::SyncRepeatCount() {}
 void Player::TrackHoveredRow(int, int) {}
 void Player::JumpToLine() {}
 void Player::RepeatCurrentLine() {}
-void Player::PausePlayback() {}
-void Player::ResumePlayback() {}
+
+void Player::PausePlayback() {
+    SetPlaybackTimer(0);
+    media_.TogglePause();
+    SetPauseButtons(true);
+}
+
+void Player::ResumePlayback() {
+    media_.Play(-1);
+    SetPlaybackTimer(1);
+    SetPauseButtons(false);
+}
 
 }  // namespace vorlan
