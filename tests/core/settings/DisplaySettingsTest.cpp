@@ -1,0 +1,205 @@
+#include "core/settings/DisplaySettings.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "core/text/FileIO.h"
+#include "core/text/TextCodec.h"
+#include "support/TempDir.h"
+
+namespace vorlan {
+namespace {
+
+class DisplaySettingsTest : public testing::Test {
+  protected:
+    void WriteSettings(std::string_view utf8) {
+        ASSERT_TRUE(WriteFileAtomic(path_, Utf8ToGb18030(utf8)));
+    }
+    std::string SettingsText() {
+        const std::optional<std::string> bytes = ReadFileBytes(path_);
+        return bytes ? Gb18030ToUtf8(*bytes) : std::string("<no file>");
+    }
+
+    test::TempDir dir_;
+    const std::string path_ = DisplaySettingsPath(dir_.Path());
+};
+
+FontSpec Font(std::string name, int size, bool bold = false, bool italic = false,
+              bool strikeout = false, bool underline = false) {
+    FontSpec font;
+    font.name = std::move(name);
+    font.size = size;
+    font.bold = bold;
+    font.italic = italic;
+    font.strikeout = strikeout;
+    font.underline = underline;
+    return font;
+}
+
+TEST_F(DisplaySettingsTest, PathIsInTheDataFolder) {
+    EXPECT_EQ(path_, dir_.Path() + "/字体设置.ini");
+}
+
+TEST_F(DisplaySettingsTest, NoFileGivesTheDefaults) {
+    const DisplaySettings settings = LoadDisplaySettings(path_);
+    EXPECT_EQ(settings.boxFont, Font("微软雅黑", 12));
+    EXPECT_EQ(settings.tableFont, Font("微软雅黑", 11));
+    EXPECT_EQ(settings.boxBackground, 16777215u);
+    EXPECT_EQ(settings.tableBackground, 16777215u);
+    EXPECT_EQ(settings.tableTextBackground, 16777215u);
+}
+
+struct FlagCase {
+    const char* name;
+    const char* line;  // the 字体加粗 line of 字幕框设置, or empty for none
+    bool bold;
+};
+
+class BoldFlagTest : public DisplaySettingsTest, public testing::WithParamInterface<FlagCase> {};
+
+TEST_P(BoldFlagTest, OnlyTheTextFalseReadsAsFalse) {
+    WriteSettings(std::string("[字幕框设置]\r\n字体名称=宋体\r\n") + GetParam().line);
+    const DisplaySettings settings = LoadDisplaySettings(path_);
+    EXPECT_EQ(settings.boxFont.bold, GetParam().bold);
+    EXPECT_EQ(settings.boxFont.name, "宋体");
+    EXPECT_FALSE(settings.tableFont.bold);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoldFlagTest,
+                         testing::Values(FlagCase{"True", "字体加粗=真\r\n", true},
+                                         FlagCase{"False", "字体加粗=假\r\n", false},
+                                         FlagCase{"Empty", "字体加粗=\r\n", true},
+                                         FlagCase{"OtherText", "字体加粗=false\r\n", true},
+                                         FlagCase{"Missing", "", false}),
+                         [](const testing::TestParamInfo<FlagCase>& info) {
+                             return info.param.name;
+                         });
+
+struct NumberCase {
+    const char* name;
+    const char* text;
+    int size;
+    std::uint32_t colour;
+};
+
+class NumberFormTest : public DisplaySettingsTest,
+                       public testing::WithParamInterface<NumberCase> {};
+
+TEST_P(NumberFormTest, SizesAndColoursReadAsTruncatedNumbers) {
+    const std::string text = GetParam().text;
+    WriteSettings("[字幕列表设置]\r\n字体大小=" + text +
+                  "\r\n[字幕列表颜色配置]\r\n字幕框背景颜色=" + text + "\r\n");
+    const DisplaySettings settings = LoadDisplaySettings(path_);
+    EXPECT_EQ(settings.tableFont.size, GetParam().size);
+    EXPECT_EQ(settings.boxBackground, GetParam().colour);
+    EXPECT_EQ(settings.boxFont.size, 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumberFormTest,
+    testing::Values(NumberCase{"Whole", "14", 14, 14}, NumberCase{"Fraction", "12.7", 12, 12},
+                    NumberCase{"NotANumber", "big", 0, 0}, NumberCase{"Empty", "", 0, 0},
+                    NumberCase{"Blue", "16711680", 16711680, 16711680}),
+    [](const testing::TestParamInfo<NumberCase>& info) { return info.param.name; });
+
+TEST_F(DisplaySettingsTest, BoxFontWritesSixKeysInOrder) {
+    ASSERT_TRUE(SaveBoxFont(path_, Font("楷体", 20, true, false, true, false)));
+    EXPECT_EQ(SettingsText(),
+              "[字幕框设置]\r\n字体名称=楷体\r\n字体大小=20\r\n字体加粗=真\r\n字体倾斜=假\r\n"
+              "字体删除线=真\r\n字体下划线=假\r\n");
+}
+
+TEST_F(DisplaySettingsTest, ChosenFontsComeBack) {
+    const FontSpec box = Font("楷体", 20, false, true, true, false);
+    const FontSpec table = Font("Noto Sans", 9, true, false, false, true);
+    ASSERT_TRUE(SaveBoxFont(path_, box));
+    ASSERT_TRUE(SaveTableFont(path_, table));
+    const DisplaySettings settings = LoadDisplaySettings(path_);
+    EXPECT_EQ(settings.boxFont, box);
+    EXPECT_EQ(settings.tableFont, table);
+}
+
+TEST_F(DisplaySettingsTest, TableColourWritesBothKeysWithTheSameNumber) {
+    ASSERT_TRUE(SaveTableColour(path_, 65280));
+    EXPECT_EQ(SettingsText(),
+              "[字幕列表颜色配置]\r\n字幕列表文本背景色=65280\r\n字幕列表背景颜色=65280\r\n");
+    const DisplaySettings settings = LoadDisplaySettings(path_);
+    EXPECT_EQ(settings.tableBackground, 65280u);
+    EXPECT_EQ(settings.tableTextBackground, 65280u);
+    EXPECT_EQ(settings.boxBackground, 16777215u);
+}
+
+const char kFullFile[] =
+    "; settings of the subtitle display\r\n"
+    "[字幕框设置]\r\n"
+    "字体名称=宋体\r\n"
+    "字体大小=15\r\n"
+    "字体加粗=假\r\n"
+    "字体倾斜=假\r\n"
+    "字体删除线=假\r\n"
+    "字体下划线=假\r\n"
+    "\r\n"
+    "[其他]\r\n"
+    "任意=值\r\n"
+    "[字幕列表颜色配置]\r\n"
+    "字幕框背景颜色=255\r\n"
+    "字幕列表背景颜色=0\r\n"
+    "字幕列表文本背景色=0\r\n"
+    "保留=1\r\n";
+
+std::string Replaced(std::string text, std::string_view from, std::string_view to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+TEST_F(DisplaySettingsTest, BoxColourLeavesEveryOtherLine) {
+    WriteSettings(kFullFile);
+    ASSERT_TRUE(SaveBoxColour(path_, 123));
+    EXPECT_EQ(SettingsText(), Replaced(kFullFile, "字幕框背景颜色=255", "字幕框背景颜色=123"));
+}
+
+TEST_F(DisplaySettingsTest, TableColourLeavesEveryOtherLine) {
+    WriteSettings(kFullFile);
+    ASSERT_TRUE(SaveTableColour(path_, 456));
+    EXPECT_EQ(SettingsText(),
+              Replaced(Replaced(kFullFile, "字幕列表背景颜色=0", "字幕列表背景颜色=456"),
+                       "字幕列表文本背景色=0", "字幕列表文本背景色=456"));
+    EXPECT_EQ(LoadDisplaySettings(path_).boxBackground, 255u);
+}
+
+TEST_F(DisplaySettingsTest, FontLeavesOtherSectionsAndComments) {
+    WriteSettings(kFullFile);
+    ASSERT_TRUE(SaveBoxFont(path_, Font("宋体", 16)));
+    EXPECT_EQ(SettingsText(), Replaced(kFullFile, "字体大小=15", "字体大小=16"));
+    ASSERT_TRUE(SaveTableFont(path_, Font("黑体", 10, false, false, false, true)));
+    EXPECT_EQ(SettingsText(),
+              Replaced(Replaced(kFullFile, "字体大小=15", "字体大小=16"), "保留=1\r\n",
+                       "保留=1\r\n[字幕列表设置]\r\n字体名称=黑体\r\n字体大小=10\r\n"
+                       "字体加粗=假\r\n字体倾斜=假\r\n字体删除线=假\r\n"
+                       "字体下划线=真\r\n"));
+}
+
+TEST_F(DisplaySettingsTest, ChineseKeysAreStoredAsGbkBytes) {
+    FontSpec font = Font("宋体", 12);
+    font.bold = true;
+    ASSERT_TRUE(SaveBoxFont(path_, font));
+    const std::optional<std::string> bytes = ReadFileBytes(path_);
+    ASSERT_TRUE(bytes);
+    // "[字幕框设置]" and "字体加粗=真" in code page 936.
+    const std::string section = "[\xD7\xD6\xC4\xBB\xBF\xF2\xC9\xE8\xD6\xC3]\r\n";
+    const std::string bold = "\xD7\xD6\xCC\xE5\xBC\xD3\xB4\xD6=\xD5\xE6\r\n";
+    EXPECT_EQ(bytes->rfind(section, 0), 0u);
+    EXPECT_NE(bytes->find(bold), std::string::npos);
+}
+
+TEST_F(DisplaySettingsTest, FailedWriteReportsFalse) {
+    const std::string path = dir_.File("no-such-folder/字体设置.ini");
+    EXPECT_FALSE(SaveBoxFont(path, Font("宋体", 12)));
+    EXPECT_FALSE(SaveBoxColour(path, 1));
+    EXPECT_FALSE(SaveTableColour(path, 1));
+}
+
+}  // namespace
+}  // namespace vorlan

@@ -1,0 +1,175 @@
+#include "core/settings/ProfileFile.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "core/text/FileIO.h"
+#include "core/text/TextCodec.h"
+#include "support/TempDir.h"
+
+namespace vorlan {
+namespace {
+
+// The files below are written as UTF-8 in the source and stored as GB18030.
+std::string Gb(std::string_view utf8) {
+    return Utf8ToGb18030(utf8);
+}
+
+struct GetCase {
+    const char* name;
+    std::string file;  // UTF-8
+    const char* section;
+    const char* key;
+    std::optional<std::string> expected;
+};
+
+class ProfileGetTest : public testing::TestWithParam<GetCase> {};
+
+TEST_P(ProfileGetTest, FindsTheValueLikeTheProfileFunctions) {
+    const GetCase& c = GetParam();
+    EXPECT_EQ(ProfileText(Gb(c.file)).Get(c.section, c.key), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileGetTest,
+    testing::Values(
+        GetCase{"Plain", "[字幕框设置]\r\n字体名称=宋体\r\n", "字幕框设置", "字体名称", "宋体"},
+        GetCase{"NamesIgnoreAsciiCase", "[Fonts]\r\nSize=3\r\n", "fONTS", "sIZE", "3"},
+        GetCase{"BlanksAroundRemoved", "  [ a ]  \r\n  k  =  v w  \r\n", "a", "k", "v w"},
+        GetCase{"EnclosingQuotesDropped", "[a]\r\nk=\"x y\"\r\n", "a", "k", "x y"},
+        GetCase{"SingleQuotesDropped", "[a]\r\nk='x'\r\n", "a", "k", "x"},
+        GetCase{"UnmatchedQuoteKept", "[a]\r\nk=\"x\r\n", "a", "k", "\"x"},
+        GetCase{"EmptyValue", "[a]\r\nk=\r\n", "a", "k", ""},
+        GetCase{"TextAfterFirstEquals", "[a]\r\nk=1=2\r\n", "a", "k", "1=2"},
+        GetCase{"MissingKey", "[a]\r\nother=1\r\n", "a", "k", std::nullopt},
+        GetCase{"MissingSection", "[b]\r\nk=1\r\n", "a", "k", std::nullopt},
+        GetCase{"KeyOfAnotherSection", "[a]\r\nx=1\r\n[b]\r\nk=2\r\n", "a", "k", std::nullopt},
+        GetCase{"KeyBeforeAnySection", "k=1\r\n[a]\r\n", "a", "k", std::nullopt},
+        GetCase{"CommentIsNoKey", "[a]\r\n;k=1\r\n", "a", "k", std::nullopt},
+        GetCase{"LineWithoutEqualsIsNoKey", "[a]\r\nk\r\n", "a", "k", std::nullopt},
+        GetCase{"FirstOfTwoKeys", "[a]\r\nk=1\r\nK=2\r\n", "a", "k", "1"},
+        GetCase{"FirstOfTwoSections", "[a]\r\nx=0\r\n[A]\r\nk=2\r\n", "a", "k", std::nullopt},
+        GetCase{"LfLineBreaks", "[a]\nk=1\n", "a", "k", "1"},
+        GetCase{"LastLineWithoutBreak", "[a]\r\nk=1", "a", "k", "1"},
+        // "乚" is 81 5D in GB18030: its second byte is "]".
+        GetCase{"BracketAsSecondByte", "[乚]\r\n字=v\r\n", "乚", "字", "v"},
+        // "丄" (81 41) and "乤" (81 61) differ only in an ASCII letter's case
+        // at their second byte; they are different names.
+        GetCase{"NoFoldingInsideCharacters", "[丄]\r\nk=1\r\n", "乤", "k", std::nullopt}),
+    [](const testing::TestParamInfo<GetCase>& info) { return info.param.name; });
+
+struct SetCase {
+    const char* name;
+    std::string before;  // UTF-8
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string after;  // UTF-8
+};
+
+class ProfileSetTest : public testing::TestWithParam<SetCase> {};
+
+TEST_P(ProfileSetTest, ChangesOnlyTheKeysLine) {
+    const SetCase& c = GetParam();
+    ProfileText text(Gb(c.before));
+    text.Set(c.section, c.key, c.value);
+    EXPECT_EQ(Gb18030ToUtf8(text.Bytes()), c.after);
+    EXPECT_EQ(text.Get(c.section, c.key), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileSetTest,
+    testing::Values(
+        SetCase{"EmptyFile", "", "a", "k", "v", "[a]\r\nk=v\r\n"},
+        SetCase{"ReplacesValue", "; note\r\n[a]\r\n  k = old \r\nz=1\r\n", "a", "k", "new",
+                "; note\r\n[a]\r\nk=new\r\nz=1\r\n"},
+        SetCase{"KeyKeepsItsSpelling", "[a]\r\nSIZE=1\r\n", "A", "size", "2", "[a]\r\nSIZE=2\r\n"},
+        SetCase{"NewKeyAtEndOfSection", "[a]\r\nx=1\r\n; c\r\n\r\n[b]\r\ny=2\r\n", "a", "k", "v",
+                "[a]\r\nx=1\r\n; c\r\nk=v\r\n\r\n[b]\r\ny=2\r\n"},
+        SetCase{"NewKeyInEmptySection", "[a]\r\n[b]\r\n", "a", "k", "v", "[a]\r\nk=v\r\n[b]\r\n"},
+        SetCase{"NewKeyInLastSection", "[a]\r\nx=1", "a", "k", "v", "[a]\r\nx=1\r\nk=v\r\n"},
+        SetCase{"NewSectionAtEnd", "[a]\r\nx=1\r\n", "字幕框设置", "字体大小", "12",
+                "[a]\r\nx=1\r\n[字幕框设置]\r\n字体大小=12\r\n"},
+        SetCase{"NewSectionAfterLineWithoutBreak", "[a]\r\nx=1", "b", "k", "v",
+                "[a]\r\nx=1\r\n[b]\r\nk=v\r\n"},
+        SetCase{"LfFileKeepsLf", "[a]\nx=1\n", "b", "k", "v", "[a]\nx=1\n[b]\nk=v\n"},
+        SetCase{"OnlyTheFirstSectionOfTheName", "[a]\r\nk=1\r\n[a]\r\nk=2\r\n", "a", "k", "3",
+                "[a]\r\nk=3\r\n[a]\r\nk=2\r\n"}),
+    [](const testing::TestParamInfo<SetCase>& info) { return info.param.name; });
+
+TEST(ProfileTextTest, UntouchedLinesKeepTheirBytes) {
+    // Bytes that are not valid GB18030 and odd line breaks elsewhere in the
+    // file come back exactly.
+    const std::string other = "junk \xFF\x80 line\r\n\r\n[x]\nq=\xFE\r\n";
+    ProfileText text(other + "[a]\r\nk=1\r\n");
+    text.Set("a", "k", "2");
+    EXPECT_EQ(text.Bytes(), other + "[a]\r\nk=2\r\n");
+}
+
+struct LengthCase {
+    const char* name;
+    std::string value;     // UTF-8, as stored
+    std::string expected;  // UTF-8, as read
+};
+
+class ProfileValueLengthTest : public testing::TestWithParam<LengthCase> {};
+
+TEST_P(ProfileValueLengthTest, ReadsAtMost10239BytesOfWholeCharacters) {
+    const LengthCase& c = GetParam();
+    const ProfileText text(Gb("[a]\r\nk=" + c.value + "\r\n"));
+    EXPECT_EQ(text.Get("a", "k"), c.expected);
+}
+
+std::string Repeat(std::string_view part, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) {
+        text += part;
+    }
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileValueLengthTest,
+    testing::Values(LengthCase{"AsciiFits", std::string(10239, 'a'), std::string(10239, 'a')},
+                    LengthCase{"AsciiCut", std::string(10240, 'a'), std::string(10239, 'a')},
+                    LengthCase{"WideFits", "a" + Repeat("字", 5119), "a" + Repeat("字", 5119)},
+                    // 5120 two-byte characters are 10240 bytes; the last one
+                    // does not fit whole.
+                    LengthCase{"WideCut", Repeat("字", 5120), Repeat("字", 5119)}),
+    [](const testing::TestParamInfo<LengthCase>& info) { return info.param.name; });
+
+TEST(ProfileFileTest, MissingFileGivesTheFallback) {
+    test::TempDir dir;
+    EXPECT_EQ(ReadProfileString(dir.File("none.ini"), "a", "k", "dflt"), "dflt");
+}
+
+TEST(ProfileFileTest, WriteCreatesTheFileAndKeepsOtherKeys) {
+    test::TempDir dir;
+    const std::string path = dir.File("s.ini");
+    ASSERT_TRUE(WriteProfileString(path, "a", "k", "1"));
+    ASSERT_TRUE(WriteProfileString(path, "b", "k", "2"));
+    ASSERT_TRUE(WriteProfileString(path, "A", "K", "3"));
+    EXPECT_EQ(ReadFileBytes(path), "[a]\r\nk=3\r\n[b]\r\nk=2\r\n");
+    EXPECT_EQ(ReadProfileString(path, "a", "k", ""), "3");
+    EXPECT_EQ(ReadProfileString(path, "b", "k", ""), "2");
+}
+
+TEST(ProfileFileTest, FailedWriteLeavesNoFile) {
+    test::TempDir dir;
+    const std::string path = dir.File("missing-folder/s.ini");
+    EXPECT_FALSE(WriteProfileString(path, "a", "k", "1"));
+    EXPECT_FALSE(FileExists(path));
+}
+
+TEST(ProfileFileTest, SeveralKeysGoInTheGivenOrder) {
+    test::TempDir dir;
+    const std::string path = dir.File("s.ini");
+    ASSERT_TRUE(WriteFileAtomic(path, "[a]\r\ny=0\r\n"));
+    ASSERT_TRUE(WriteProfileStrings(path, "a", {{"z", "1"}, {"y", "2"}, {"x", "3"}}));
+    EXPECT_EQ(ReadFileBytes(path), "[a]\r\ny=2\r\nz=1\r\nx=3\r\n");
+}
+
+}  // namespace
+}  // namespace vorlan
