@@ -170,6 +170,15 @@ class Player {
     // track:
     // engine:
     // playlist:
+    // The common end of every track change by hand: resets the repeat state,
+    // stops the engine, stops and closes the player and starts the entry of
+    // the highlighted row (nothing when no row is highlighted).
+    void StartHighlightedEntry();
+    // The repeat counter's reset after the play order started a track.
+    void ResetRepeatCounter();
+    // An entry number drawn uniformly from 1 to `count` (at least 1); the
+    // generator is seeded on the first draw only.
+    int DrawEntryNumber(int count);
     // study:
 };
 

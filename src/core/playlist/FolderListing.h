@@ -1,0 +1,26 @@
+// Listing a folder's MP3 files in the order a file manager shows them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlan {
+
+// Orders names the way a file manager does: runs of digits compare as
+// numbers (lesson2 before lesson10, of any length), other characters one by
+// one with ASCII letters compared without regard to case. Names equal by
+// that rule (lesson01 and lesson1, A and a) are ordered by their bytes, so
+// the order is total.
+bool NaturalLess(std::string_view a, std::string_view b);
+
+// True when the part of `name` after its last "." is exactly "mp3" (case
+// matters: it is also what pairs a track with its ".lrc" file).
+bool HasMp3Extension(std::string_view name);
+
+// The full paths of the MP3 files directly in `folder` (not in its
+// subfolders), in natural order of their names. `folder` may end in "/" or
+// not. Empty when the folder cannot be read.
+std::vector<std::string> ListMp3Files(const std::string& folder);
+
+}  // namespace vorlan
