@@ -180,6 +180,8 @@ class Player {
     // generator is seeded on the first draw only.
     int DrawEntryNumber(int count);
     // study:
+    // Appends the current row's line text to the notebook.
+    void RecordCurrentLine();
 };
 
 }  // namespace vorlan

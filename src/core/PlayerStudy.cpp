@@ -1,18 +1,122 @@
 #include "core/Player.h"
 
+#include "core/study/Notebook.h"
+
 namespace vorlan {
 
-// Placeholder bodies, replaced as the hotkeys and the notebook land.
-std::string Player::RegisterHotkeys(GlobalHotkeys&) {
-    return {};
+namespace {
+
+constexpr int kLeftKey = 37;
+constexpr int kUpKey = 38;
+constexpr int kRightKey = 39;
+constexpr int kDownKey = 40;
+
+}  // namespace
+
+std::string Player::RegisterHotkeys(GlobalHotkeys& hotkeys) {
+    struct Key {
+        int virtualKey;
+        int Player::*id;
+        const char* symbol;
+    };
+    const Key keys[] = {{kLeftKey, &Player::leftHotkey_, "←"},
+                        {kRightKey, &Player::rightHotkey_, "→"},
+                        {kUpKey, &Player::upHotkey_, "↑"},
+                        {kDownKey, &Player::downHotkey_, "↓"}};
+    std::string refused;
+    for (const Key& key : keys) {
+        int& id = this->*key.id;
+        if (id != 0) {
+            hotkeys.Unregister(id);
+        }
+        id = hotkeys.Register(key.virtualKey);
+        if (id == 0) {
+            refused += refused.empty() ? "" : "、";
+            refused += key.symbol;
+        }
+    }
+    return refused.empty() ? std::string() : "以下热键被其他程序占用，无法使用：" + refused;
 }
-void Player::UnregisterHotkeys(GlobalHotkeys&) {}
-void Player::OnHotkey(int) {}
-void Player::SetNotebookText(const std::string&) {}
-void Player::SaveNotebook() {}
-void Player::SaveNotebookAtClose() {}
-int Player::HotkeyId(int) const {
-    return 0;
+
+void Player::UnregisterHotkeys(GlobalHotkeys& hotkeys) {
+    for (int* id : {&leftHotkey_, &rightHotkey_, &upHotkey_, &downHotkey_}) {
+        if (*id != 0) {
+            hotkeys.Unregister(*id);
+        }
+        *id = 0;
+    }
+}
+
+int Player::HotkeyId(int virtualKey) const {
+    switch (virtualKey) {
+        case kLeftKey:
+            return leftHotkey_;
+        case kRightKey:
+            return rightHotkey_;
+        case kUpKey:
+            return upHotkey_;
+        case kDownKey:
+            return downHotkey_;
+        default:
+            return 0;
+    }
+}
+
+void Player::OnHotkey(int id) {
+    // A key that could not be taken holds 0, which no press may match.
+    if (id == 0) {
+        return;
+    }
+    if (id == leftHotkey_) {
+        const bool lastLineOfLastEntry = state_.playMode == PlayMode::InOrder &&
+                                         playlist_.SelectedRow() + 1 == playlist_.Count() &&
+                                         table_.CurrentRow() + 1 == table_.RowCount();
+        if (lastLineOfLastEntry) {
+            RecordCurrentLine();
+        } else if (state_.resumeEnabled) {
+            ResumePlayback();
+        } else {
+            if (state_.notebookText.empty()) {
+                host_.ShowBalloonTip("现在已经开启记错功能！\r\n\r\n按暂停键进行实时记录！",
+                                     Control::NotebookBox, 22, 30);
+            }
+            PausePlayback();
+            RecordCurrentLine();
+        }
+    } else if (id == rightHotkey_) {
+        RepeatCurrentLine();
+    } else if (id == upHotkey_) {
+        PreviousTrack();
+    } else if (id == downHotkey_) {
+        NextTrack();
+    }
+}
+
+void Player::RecordCurrentLine() {
+    state_.notebookText += table_.Cell(table_.CurrentRow(), 3);
+    Changed(kNotebookChanged);
+}
+
+void Player::SetNotebookText(const std::string& text) {
+    state_.notebookText = text;
+}
+
+void Player::SaveNotebook() {
+    host_.ShowBalloonTip("按键盘←键即录入记错本！\r\n\r\n保存此框记错本里的内容。",
+                         Control::NotebookBox, 32, 110);
+    if (state_.notebookText.empty()) {
+        return;
+    }
+    WriteNotebookFile(NotebookFolder(), host_.Now(), state_.notebookText);
+    host_.OpenFolder(NotebookFolder());
+    state_.notebookText.clear();
+    Changed(kNotebookChanged);
+}
+
+void Player::SaveNotebookAtClose() {
+    if (!state_.notebookText.empty()) {
+        WriteNotebookFile(NotebookFolder(), host_.Now(), state_.notebookText);
+    }
 }
 
 }  // namespace vorlan

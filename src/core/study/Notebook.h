@@ -1,0 +1,24 @@
+// The study notebook's files: dated text files in the notebook folder, one
+// per save, never replacing an earlier one.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/engine/PlayerServices.h"
+
+namespace vorlan {
+
+// The name of a notebook saved at `when`: year, "年", month, "月", day, "日",
+// hour (0 to 23), "时", minute, ".txt", all without leading zeros, as in
+// "2019年3月15日9时5.txt". A `copy` above 1 names a further file of the same
+// minute: "2019年3月15日9时5(2).txt".
+std::string NotebookFileName(const LocalDateTime& when, int copy = 1);
+
+// Writes `text` (UTF-8) as GB18030 bytes, nothing added, to the first name
+// for `when` that is not yet taken in `folder`, creating the folder when it is
+// missing. Returns the path written, or empty text when writing failed.
+std::string WriteNotebookFile(const std::string& folder, const LocalDateTime& when,
+                              std::string_view text);
+
+}  // namespace vorlan
