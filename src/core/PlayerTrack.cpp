@@ -1,13 +1,96 @@
 #include "core/Player.h"
 
+#include "core/speed/SpeedTable.h"
+#include "core/subtitles/LrcReader.h"
+#include "core/subtitles/SubtitleFile.h"
+#include "core/text/FileIO.h"
+#include "core/text/Text.h"
+
 namespace vorlan {
 
-// Placeholder bodies, replaced as the subtitle operations land.
-void Player::LoadTrack() {}
-void Player::StartPlayback() {}
-void Player::ShowCurrentLine() {}
+void Player::LoadTrack() {
+    SetSubtitleBox({});
+    const std::string& basePath = state_.speedChecked ? state_.entryPathText : state_.songPathText;
+    const bool wav = Contains(basePath, ".wav");
+    const bool mp3 = Contains(basePath, ".mp3");
+    state_.wavFlagText = wav ? "真" : "假";
+    state_.mp3FlagText = mp3 ? "真" : "假";
+    // A converted copy "lesson1.wav" shares the subtitles of "lesson.mp3".
+    if (wav && !mp3) {
+        state_.lyricPathText = ReplaceAll(basePath, "1.wav", ".lrc");
+    } else if (mp3 && !wav) {
+        state_.lyricPathText = ReplaceAll(basePath, ".mp3", ".lrc");
+    }
+
+    SubtitleFileText file = ReadSubtitleFile(state_.lyricPathText);
+    state_.lyricText = std::move(file.text);
+    lyricForm_ = file.form;
+
+    table_.Clear();
+    for (SubtitleRow& row : ReadLrcRows(state_.lyricText)) {
+        table_.Append(std::move(row));
+    }
+    Changed(kTableChanged);
+    if (state_.speedChecked && FileExists(state_.convertedWavText)) {
+        RescaleSubtitleTimes();
+    }
+
+    SetCurrentRow(0);
+    Changed(kTableFocusRequested);
+    ShowCurrentLine();
+    state_.lineLoopArmed = true;
+    const int row = table_.CurrentRow();
+    state_.lineStartText = table_.Cell(row, 0);
+    state_.lineEndText = table_.Cell(row + 1, 0);
+    StartPlayback();
+    if (state_.repeatModeText == "静音(奇数行)1") {
+        MuteOutput();
+    } else {
+        ApplyVolume();
+    }
+}
+
+void Player::StartPlayback() {
+    media_.OpenFile(state_.songPathText);
+    media_.Play(0);
+    SetPlaybackTimer(1);
+    state_.positionBarMaximum = media_.GetLength();
+    ApplyVolume();
+}
+
+void Player::ShowCurrentLine() {
+    const int row = table_.CurrentRow();
+    if (state_.singleLineChecked) {
+        SetSubtitleBox(table_.Cell(row, 3));
+        lyrics_.SetLine(state_.subtitleBoxText,
+                        static_cast<int>(TruncateToInt(TextToNumber(state_.highlightPercentText))));
+        return;
+    }
+    // Lines 1 and 2, 3 and 4, ... show as pairs, whichever of the two is current.
+    const int first = IsOddLineNumber(table_.Cell(row, 2)) ? row : row - 1;
+    SetSubtitleBox(table_.Cell(first, 3) + table_.Cell(first + 1, 3));
+}
+
+// Time correction lands next.
 void Player::ShowTimeCorrectionTip() {}
 void Player::ApplyTimeCorrection() {}
-void Player::RescaleSubtitleTimes() {}
+
+void Player::RescaleSubtitleTimes() {
+    const SpeedRow* speed = FindSpeed(state_.speedText);
+    if (speed == nullptr) {
+        return;
+    }
+    const double correctionMs = TextToNumber(state_.timeOffsetText);
+    for (int row = 0; row < table_.RowCount(); ++row) {
+        const std::string& start = table_.Cell(row, 0);
+        const double startMs = TextToNumber(start);
+        if (startMs + correctionMs > 0 && start != "0") {
+            std::string scaled;
+            SetIntegerText(scaled, ScaleMs(startMs, *speed));
+            table_.SetCell(row, 0, std::move(scaled));
+        }
+    }
+    Changed(kTableChanged);
+}
 
 }  // namespace vorlan

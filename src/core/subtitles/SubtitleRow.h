@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "core/text/Text.h"
 
 namespace vorlan {
 
@@ -12,5 +15,11 @@ struct SubtitleRow {
     std::string text;      // column 3: the line's text with its trailing line break
     bool operator==(const SubtitleRow&) const = default;
 };
+
+// A row is odd when its line number (column 2) is odd; an empty or
+// non-numeric line number makes it even.
+inline bool IsOddLineNumber(std::string_view lineNo) {
+    return TruncateToInt(TextToNumber(lineNo)) % 2 != 0;
+}
 
 }  // namespace vorlan

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SubtitleTestFiles.h"
+#include "core/Player.h"
+#include "core/media/Volume.h"
+#include "core/sim/VirtualMediaPlayer.h"
+#include "support/FakeServices.h"
+#include "support/TempDir.h"
+
+namespace vorlan {
+namespace {
+
+using test::FakeHost;
+using test::FakeLyrics;
+using test::TempDir;
+using test::WriteBytes;
+using Call = VirtualMediaPlayer::Call;
+
+class LoadTrackTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+    VirtualMediaPlayer media;
+    FakeHost host;
+    FakeLyrics lyrics;
+    Player player{{media, media, host, lyrics, dir.Path()}};
+
+    // Loads `lrc` as the subtitles of "<dir>/lesson 01.mp3".
+    void Load(const std::string& lrc) {
+        WriteBytes(dir.File("lesson 01.lrc"), lrc);
+        player.Fields().songPathText = dir.File("lesson 01.mp3");
+        player.LoadTrack();
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const SubtitleRow& row : player.Table().Rows()) {
+            texts.push_back(row.text);
+        }
+        return texts;
+    }
+};
+
+TEST_F(LoadTrackTest, LoadsRowsShowsFirstLineAndStartsPlayback) {
+    media.SetMediaLengthMs(125'400);
+    player.TakeChanges();
+    Load("[ti:Lesson]\r\n\r\n[00:01.00]Hello\r\n[00:03.50]World\r\n");
+
+    const StateFields& s = player.State();
+    EXPECT_EQ(s.lyricPathText, dir.File("lesson 01.lrc"));
+    EXPECT_EQ(s.wavFlagText, "假");
+    EXPECT_EQ(s.mp3FlagText, "真");
+    EXPECT_EQ(s.lyricText, "[ti:Lesson]\r\n[00:01.00]Hello\r\n[00:03.50]World");
+    ASSERT_EQ(player.Table().RowCount(), 3);
+    EXPECT_EQ(player.Table().Rows()[0], (SubtitleRow{"0", "00:00.00", "1", "ti:Lesson"}));
+    EXPECT_EQ(player.Table().Rows()[2], (SubtitleRow{"3500", "00:03.50", "3", "World"}));
+    EXPECT_EQ(player.Table().CurrentRow(), 0);
+    EXPECT_EQ(s.subtitleBoxText, "ti:Lesson");
+    EXPECT_EQ(lyrics.lines, std::vector<std::string>{"ti:Lesson"});
+    EXPECT_TRUE(s.lineLoopArmed);
+    EXPECT_EQ(s.lineStartText, "0");
+    EXPECT_EQ(s.lineEndText, "1000");
+    EXPECT_EQ(s.playbackTimerPeriod, 1);
+    EXPECT_EQ(s.positionBarMaximum, 125);
+
+    const std::uint32_t changes = player.TakeChanges();
+    for (const std::uint32_t change :
+         {kTableChanged, kRowChanged, kTableFocusRequested, kSubtitleBoxChanged, kTimerChanged}) {
+        EXPECT_NE(changes & change, 0u) << change;
+    }
+
+    const std::vector<VirtualMediaPlayer::Event> events = media.Events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0].call, Call::Open);
+    EXPECT_EQ(events[0].path, dir.File("lesson 01.mp3"));
+    EXPECT_EQ(events[1].call, Call::Play);
+    EXPECT_EQ(events[1].argument, 0);
+    EXPECT_EQ(events.back().call, Call::SetWaveVolume);
+    EXPECT_FALSE(media.IsMuted());
+    EXPECT_TRUE(media.IsPlaying());
+}
+
+TEST_F(LoadTrackTest, OddLinesMutedModeStartsMutedEveryOtherModeAudible) {
+    for (const char* mode : kRepeatModes) {
+        player.Fields().repeatModeText = mode;
+        Load("[00:01.00]a\r\n[00:02.00]b");
+        const bool muted = std::string(mode) == "静音(奇数行)1";
+        EXPECT_EQ(media.IsMuted(), muted) << mode;
+        if (!muted) {
+            EXPECT_EQ(media.DeviceValue(), DeviceVolumeValue(50, 50)) << mode;
+        }
+    }
+}
+
+TEST_F(LoadTrackTest, MissingFileGivesNoRowsAndPlaysWithoutSubtitles) {
+    player.Fields().songPathText = dir.File("silent.mp3");
+    player.Fields().subtitleBoxText = "old";
+    player.LoadTrack();
+    EXPECT_EQ(player.Table().RowCount(), 0);
+    EXPECT_EQ(player.Table().CurrentRow(), -1);
+    EXPECT_EQ(player.State().lyricText, "");
+    EXPECT_EQ(player.State().subtitleBoxText, "");
+    EXPECT_EQ(player.State().lineStartText, "");
+    EXPECT_EQ(player.State().lineEndText, "");
+    EXPECT_TRUE(media.IsPlaying());
+}
+
+TEST_F(LoadTrackTest, SingleRowGivesEmptyLineEnd) {
+    Load("[00:04.00]only");
+    EXPECT_EQ(player.State().lineStartText, "4000");
+    EXPECT_EQ(player.State().lineEndText, "");
+}
+
+TEST_F(LoadTrackTest, NewTrackReplacesRowsOfThePreviousOne) {
+    Load("[00:01.00]a\r\n[00:02.00]b\r\n[00:03.00]c");
+    Load("[00:09.00]z");
+    EXPECT_EQ(Texts(), std::vector<std::string>{"z"});
+}
+
+TEST_F(LoadTrackTest, LineBreakStylesAndTextAfterNulDoNotChangeRows) {
+    Load("[00:01.00]a\r\n[00:02.00]b\r\n");
+    const std::vector<SubtitleRow> crlf = player.Table().Rows();
+    using namespace std::string_literals;
+    for (const std::string& lrc : {"[00:01.00]a\n[00:02.00]b\n"s, "[00:01.00]a\r[00:02.00]b\r"s,
+                                   "[00:01.00]a\r\n[00:02.00]b\0[00:03.00]c"s}) {
+        Load(lrc);
+        EXPECT_EQ(player.Table().Rows(), crlf);
+    }
+}
+
+// Line pairs: with single-line display off, an odd row shows with the row
+// after it and an even row with the row before it.
+TEST_F(LoadTrackTest, LinePairsFollowTheParityOfTheLineNumber) {
+    struct Case {
+        const char* lrc;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"[00:01.00]one\r\n[00:02.00]two\r\n[00:03.00]three", "one\r\ntwo\r\n"},
+        {"[00:01.00]one", "one"},
+        // An entry without a text uses up number 1, so the first row is
+        // line 2, even, and shows after the (missing) row before it.
+        {"[]]0123456789\r\n[00:01.00]A\r\n[00:02.00]B", "A\r\n"},
+        {"", ""},
+    };
+    player.Fields().singleLineChecked = false;
+    for (const Case& c : cases) {
+        Load(c.lrc);
+        EXPECT_EQ(player.State().subtitleBoxText, c.box) << c.lrc;
+    }
+    EXPECT_TRUE(lyrics.lines.empty());
+}
+
+TEST_F(LoadTrackTest, SingleLineGoesToTheLyricsDisplayWithTheHighlightPercent) {
+    player.Fields().highlightPercentText = "37.9";
+    Load("[00:01.00]one\r\n[00:02.00]two");
+    EXPECT_EQ(player.State().subtitleBoxText, "one\r\n");
+    ASSERT_EQ(lyrics.lines.size(), 1u);
+    EXPECT_EQ(lyrics.lines[0], "one\r\n");
+    EXPECT_EQ(lyrics.percents[0], 37);
+}
+
+struct PairingCase {
+    bool speedChecked;
+    const char* songPath;
+    const char* entryPath;
+    const char* lyricPath;  // after LoadTrack; "/prev.lrc" is the one before
+    const char* wavFlag;
+    const char* mp3Flag;
+};
+
+class SubtitlePairingTest : public LoadTrackTest,
+                            public ::testing::WithParamInterface<PairingCase> {};
+
+TEST_P(SubtitlePairingTest, FindsTheSubtitleFileOfTheTrack) {
+    const PairingCase& c = GetParam();
+    player.Fields().lyricPathText = "/prev.lrc";
+    player.Fields().speedChecked = c.speedChecked;
+    player.Fields().songPathText = c.songPath;
+    player.Fields().entryPathText = c.entryPath;
+    player.LoadTrack();
+    EXPECT_EQ(player.State().lyricPathText, c.lyricPath);
+    EXPECT_EQ(player.State().wavFlagText, c.wavFlag);
+    EXPECT_EQ(player.State().mp3FlagText, c.mp3Flag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SubtitlePairingTest,
+    ::testing::Values(PairingCase{false, "/英语/lesson 01.mp3", "", "/英语/lesson 01.lrc", "假",
+                                  "真"},
+                      // With speed on the entry's own file names the subtitles, not the copy.
+                      PairingCase{true, "/英语/lesson 011.wav", "/英语/lesson 01.mp3",
+                                  "/英语/lesson 01.lrc", "假", "真"},
+                      PairingCase{false, "/m/lesson1.wav", "", "/m/lesson.lrc", "真", "假"},
+                      PairingCase{true, "/m/x.mp3", "/m/lesson1.wav", "/m/lesson.lrc", "真", "假"},
+                      PairingCase{false, "/m/a.mp3/b.mp3", "", "/m/a.lrc/b.lrc", "假", "真"},
+                      PairingCase{false, "/m/11.wav", "", "/m/1.lrc", "真", "假"},
+                      // Case-sensitive: the previous track's subtitles stay.
+                      PairingCase{false, "/m/LESSON.MP3", "", "/prev.lrc", "假", "假"},
+                      PairingCase{false, "/m/x.wav.mp3", "", "/prev.lrc", "真", "真"},
+                      PairingCase{false, "/m/x.ogg", "", "/prev.lrc", "假", "假"},
+                      // A WAV path without "1.wav" names the WAV file itself.
+                      PairingCase{false, "/m/x.wav", "", "/m/x.wav", "真", "假"}));
+
+TEST_F(LoadTrackTest, ConvertedCopyRescalesTimesWhenSpeedIsOn) {
+    WriteBytes(dir.File("lesson1.wav"), "RIFF");
+    WriteBytes(dir.File("lesson.lrc"), "[00:00.00]a\r\n[00:00.40]b\r\n[00:00.90]c\r\n[00:05.00]d");
+    StateFields& s = player.Fields();
+    s.speedChecked = true;
+    s.speedText = "+10";
+    s.timeOffsetText = "-500";
+    s.entryPathText = dir.File("lesson.mp3");
+    s.songPathText = dir.File("lesson1.wav");
+    s.convertedWavText = dir.File("lesson1.wav");
+    player.LoadTrack();
+    std::vector<std::string> starts;
+    std::vector<std::string> timeTexts;
+    for (const SubtitleRow& row : player.Table().Rows()) {
+        starts.push_back(row.startMs);
+        timeTexts.push_back(row.timeText);
+    }
+    // 0 is never scaled; 400 - 500 is not above 0; 900 * 0.9091 = 818.19.
+    EXPECT_EQ(starts, (std::vector<std::string>{"0", "400", "818", "4545"}));
+    EXPECT_EQ(timeTexts,
+              (std::vector<std::string>{"00:00.00", "00:00.40", "00:00.90", "00:05.00"}));
+    EXPECT_EQ(player.State().lineEndText, "400");
+
+    // Without the copy, or with speed off, the times stay.
+    for (const bool copyPresent : {false, true}) {
+        s.convertedWavText = copyPresent ? dir.File("lesson1.wav") : dir.File("none1.wav");
+        s.speedChecked = !copyPresent;
+        s.songPathText = dir.File("lesson.mp3");
+        player.LoadTrack();
+        EXPECT_EQ(player.Table().Cell(2, 0), "900");
+    }
+}
+
+}  // namespace
+}  // namespace vorlan
