@@ -3,6 +3,7 @@
 #include "core/speed/SpeedTable.h"
 #include "core/subtitles/LrcReader.h"
 #include "core/subtitles/SubtitleFile.h"
+#include "core/subtitles/TimeCorrection.h"
 #include "core/text/FileIO.h"
 #include "core/text/Text.h"
 
@@ -71,9 +72,46 @@ void Player::ShowCurrentLine() {
     SetSubtitleBox(table_.Cell(first, 3) + table_.Cell(first + 1, 3));
 }
 
-// Time correction lands next.
-void Player::ShowTimeCorrectionTip() {}
-void Player::ApplyTimeCorrection() {}
+void Player::ShowTimeCorrectionTip() {
+    host_.ShowBalloonTip(
+        "1秒=1000毫秒，框内选择-100代表显示提前0.1秒；\r\n1秒=1000毫秒，框内选择+100代表显示延迟0."
+        "1秒。",
+        Control::TimeOffsetBox, 35, 32);
+}
+
+void Player::ApplyTimeCorrection() {
+    // The table follows at once; rows at 0 (information tags) and rows that
+    // would reach 0 or less keep their start.
+    const double shiftMs = TextToNumber(state_.timeOffsetText);
+    for (int row = 0; row < table_.RowCount(); ++row) {
+        const std::string& start = table_.Cell(row, 0);
+        const double shifted = TextToNumber(start) + shiftMs;
+        if (shifted > 0 && start != "0") {
+            table_.SetCell(row, 0, NumberToText(shifted));
+        }
+    }
+    Changed(kTableChanged);
+    host_.PumpDelay(10);
+    host_.PumpDelay(10);
+
+    if (const std::optional<double> seconds = TimeOffsetSecondsOf(state_.timeOffsetText)) {
+        timeOffsetSeconds_ = *seconds;
+    }
+    std::optional<std::string> corrected = CorrectLyricText(state_.lyricText, timeOffsetSeconds_);
+    if (!corrected) {
+        return;
+    }
+    state_.lyricText = std::move(*corrected);
+    if (state_.lyricText.empty()) {
+        return;
+    }
+    std::string error;
+    if (WriteSubtitleFile(state_.lyricPathText, state_.lyricText, lyricForm_, &error)) {
+        host_.ShowBalloonTip("修改完毕，已保存歌词！", Control::TimeOffsetBox, 35, 32);
+    } else {
+        host_.ShowBalloonTip("保存失败：" + error, Control::TimeOffsetBox, 35, 32);
+    }
+}
 
 void Player::RescaleSubtitleTimes() {
     const SpeedRow* speed = FindSpeed(state_.speedText);

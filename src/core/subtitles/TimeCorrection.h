@@ -1,0 +1,50 @@
+// Time correction of a subtitle file: every time tag shifted by a fraction of
+// a second, the rest of the text kept.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorlan {
+
+// An item of the time-offset box: its text, read as a number, is the shift of
+// the table in milliseconds; `seconds` is the shift written into the file.
+struct TimeOffsetItem {
+    std::string_view text;
+    double seconds;
+};
+
+// The ten items of the time-offset box, in the box's order.
+inline constexpr TimeOffsetItem kTimeOffsetItems[] = {
+    {"+500", 0.5},  {"+400", 0.4},  {"+300", 0.3},  {"+200", 0.2},  {"+100", 0.1},
+    {"-100", -0.1}, {"-200", -0.2}, {"-300", -0.3}, {"-400", -0.4}, {"-500", -0.5},
+};
+
+// The file shift of the item whose text is exactly `text`; nothing for any
+// other text.
+std::optional<double> TimeOffsetSecondsOf(std::string_view text);
+
+// Every line of `lyricText` (split at CR LF) followed by the end marker "*"
+// and CR LF, so that every line has a text part after its tags, even an
+// empty one.
+std::string MarkLineEnds(std::string_view lyricText);
+
+// The subtitle text with its time tags shifted by `offsetSeconds`, ready to
+// be saved; nothing when there is nothing to save (the text holds no "]", or
+// its first "]" is its first byte).
+//
+// The text is normalised (NormalizeLyricText) and every line ends with CR LF;
+// lines keep their order and every byte that is not a shifted tag. Each line
+// that begins with time tags gets every leading tag shifted. A time tag is
+// "[" minutes (one to nine digits) ":" two digits of seconds, then "." and
+// one to three decimals or nothing, and "]". A shifted tag keeps its minutes'
+// digits (at least two) and is written with two decimals, or three when it
+// had three; seconds that pass 60 carry into the minutes, and a tag that
+// would go below zero becomes zero. A tag never grows beyond ten bytes or its
+// old length, whichever is longer (the last decimal is cut then).
+// Lines that do not begin with a time tag (information tags, untimed text)
+// stay as they are.
+std::optional<std::string> CorrectLyricText(std::string_view lyricText, double offsetSeconds);
+
+}  // namespace vorlan

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "SubtitleTestFiles.h"
+#include "core/Player.h"
+#include "core/sim/VirtualMediaPlayer.h"
+#include "core/subtitles/TimeCorrection.h"
+#include "core/text/Text.h"
+#include "support/FakeServices.h"
+#include "support/TempDir.h"
+
+namespace vorlan {
+namespace {
+
+using test::FakeHost;
+using test::FakeLyrics;
+using test::ReadBytes;
+using test::TempDir;
+using test::Utf16Bytes;
+using test::WriteBytes;
+
+constexpr const char* kSavedTip = "修改完毕，已保存歌词！";
+
+struct CorrectionCase {
+    const char* text;
+    double seconds;
+    const char* corrected;
+};
+
+TEST(CorrectLyricTextTest, ShiftsLeadingTimeTagsAndKeepsEverythingElse) {
+    const CorrectionCase cases[] = {
+        {"[00:59.80]a", 0.5, "[01:00.30]a\r\n"},
+        {"[01:00.20]a", -0.5, "[00:59.70]a\r\n"},
+        {"[00:00.20]a", -0.5, "[00:00.00]a\r\n"},
+        {"[00:00.00]a", -0.1, "[00:00.00]a\r\n"},
+        {"[09:59.90]a", 0.2, "[10:00.10]a\r\n"},
+        {"[00:01.00]a", 0.3, "[00:01.30]a\r\n"},
+        {"[00:01.10]a", -0.4, "[00:00.70]a\r\n"},
+        // Only the end marker goes; a "*" of the text stays.
+        {"[00:01.00]a*b*", 0.1, "[00:01.10]a*b*\r\n"},
+        {"[00:01.00]", 0.1, "[00:01.10]\r\n"},
+        {"[00:01.00]one]two", 0.1, "[00:01.10]one]two\r\n"},
+        {"[00:01.00][note]text", 0.1, "[00:01.10][note]text\r\n"},
+        {"[00:10.00][01:20.00]text", 0.3, "[00:10.30][01:20.30]text\r\n"},
+        {"[00:01.00][00:02.000][00:03]x", 0.1, "[00:01.10][00:02.100][00:03.10]x\r\n"},
+        // Only tags at the very start of a line are tags of the line.
+        {"[00:01.00] [00:02.00]x", 0.1, "[00:01.10] [00:02.00]x\r\n"},
+        {"[ti:Title]\r\n[00:01.00]a", 0.1, "[ti:Title]\r\n[00:01.10]a\r\n"},
+        {"[offset:+300]\r\n[00:01.00]a", 0.1, "[offset:+300]\r\n[00:01.10]a\r\n"},
+        {"[00:01.00]A\r\nuntimed\r\n[00:02.00]B", 0.1, "[00:01.10]A\r\nuntimed\r\n[00:02.10]B\r\n"},
+        {"\r\n[00:01.00]a\r\n\r\n\r\n[00:02.00]b\r\n\r\n", 0.1, "[00:01.10]a\r\n[00:02.10]b\r\n"},
+        {"[00:01.00]a\r\n   \r\n[00:02.00]b", 0.1, "[00:01.10]a\r\n   \r\n[00:02.10]b\r\n"},
+        {"[00:01.00]你好|Hello", -0.1, "[00:00.90]你好|Hello\r\n"},
+        // Other tag lengths.
+        {"[00:01.000]Hi", 0.1, "[00:01.100]Hi\r\n"},
+        {"[00:00.050]Hi", -0.1, "[00:00.000]Hi\r\n"},
+        {"[01:00.050]Hi", -0.1, "[00:59.950]Hi\r\n"},
+        {"[00:01]Hi", 0.1, "[00:01.10]Hi\r\n"},
+        {"[00:01.5]Hi", -0.1, "[00:01.40]Hi\r\n"},
+        {"[1:05.30]Hi", 0.1, "[01:05.40]Hi\r\n"},
+        {"[100:00.00]x", -0.1, "[099:59.90]x\r\n"},
+        {"[00:75.00]x", 0.1, "[01:15.10]x\r\n"},
+        // The minutes grow a digit: the tag is cut to ten bytes.
+        {"[99:59.90]x", 0.5, "[100:00.4]x\r\n"},
+        // Not time tags: kept as they are.
+        {"[00:1x.00]a\r\n[00:01.0000]b\r\n[00:01.]c\r\n[:01.00]d\r\n[0000000000:01.00]e", 0.1,
+         "[00:1x.00]a\r\n[00:01.0000]b\r\n[00:01.]c\r\n[:01.00]d\r\n[0000000000:01.00]e\r\n"},
+        {"x]", 0.1, "x]\r\n"},
+    };
+    for (const CorrectionCase& c : cases) {
+        const std::optional<std::string> corrected = CorrectLyricText(c.text, c.seconds);
+        ASSERT_TRUE(corrected.has_value()) << c.text;
+        EXPECT_EQ(*corrected, c.corrected) << c.text << " " << c.seconds;
+    }
+}
+
+TEST(CorrectLyricTextTest, NothingToSaveWithoutACloseBracketAfterTheFirstByte) {
+    for (const char* text : {"", "just words\r\nmore words", "]first[00:01.00]a", "\r\n"}) {
+        EXPECT_FALSE(CorrectLyricText(text, 0.1).has_value()) << text;
+    }
+}
+
+TEST(MarkLineEndsTest, PutsTheEndMarkerAfterEveryLine) {
+    const struct {
+        const char* text;
+        const char* marked;
+    } cases[] = {
+        {"", ""},
+        {"a", "a*\r\n"},
+        {"a\r\nb", "a*\r\nb*\r\n"},
+        {"a\r\n", "a*\r\n"},
+        {"\r\na", "*\r\na*\r\n"},
+        {"a\r\n\r\nb", "a*\r\n*\r\nb*\r\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MarkLineEnds(c.text), c.marked) << c.text;
+    }
+}
+
+TEST(TimeOffsetSecondsOfTest, OnlyTheTenItemsHaveAFileShift) {
+    for (const TimeOffsetItem& item : kTimeOffsetItems) {
+        ASSERT_TRUE(TimeOffsetSecondsOf(item.text).has_value());
+        EXPECT_DOUBLE_EQ(*TimeOffsetSecondsOf(item.text) * 1000, TextToNumber(item.text));
+    }
+    for (const char* text : {"+600", "100", "+100 ", "", "-0", "+50"}) {
+        EXPECT_FALSE(TimeOffsetSecondsOf(text).has_value()) << text;
+    }
+}
+
+class ApplyTimeCorrectionTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+    VirtualMediaPlayer media;
+    FakeHost host;
+    FakeLyrics lyrics;
+    Player player{{media, media, host, lyrics, dir.Path()}};
+
+    std::string LrcPath() const { return dir.File("lesson.lrc"); }
+    void Load(std::string_view bytes) {
+        WriteBytes(LrcPath(), bytes);
+        player.Fields().songPathText = dir.File("lesson.mp3");
+        player.LoadTrack();
+        host.tips.clear();
+    }
+    void Correct(const char* offset) {
+        player.ChooseTimeOffset(offset);
+        player.ApplyTimeCorrection();
+    }
+    std::vector<std::string> Starts() const {
+        std::vector<std::string> starts;
+        for (const SubtitleRow& row : player.Table().Rows()) {
+            starts.push_back(row.startMs);
+        }
+        return starts;
+    }
+};
+
+TEST_F(ApplyTimeCorrectionTest, ChoosingAnItemShowsTheTip) {
+    player.ChooseTimeOffset("+300");
+    ASSERT_EQ(host.tips.size(), 1u);
+    EXPECT_EQ(host.tips[0].text,
+              "1秒=1000毫秒，框内选择-100代表显示提前0.1秒；\r\n1秒=1000毫秒，框内选择+100代表显示"
+              "延迟0.1秒。");
+    EXPECT_EQ(host.tips[0].control, Control::TimeOffsetBox);
+    EXPECT_EQ(host.tips[0].dx, 35);
+    EXPECT_EQ(host.tips[0].dy, 32);
+}
+
+TEST_F(ApplyTimeCorrectionTest, ShiftsTheTableAndRewritesTheFile) {
+    Load("[ti:Lesson]\r\n[00:00.30]a\r\n[00:01.00]b\r\n[00:02.00]c\r\n");
+    ASSERT_EQ(Starts(), (std::vector<std::string>{"0", "300", "1000", "2000"}));
+    host.tips.clear();
+    player.TakeChanges();
+    player.Fields().timeOffsetText = "-500";
+    player.ApplyTimeCorrection();
+
+    // Row 0 keeps 0, 300 - 500 would not be above 0 and keeps its start.
+    EXPECT_EQ(Starts(), (std::vector<std::string>{"0", "300", "500", "1500"}));
+    EXPECT_EQ(player.Table().Cell(2, 1), "00:01.00");
+    EXPECT_NE(player.TakeChanges() & kTableChanged, 0u);
+    EXPECT_EQ(host.pumpDelays, (std::vector<int>{10, 10}));
+    EXPECT_DOUBLE_EQ(player.TimeOffsetSeconds(), -0.5);
+    const char* saved = "[ti:Lesson]\r\n[00:00.00]a\r\n[00:00.50]b\r\n[00:01.50]c\r\n";
+    EXPECT_EQ(ReadBytes(LrcPath()), saved);
+    EXPECT_EQ(player.State().lyricText, saved);
+    ASSERT_EQ(host.tips.size(), 1u);
+    EXPECT_EQ(host.tips[0].text, kSavedTip);
+    EXPECT_EQ(host.tips[0].control, Control::TimeOffsetBox);
+    EXPECT_EQ(host.tips[0].dx, 35);
+    EXPECT_EQ(host.tips[0].dy, 32);
+}
+
+TEST_F(ApplyTimeCorrectionTest, CorrectionsAddUpAndTheFileShiftOutlivesOtherTexts) {
+    Load("[00:01.00]a\r\n[00:02.00]b");
+    Correct("+100");
+    Correct("+100");
+    EXPECT_EQ(Starts(), (std::vector<std::string>{"1200", "2200"}));
+    EXPECT_EQ(ReadBytes(LrcPath()), "[00:01.20]a\r\n[00:02.20]b\r\n");
+
+    // A text that is none of the ten items shifts the table by its number
+    // and the file by the last item's shift.
+    player.Fields().timeOffsetText = "+50";
+    player.ApplyTimeCorrection();
+    EXPECT_EQ(Starts(), (std::vector<std::string>{"1250", "2250"}));
+    EXPECT_EQ(ReadBytes(LrcPath()), "[00:01.30]a\r\n[00:02.30]b\r\n");
+    EXPECT_DOUBLE_EQ(player.TimeOffsetSeconds(), 0.1);
+}
+
+TEST_F(ApplyTimeCorrectionTest, NothingSavedWithoutTimedText) {
+    // No track loaded.
+    Correct("+100");
+    EXPECT_EQ(host.tips.size(), 1u);  // only the tip of choosing the item
+    EXPECT_DOUBLE_EQ(player.TimeOffsetSeconds(), 0.1);
+
+    Load("words without tags\r\nmore words");
+    Correct("+200");
+    EXPECT_EQ(host.tips.size(), 1u);
+    EXPECT_EQ(ReadBytes(LrcPath()), "words without tags\r\nmore words");
+    EXPECT_DOUBLE_EQ(player.TimeOffsetSeconds(), 0.2);
+}
+
+TEST_F(ApplyTimeCorrectionTest, FailedWriteIsReportedAndCreatesNothing) {
+    const std::string folder = dir.File("lessons");
+    std::filesystem::create_directory(folder);
+    WriteBytes(folder + "/lesson.lrc", "[00:01.00]a");
+    player.Fields().songPathText = folder + "/lesson.mp3";
+    player.LoadTrack();
+    std::filesystem::remove_all(folder);
+    host.tips.clear();
+
+    player.Fields().timeOffsetText = "+100";
+    player.ApplyTimeCorrection();
+    ASSERT_EQ(host.tips.size(), 1u);
+    EXPECT_TRUE(host.tips[0].text.starts_with("保存失败：")) << host.tips[0].text;
+    EXPECT_GT(host.tips[0].text.size(), std::string("保存失败：").size());
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_EQ(Starts(), (std::vector<std::string>{"1100"}));
+}
+
+// The same subtitles stored in several ways: each gives the rows of the
+// plain UTF-8 CR LF file and is written back in its own form.
+struct StoredForm {
+    const char* name;
+    std::string bytes;
+    std::string correctedBytes;  // after "+100"
+};
+
+void PrintTo(const StoredForm& form, std::ostream* os) {
+    *os << form.name;
+}
+
+const std::string kPlain = "[ti:课文]\r\n[00:01.00]你好\r\n[00:02.50]Excuse me!|打扰一下！\r\n";
+const std::string kPlainCorrected =
+    "[ti:课文]\r\n[00:01.10]你好\r\n[00:02.60]Excuse me!|打扰一下！\r\n";
+
+std::string Gbk(std::string text) {
+    text = ReplaceAll(text, "课文", "\xBF\xCE\xCE\xC4");
+    text = ReplaceAll(text, "你好", "\xC4\xE3\xBA\xC3");
+    return ReplaceAll(text, "打扰一下！", "\xB4\xF2\xC8\xC5\xD2\xBB\xCF\xC2\xA3\xA1");
+}
+
+std::string Breaks(const std::string& text, const char* lineBreak) {
+    return ReplaceAll(text, "\r\n", lineBreak);
+}
+
+const std::u16string kPlain16 =
+    u"[ti:课文]\r\n[00:01.00]你好\r\n[00:02.50]Excuse me!|打扰一下！\r\n";
+const std::u16string kPlainCorrected16 =
+    u"[ti:课文]\r\n[00:01.10]你好\r\n[00:02.60]Excuse me!|打扰一下！\r\n";
+
+class StoredFormTest : public ApplyTimeCorrectionTest,
+                       public ::testing::WithParamInterface<StoredForm> {};
+
+TEST_P(StoredFormTest, ReadsLikeThePlainFileAndIsWrittenBackInItsOwnForm) {
+    Load(kPlain);
+    const std::vector<SubtitleRow> plainRows = player.Table().Rows();
+    ASSERT_EQ(plainRows.size(), 3u);
+    ASSERT_EQ(plainRows[2].text, "Excuse me!|打扰一下！");
+
+    Load(GetParam().bytes);
+    EXPECT_EQ(player.Table().Rows(), plainRows);
+    Correct("+100");
+    EXPECT_EQ(ReadBytes(LrcPath()), GetParam().correctedBytes);
+    EXPECT_EQ(player.State().lyricText, kPlainCorrected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, StoredFormTest,
+    ::testing::Values(
+        StoredForm{"Utf8CrLf", kPlain, kPlainCorrected},
+        StoredForm{"Utf8Bom", "\xEF\xBB\xBF" + kPlain, "\xEF\xBB\xBF" + kPlainCorrected},
+        StoredForm{"Utf8Lf", Breaks(kPlain, "\n"), Breaks(kPlainCorrected, "\n")},
+        StoredForm{"Utf8Cr", Breaks(kPlain, "\r"), Breaks(kPlainCorrected, "\r")},
+        StoredForm{"GbkCrLf", Gbk(kPlain), Gbk(kPlainCorrected)},
+        StoredForm{"GbkLf", Gbk(Breaks(kPlain, "\n")), Gbk(Breaks(kPlainCorrected, "\n"))},
+        StoredForm{"Utf16LE", "\xFF\xFE" + Utf16Bytes(kPlain16, false),
+                   "\xFF\xFE" + Utf16Bytes(kPlainCorrected16, false)},
+        StoredForm{"Utf16BE", "\xFE\xFF" + Utf16Bytes(kPlain16, true),
+                   "\xFE\xFF" + Utf16Bytes(kPlainCorrected16, true)}),
+    [](const ::testing::TestParamInfo<StoredForm>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vorlan
