@@ -1,13 +1,141 @@
+// vorlan-cli lrc and correct: the subtitle rows the player would show for a
+// file, and one time correction applied to it, for checking files without the
+// window.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
 #include "cli/Commands.h"
+#include "core/Player.h"
+#include "core/sim/VirtualMediaPlayer.h"
+#include "core/subtitles/LrcReader.h"
+#include "core/subtitles/SubtitleFile.h"
+#include "core/subtitles/TimeCorrection.h"
+#include "core/text/FileIO.h"
 
 namespace vorlan::cli {
 
-// Placeholder bodies, replaced as the subtitle commands land.
-int RunLrc(const std::vector<std::string>&) {
-    return 1;
+namespace {
+
+constexpr std::string_view kSaveFailedTip = "保存失败：";
+
+// The window's services as the command line has them: tips are kept for the
+// caller to report, waits and folders do nothing.
+class CommandLineHost : public PlayerHost {
+  public:
+    std::string lastTip;
+    void ShowBalloonTip(std::string_view text, Control, int, int) override { lastTip = text; }
+    void PumpDelay(int) override {}
+    void ProcessEvents() override {}
+    void OpenFolder(const std::string&) override {}
+    LocalDateTime Now() override { return {}; }
+};
+
+class NoLyricsDisplay : public LyricsDisplay {
+  public:
+    void SetLine(std::string_view, int) override {}
+    void Show() override {}
+    void Hide() override {}
+    void ApplyFont(const std::string&, int, bool, bool, bool) override {}
+};
+
+void Fail(const std::string& message) {
+    std::fprintf(stderr, "vorlan-cli: %s\n", message.c_str());
 }
-int RunCorrect(const std::vector<std::string>&) {
-    return 1;
+
+// A cell on one output line: backslash, CR, LF and tab written as \\ \r \n \t.
+void AppendEscaped(std::string& out, std::string_view cell) {
+    for (const char c : cell) {
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += c;
+        }
+    }
+}
+
+// One line per row: start, time text, line number and text, tab-separated.
+void PrintRows(const std::vector<SubtitleRow>& rows) {
+    std::string out;
+    for (const SubtitleRow& row : rows) {
+        AppendEscaped(out, row.startMs);
+        out += '\t';
+        AppendEscaped(out, row.timeText);
+        out += '\t';
+        AppendEscaped(out, row.lineNo);
+        out += '\t';
+        AppendEscaped(out, row.text);
+        out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+bool CheckReadable(const std::string& path) {
+    if (!FileExists(path) || !ReadFileBytes(path)) {
+        Fail("cannot read " + path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunLrc(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        Fail("usage: vorlan-cli lrc FILE");
+        return 1;
+    }
+    if (!CheckReadable(args[0])) {
+        return 1;
+    }
+    PrintRows(ReadLrcRows(ReadSubtitleFile(args[0]).text));
+    return 0;
+}
+
+int RunCorrect(const std::vector<std::string>& args) {
+    if (args.size() != 2) {
+        Fail("usage: vorlan-cli correct FILE OFFSET");
+        return 1;
+    }
+    const std::string& path = args[0];
+    const std::string& offset = args[1];
+    if (!TimeOffsetSecondsOf(offset)) {
+        Fail("OFFSET must be one of +500 +400 +300 +200 +100 -100 -200 -300 -400 -500, not \"" +
+             offset + "\"");
+        return 1;
+    }
+    if (!CheckReadable(path)) {
+        return 1;
+    }
+
+    // The file as a track's subtitle file: no audio path to pair, so the
+    // subtitle path given is the one read.
+    VirtualMediaPlayer media;
+    CommandLineHost host;
+    NoLyricsDisplay lyrics;
+    Player player({media, media, host, lyrics, {}});
+    player.Fields().lyricPathText = path;
+    player.LoadTrack();
+    player.ChooseTimeOffset(offset);
+    host.lastTip.clear();
+    player.ApplyTimeCorrection();
+    if (host.lastTip.starts_with(kSaveFailedTip)) {
+        Fail("cannot save " + path + ": " + host.lastTip.substr(kSaveFailedTip.size()));
+        return 1;
+    }
+    PrintRows(player.Table().Rows());
+    return 0;
 }
 
 }  // namespace vorlan::cli
