@@ -1,8 +1,10 @@
 #include "core/text/Text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -71,19 +73,42 @@ std::string_view FormatNumber(double value, char (&buffer)[32]) {
     }
     // Rounding to 15 significant digits removes the noise of binary fractions.
     int n = std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    if (std::memchr(buffer, 'e', static_cast<std::size_t>(n)) != nullptr) {
-        // Large or tiny magnitudes: write them out positionally instead.
-        const double rounded = std::strtod(buffer, nullptr);
-        if (std::fabs(rounded) >= 1.0) {
-            n = std::snprintf(buffer, sizeof buffer, "%.0f", rounded);
-        } else {
-            n = std::snprintf(buffer, sizeof buffer, "%.17f", rounded);
-            while (n > 1 && buffer[n - 1] == '0') {
-                --n;
+    const char* exponentMark = static_cast<const char*>(std::memchr(buffer, 'e', n));
+    if (exponentMark != nullptr && std::atoi(exponentMark + 1) > 0) {
+        // Large magnitudes: the rounded digits followed by zeros, so that no
+        // digit beyond the fifteenth shows binary noise. Magnitudes of 1e31
+        // and beyond do not fit and keep the exponent form.
+        char digits[sizeof buffer];
+        int count = 0;
+        for (const char* p = buffer; p < exponentMark; ++p) {
+            if (*p >= '0' && *p <= '9') {
+                digits[count++] = *p;
             }
         }
+        const bool negative = buffer[0] == '-';
+        const int zeros = std::atoi(exponentMark + 1) - (count - 1);
+        const int length = (negative ? 1 : 0) + count + zeros;
+        if (length <= static_cast<int>(sizeof buffer)) {
+            char* out = buffer;
+            if (negative) {
+                *out++ = '-';
+            }
+            out = std::copy(digits, digits + count, out);
+            out = std::fill_n(out, zeros, '0');
+            return {buffer, static_cast<std::size_t>(out - buffer)};
+        }
+    } else if (exponentMark != nullptr) {
+        // Tiny magnitudes: positional with 17 decimals; what rounds away is 0.
+        const double rounded = std::strtod(buffer, nullptr);
+        n = std::snprintf(buffer, sizeof buffer, "%.17f", rounded);
+        while (buffer[n - 1] == '0') {
+            --n;
+        }
+        if (buffer[n - 1] == '.') {
+            --n;
+        }
     }
-    if (n == 2 && buffer[0] == '-' && buffer[1] == '0') {
+    if ((n == 2 && buffer[0] == '-' && buffer[1] == '0') || (n == 1 && buffer[0] == '0')) {
         return FormatInteger(0, buffer);
     }
     return {buffer, static_cast<std::size_t>(n)};

@@ -25,6 +25,8 @@ std::int64_t TruncateToInt(double value);
 // Writes a number as text: whole numbers without a decimal point, everything
 // with at most 15 significant digits, so that floating-point noise such as
 // 65299.99999999999 is written "65300" and 0.1 + 0.2 is written "0.3".
+// Magnitudes below 1e-17 are written "0"; magnitudes of 1e31 and beyond, far
+// from anything the player keeps, are written in exponent form.
 std::string NumberToText(double value);
 
 // The same into a caller's buffer, without allocating: returns the written

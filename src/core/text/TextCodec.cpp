@@ -10,11 +10,14 @@ namespace vorlan {
 
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+// U+FFFD in the two encodings iconv converts between here.
+constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";
+constexpr std::string_view kGb18030Replacement = "\x84\x31\xA4\x37";
 
-// Converts with iconv; an invalid or incomplete input sequence becomes U+FFFD
-// (when decoding to UTF-8) and one input byte is skipped.
-std::string Convert(const char* to, const char* from, std::string_view input) {
+// Converts with iconv; an invalid or incomplete input sequence becomes
+// `replacement` (U+FFFD in the target encoding) and one input byte is skipped.
+std::string Convert(const char* to, const char* from, std::string_view input,
+                    std::string_view replacement) {
     std::string output;
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
@@ -37,7 +40,7 @@ std::string Convert(const char* to, const char* from, std::string_view input) {
         } else {
             // EILSEQ or EINVAL: skip one byte and mark the loss.
             output.resize(used);
-            output.append(kReplacement);
+            output.append(replacement);
             used = output.size();
             output.resize(used + inLeft * 2 + 16);
             ++in;
@@ -214,11 +217,11 @@ bool IsValidUtf8(std::string_view bytes) {
 }
 
 std::string Gb18030ToUtf8(std::string_view bytes) {
-    return Convert("UTF-8", "GB18030", bytes);
+    return Convert("UTF-8", "GB18030", bytes, kUtf8Replacement);
 }
 
 std::string Utf8ToGb18030(std::string_view utf8) {
-    return Convert("GB18030", "UTF-8", utf8);
+    return Convert("GB18030", "UTF-8", utf8, kGb18030Replacement);
 }
 
 DecodedText DecodeTextFile(std::string_view bytes) {
