@@ -254,7 +254,7 @@ void Player::OpenPaths(const std::vector<std::string>& paths) {
     for (const std::string& given : paths) {
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(given, error);
-        const std::string path = error ? given : absolute.string();
+        const std::string path = error ? given : absolute.lexically_normal().string();
         if (std::filesystem::is_directory(path, error)) {
             for (const std::string& file : ListMp3Files(path)) {
                 AddPlaylistEntry(file);

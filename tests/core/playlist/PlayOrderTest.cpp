@@ -2,6 +2,7 @@
 // play order at the end of a track.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "PlayerRig.h"
@@ -34,6 +35,32 @@ TEST(PlayPlaylistItem, StartsTheEntrysOwnFileAndNamesTheHighlightedRow) {
     EXPECT_EQ(state.repeatCounter, "4") << "starting an entry leaves the counter alone";
     EXPECT_TRUE(rig.player.TakeChanges() & kCaptionChanged);
     EXPECT_TRUE(rig.host.tips.empty());
+}
+
+TEST(PlayPlaylistItem, LoadsTheEntrysSubtitlesAndPlaysFromTheStart) {
+    PlayerRig rig;
+    const std::string withLyrics = rig.dir.File("My Music/lesson 1.mp3");
+    const std::string withoutLyrics = rig.dir.File("My Music/lesson 2.mp3");
+    std::filesystem::create_directories(rig.dir.File("My Music"));
+    ASSERT_TRUE(WriteFileAtomic(rig.dir.File("My Music/lesson 1.lrc"),
+                                "[00:01.00]one\r\n[00:02.00]two\r\n[00:03.00]three\r\n"));
+    rig.player.AddPlaylistEntry(withLyrics);
+    rig.player.AddPlaylistEntry(withoutLyrics);
+    rig.media.SetMediaLengthMs(5000);
+
+    rig.player.PlaylistRowDoubleClicked(0);
+
+    EXPECT_EQ(rig.player.Table().RowCount(), 3);
+    EXPECT_EQ(rig.player.Table().CurrentRow(), 0);
+    EXPECT_TRUE(rig.media.IsPlaying());
+    EXPECT_EQ(rig.media.OpenPath(), withLyrics);
+    EXPECT_EQ(rig.player.State().playbackTimerPeriod, 1);
+
+    rig.player.NextTrack();
+
+    EXPECT_EQ(rig.player.Table().RowCount(), 0) << "the previous track's rows are gone";
+    EXPECT_EQ(rig.media.OpenPath(), withoutLyrics);
+    EXPECT_TRUE(rig.media.IsPlaying());
 }
 
 TEST(PlayPlaylistItem, CaptionNamesTheHighlightedRowNotTheStartedEntry) {
@@ -176,6 +203,10 @@ struct HandCase {
     int started;  // the entry started, 0 for none
 };
 
+void PrintTo(const HandCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class TrackChangeByHand : public ::testing::TestWithParam<HandCase> {};
 
 TEST_P(TrackChangeByHand, MovesTheHighlightStopsAndStartsItsEntry) {
@@ -275,6 +306,10 @@ struct EndCase {
     const char* counter;  // the engine left "9"
     const char* active;   // it was "5"
 };
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TrackEnd : public ::testing::TestWithParam<EndCase> {};
 

@@ -1,0 +1,189 @@
+// The playlist file: its exact bytes, reading it back, the files that are
+// not playlists, the lines the program never writes, and failed writes.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "PlayerRig.h"
+#include "core/playlist/PlaylistFile.h"
+#include "core/text/FileIO.h"
+
+namespace vorlan::test {
+namespace {
+
+// "Vorlan播放列表文件" in GBK.
+const std::string kHeaderBytes = "Vorlan\xB2\xA5\xB7\xC5\xC1\xD0\xB1\xED\xCE\xC4\xBC\xFE";
+// "*歌词:" in GBK.
+const std::string kSeparatorBytes = "*\xB8\xE8\xB4\xCA:";
+
+std::string FileBytes(const std::string& path) {
+    return ReadFileBytes(path).value_or("<missing>");
+}
+
+std::vector<PlaylistEntry> Entries(const Playlist& playlist) {
+    std::vector<PlaylistEntry> entries;
+    for (int n = 1; n <= playlist.Count(); ++n) {
+        entries.push_back({playlist.Path(n), playlist.Lyric(n)});
+    }
+    return entries;
+}
+
+std::vector<std::string> Rows(const Playlist& playlist) {
+    std::vector<std::string> rows;
+    for (int row = 0; row < playlist.Count(); ++row) {
+        rows.push_back(playlist.RowText(row));
+    }
+    return rows;
+}
+
+TEST(PlaylistFile, SavesExactlyTheFormatInGbkAndReadsItBack) {
+    PlayerRig rig;
+    rig.player.AddPlaylistEntry("/home/a/My Music/lesson 1.mp3");
+    rig.player.AddPlaylistEntry("/数据/第1课.mp3");
+    rig.player.AddPlaylistEntry("plain.mp3", "kept.lrc");
+
+    rig.player.SavePlaylist();
+
+    const std::string expected = kHeaderBytes + "\r\n/home/a/My Music/lesson 1.mp3" +
+                                 kSeparatorBytes + " \r\n/\xCA\xFD\xBE\xDD/\xB5\xDA" + "1" +
+                                 "\xBF\xCE.mp3" + kSeparatorBytes + " \r\nplain.mp3" +
+                                 kSeparatorBytes + "kept.lrc";
+    EXPECT_EQ(FileBytes(rig.player.PlaylistFilePath()), expected);
+
+    PlayerRig other;
+    std::filesystem::copy_file(rig.player.PlaylistFilePath(), other.player.PlaylistFilePath());
+    other.player.LoadPlaylist();
+    const Playlist& loaded = other.player.GetPlaylist();
+    EXPECT_EQ(Entries(loaded), Entries(rig.player.GetPlaylist()));
+    EXPECT_EQ(Rows(loaded), (std::vector<std::string>{"lesson 1.mp3", "第1课.mp3", "plain.mp3"}));
+    EXPECT_EQ(loaded.SelectedRow(), -1);
+    EXPECT_EQ(loaded.playingEntry, 0);
+    EXPECT_TRUE(other.player.TakeChanges() & kPlaylistChanged);
+}
+
+TEST(PlaylistFile, EmptyPlaylistIsTheHeaderAloneAndReadsBackEmpty) {
+    PlayerRig rig;
+    rig.player.SavePlaylist();
+    EXPECT_EQ(FileBytes(rig.player.PlaylistFilePath()), kHeaderBytes);
+
+    rig.Fill(2);
+    rig.player.SelectPlaylistRow(1);
+    rig.player.LoadPlaylist();
+    EXPECT_EQ(rig.player.GetPlaylist().Count(), 0);
+    EXPECT_EQ(rig.player.GetPlaylist().SelectedRow(), -1);
+}
+
+TEST(PlaylistFile, FileThatIsNotAPlaylistLeavesThePlaylistAsItWas) {
+    const std::string entryLine = "\r\n/x/new.mp3" + kSeparatorBytes + " ";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"utf8 byte-order mark", "\xEF\xBB\xBF" + kHeaderBytes + entryLine},
+        {"trailing space", kHeaderBytes + " " + entryLine},
+        {"leading space", " " + kHeaderBytes + entryLine},
+        {"other case", "vorlan" + kHeaderBytes.substr(6) + entryLine},
+        {"header in utf-8", "Vorlan播放列表文件" + entryLine},
+        {"lf line breaks", kHeaderBytes + "\n/x/new.mp3" + kSeparatorBytes + " "},
+        {"empty file", ""},
+        {"entry line first", entryLine.substr(2) + "\r\n" + kHeaderBytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerRig rig;
+        rig.Fill(2);
+        rig.player.SelectPlaylistRow(1);
+        ASSERT_TRUE(WriteFileAtomic(rig.player.PlaylistFilePath(), c.bytes));
+        rig.player.TakeChanges();
+
+        rig.player.LoadPlaylist();
+
+        EXPECT_EQ(Entries(rig.player.GetPlaylist()),
+                  (std::vector<PlaylistEntry>{{PlayerRig::EntryPath(1), " "},
+                                              {PlayerRig::EntryPath(2), " "}}));
+        EXPECT_EQ(rig.player.GetPlaylist().SelectedRow(), 1);
+        EXPECT_EQ(rig.player.TakeChanges(), 0u);
+    }
+}
+
+TEST(PlaylistFile, MissingFileLeavesThePlaylistAsItWas) {
+    PlayerRig rig;
+    rig.Fill(1);
+    rig.player.LoadPlaylist();
+    EXPECT_EQ(rig.player.GetPlaylist().Count(), 1);
+}
+
+TEST(PlaylistFile, SkipsLinesTheProgramNeverWrites) {
+    const std::string sep = kSeparatorBytes;
+    const std::string bytes = kHeaderBytes + "\r\n" +  // empty line follows
+                              "\r\n/a/kept1.mp3" + sep + " " +
+                              "\r\n/a/no separator.mp3" +         // no separator
+                              "\r\n/a/nothing after.mp3" + sep +  // nothing after it
+                              "\r\n" + sep + " " +                // empty path
+                              "\r\n/a/kept2.mp3" + sep + "f.lrc" + sep + "dropped" +
+                              "\r\n/a/lone\nbreak.mp3" + sep + " " +  // a lone LF is text
+                              "\r\n";                                 // final line break
+    PlayerRig rig;
+    ASSERT_TRUE(WriteFileAtomic(rig.player.PlaylistFilePath(), bytes));
+    rig.player.LoadPlaylist();
+    EXPECT_EQ(Entries(rig.player.GetPlaylist()),
+              (std::vector<PlaylistEntry>{
+                  {"/a/kept1.mp3", " "}, {"/a/kept2.mp3", "f.lrc"}, {"/a/lone\nbreak.mp3", " "}}));
+}
+
+TEST(PlaylistFile, ParsesOnlyTextThatStartsWithTheHeader) {
+    EXPECT_FALSE(ParsePlaylistText(""));
+    EXPECT_FALSE(ParsePlaylistText("\r\nVorlan播放列表文件"));
+    EXPECT_EQ(ParsePlaylistText("Vorlan播放列表文件\r\n"), std::vector<PlaylistEntry>{});
+    EXPECT_EQ(ParsePlaylistText("Vorlan播放列表文件\r\n\r\n\r\n"), std::vector<PlaylistEntry>{});
+}
+
+// Holds the size of files this process may write at `limit` bytes for its
+// lifetime; a larger write fails as on a full disk.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t limit) {
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit lowered = old_;
+        lowered.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+  private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+TEST(PlaylistFile, FailedWriteLeavesTheOldFileWhole) {
+    PlayerRig rig;
+    rig.Fill(2);
+    rig.player.SavePlaylist();
+    const std::string old = FileBytes(rig.player.PlaylistFilePath());
+    for (int n = 3; n <= 200; ++n) {
+        rig.player.AddPlaylistEntry(PlayerRig::EntryPath(n));
+    }
+
+    {
+        const FileSizeLimit limit(old.size() + 10);
+        rig.player.SavePlaylist();
+    }
+
+    EXPECT_EQ(FileBytes(rig.player.PlaylistFilePath()), old);
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(rig.dir.Path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1) << "no temporary file is left behind";
+    rig.player.SavePlaylist();
+    EXPECT_EQ(ReadPlaylistFile(rig.player.PlaylistFilePath())->size(), 200u);
+}
+
+}  // namespace
+}  // namespace vorlan::test
