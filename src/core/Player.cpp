@@ -137,6 +137,12 @@ void Player::ApplyLyricsFont() {
                       kLyricsUnderline);
 }
 
+void Player::OnCurrentRowChanged(int row) {
+    table_.SetCurrentRow(row);
+    SetIntegerText(state_.lineCountText, table_.RowCount());
+    state_.currentLineNoText = table_.Cell(table_.CurrentRow(), 2);
+}
+
 void Player::SetPlaybackTimer(int period) {
     if (state_.playbackTimerPeriod != period) {
         state_.playbackTimerPeriod = period;

@@ -1,0 +1,20 @@
+// The outside programs of the speed conversion: the LAME decoder and the
+// SoundStretch tempo changer. A program the learner placed in the data
+// folder's "Encoder" or "soundstretch" folder is preferred to one on PATH.
+#pragma once
+
+#include <string>
+
+namespace vorlan {
+
+struct ToolPaths {
+    std::string lame;          // empty when not found
+    std::string soundstretch;  // empty when not found
+};
+
+// Looks for "lame" in `dataDir`/Encoder, then on PATH, and for
+// "soundstretch" in `dataDir`/soundstretch, then on PATH. Only executable
+// files count.
+ToolPaths FindTools(const std::string& dataDir);
+
+}  // namespace vorlan

@@ -1,0 +1,64 @@
+#include "ui/QtText.h"
+
+namespace vorlan {
+
+QString ToDisplayText(std::string_view text) {
+    QString result = ToQString(text);
+    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    result.replace(QChar(u'\r'), QChar(u'\n'));
+    return result;
+}
+
+std::string FromDisplayText(const QString& text) {
+    QString result = text;
+    result.replace(QChar(u'\n'), QStringLiteral("\r\n"));
+    return ToUtf8(result);
+}
+
+QString ToCellText(std::string_view text) {
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) {
+        text.remove_suffix(1);
+    }
+    QString result = ToQString(text);
+    result.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    result.replace(QChar(u'\r'), QChar(u' '));
+    result.replace(QChar(u'\n'), QChar(u' '));
+    return result;
+}
+
+QColor ToQColor(std::uint32_t bgr) {
+    return QColor(static_cast<int>(bgr & 0xFFu), static_cast<int>((bgr >> 8) & 0xFFu),
+                  static_cast<int>((bgr >> 16) & 0xFFu));
+}
+
+std::uint32_t FromQColor(const QColor& colour) {
+    return static_cast<std::uint32_t>(colour.red()) |
+           (static_cast<std::uint32_t>(colour.green()) << 8) |
+           (static_cast<std::uint32_t>(colour.blue()) << 16);
+}
+
+QFont ToQFont(const FontSpec& spec) {
+    QFont font(ToQString(spec.name));
+    if (spec.size > 0) {
+        font.setPointSize(spec.size);
+    }
+    font.setBold(spec.bold);
+    font.setItalic(spec.italic);
+    font.setStrikeOut(spec.strikeout);
+    font.setUnderline(spec.underline);
+    return font;
+}
+
+FontSpec FromQFont(const QFont& font) {
+    FontSpec spec;
+    spec.angle = 0;
+    spec.bold = font.bold();
+    spec.italic = font.italic();
+    spec.strikeout = font.strikeOut();
+    spec.underline = font.underline();
+    spec.size = font.pointSize();
+    spec.name = ToUtf8(font.family());
+    return spec;
+}
+
+}  // namespace vorlan

@@ -1,0 +1,26 @@
+// The big text box with the current line. Typed characters never reach it
+// (control characters such as Backspace and Enter included), while keys that
+// act without producing a character (Delete, the arrows) keep their effect.
+// The right button asks for the box's menu instead of the usual one.
+#pragma once
+
+#include <QPlainTextEdit>
+
+namespace vorlan {
+
+class SubtitleBox : public QPlainTextEdit {
+    Q_OBJECT
+  public:
+    explicit SubtitleBox(QWidget* parent);
+
+  signals:
+    void MenuRequested(const QPoint& globalPos);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+};
+
+}  // namespace vorlan

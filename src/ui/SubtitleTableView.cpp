@@ -1,0 +1,171 @@
+#include "ui/SubtitleTableView.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QMouseEvent>
+
+#include "ui/QtText.h"
+
+namespace vorlan {
+
+namespace {
+
+constexpr int kColumnWidths[] = {0, 0, 80, 3000};
+const char* const kHeaders[] = {"时间(毫秒)", "时间", "序号", "字幕文本"};
+
+}  // namespace
+
+SubtitleTableModel::SubtitleTableModel(const SubtitleTable& table, QObject* parent)
+    : QAbstractTableModel(parent), table_(table) {}
+
+void SubtitleTableModel::Reload() {
+    beginResetModel();
+    endResetModel();
+}
+
+void SubtitleTableModel::SetTextBackground(const QColor& colour) {
+    textBackground_ = colour;
+    if (table_.RowCount() > 0) {
+        emit dataChanged(index(0, 0), index(table_.RowCount() - 1, 3), {Qt::BackgroundRole});
+    }
+}
+
+int SubtitleTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : table_.RowCount();
+}
+
+int SubtitleTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 4;
+}
+
+QVariant SubtitleTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) {
+        return {};
+    }
+    if (role == Qt::DisplayRole) {
+        return ToCellText(table_.Cell(index.row(), index.column()));
+    }
+    if (role == Qt::BackgroundRole) {
+        return textBackground_;
+    }
+    return {};
+}
+
+QVariant SubtitleTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 4) {
+        return QString::fromUtf8(kHeaders[section]);
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+SubtitleTableView::SubtitleTableView(SubtitleTableModel& model, QWidget* parent)
+    : QTableView(parent) {
+    setModel(&model);
+    setMouseTracking(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    verticalHeader()->hide();
+    horizontalHeader()->setMinimumSectionSize(0);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (int column = 0; column < 4; ++column) {
+        horizontalHeader()->resizeSection(column, kColumnWidths[column]);
+    }
+    ApplyColours();
+    FitRowHeight();
+}
+
+void SubtitleTableView::SetBackground(const QColor& colour) {
+    background_ = colour;
+    ApplyColours();
+}
+
+void SubtitleTableView::ApplyColours() {
+    // The selected look stays the same without the focus.
+    QPalette colours = QApplication::palette(this);
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
+    }
+    colours.setColor(QPalette::Base, background_);
+    setPalette(colours);
+}
+
+void SubtitleTableView::ShowCurrentRow(int row) {
+    if (row < 0 || row >= model()->rowCount()) {
+        selectionModel()->clearSelection();
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        return;
+    }
+    const QModelIndex index = model()->index(row, 3);
+    selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index, QAbstractItemView::EnsureVisible);
+}
+
+void SubtitleTableView::FitRowHeight() {
+    verticalHeader()->setMinimumSectionSize(0);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+}
+
+void SubtitleTableView::ReportHover(const QPoint& viewportPos) {
+    const QModelIndex index = indexAt(viewportPos);
+    emit Hovered(index.isValid() ? index.row() : -1, index.isValid() ? index.column() : -1);
+}
+
+void SubtitleTableView::mouseMoveEvent(QMouseEvent* event) {
+    ReportHover(event->position().toPoint());
+    // With a button held the view would drag its selection; the current line
+    // changes only through a click.
+    if (event->buttons() == Qt::NoButton) {
+        QTableView::mouseMoveEvent(event);
+    }
+}
+
+void SubtitleTableView::mousePressEvent(QMouseEvent* event) {
+    ReportHover(event->position().toPoint());
+    if (event->button() == Qt::LeftButton) {
+        emit LeftClicked();
+    } else if (event->button() == Qt::RightButton) {
+        emit MenuRequested(event->globalPosition().toPoint());
+    }
+    event->accept();
+}
+
+void SubtitleTableView::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void SubtitleTableView::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void SubtitleTableView::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    KeepRowHighlight();
+}
+
+void SubtitleTableView::KeepRowHighlight() {
+    const QModelIndex current = currentIndex();
+    if (current.isValid()) {
+        selectionModel()->select(current,
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    viewport()->update();
+}
+
+void SubtitleTableView::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        FitRowHeight();
+    } else if (event->type() == QEvent::ApplicationPaletteChange) {
+        ApplyColours();
+    }
+}
+
+}  // namespace vorlan

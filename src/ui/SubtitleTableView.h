@@ -1,0 +1,73 @@
+// The list of subtitle lines: a view over the Player's subtitle table with
+// its four columns (the two time columns at width 0). The mouse reports the
+// row and column under it and left clicks; the current line keeps its
+// selected look while another control has the focus.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QTableView>
+
+#include "core/engine/SubtitleTable.h"
+
+namespace vorlan {
+
+class SubtitleTableModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    explicit SubtitleTableModel(const SubtitleTable& table, QObject* parent);
+
+    // The rows were replaced or changed: every view shows them afresh.
+    void Reload();
+    // The background behind the cells' text.
+    void SetTextBackground(const QColor& colour);
+    const QColor& TextBackground() const { return textBackground_; }
+
+    int rowCount(const QModelIndex& parent) const override;
+    int columnCount(const QModelIndex& parent) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  private:
+    const SubtitleTable& table_;
+    QColor textBackground_ = Qt::white;
+};
+
+class SubtitleTableView : public QTableView {
+    Q_OBJECT
+  public:
+    explicit SubtitleTableView(SubtitleTableModel& model, QWidget* parent);
+
+    // Makes `row` current and selected (none when -1) and scrolls it into view.
+    void ShowCurrentRow(int row);
+    // Row heights follow the font.
+    void FitRowHeight();
+    // The background of the list (behind the rows and below the last).
+    void SetBackground(const QColor& colour);
+    const QColor& Background() const { return background_; }
+
+  signals:
+    // The row and column under the pointer; row -1 over no row.
+    void Hovered(int row, int column);
+    void LeftClicked();
+    void MenuRequested(const QPoint& globalPos);
+
+  protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void ApplyColours();
+    void ReportHover(const QPoint& viewportPos);
+    // Writes the current row back to itself and repaints, so the current line
+    // looks selected while the learner works in another control.
+    void KeepRowHighlight();
+
+    QColor background_ = Qt::white;
+};
+
+}  // namespace vorlan
