@@ -38,7 +38,8 @@ std::string Utf8ToGb18030(std::string_view utf8);
 // Decodes a text file's bytes: a UTF-8 or UTF-16 byte-order mark names the
 // encoding; otherwise bytes that are valid UTF-8 are UTF-8 and anything else
 // is GB18030. LF and lone CR line breaks become CR LF; the style of the first
-// line break found (CR LF when there is none) is recorded in the form.
+// line break found (CR LF when there is none) is recorded in the form. The
+// result is always valid UTF-8: damaged input becomes U+FFFD.
 DecodedText DecodeTextFile(std::string_view bytes);
 
 // The inverse of DecodeTextFile: `text` is UTF-8 with CR LF line breaks; the

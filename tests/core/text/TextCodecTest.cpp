@@ -80,8 +80,13 @@ TEST(TextCodecTest, MixedLineBreaksBecomeTheFirstStyle) {
 }
 
 TEST(TextCodecTest, DamagedInputBecomesReplacementCharacters) {
-    // A byte that is no GB18030 character, an odd UTF-16 byte, a lone surrogate.
+    // A byte that is no GB18030 character, bytes that are no UTF-8 after a
+    // UTF-8 byte-order mark, an odd UTF-16 byte, a lone surrogate.
     EXPECT_EQ(DecodeTextFile("\xC4\xE3\x80").text, "你\xEF\xBF\xBD");
+    EXPECT_EQ(DecodeTextFile("\xEF\xBB\xBF"
+                             "a\xFF\xED\xA0\x80你")
+                  .text,
+              "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD你");
     EXPECT_EQ(DecodeTextFile(std::string("\xFF\xFE"
                                          "a\0b",
                                          5))
