@@ -86,10 +86,6 @@ class Player {
     void ChooseLyricsFontName(const std::string& text);
     void ChooseLyricsFontSize(const std::string& text);
     void ApplyLyricsFont();
-    // The subtitle table's current row changed (by the learner or by an
-    // operation): makes `row` current and writes lineCountText (the number of
-    // rows) and currentLineNoText (column 2 of the current row).
-    void OnCurrentRowChanged(int row);
 
     // ---- Loading a track and time correction (PlayerTrack.cpp).
     void LoadTrack();
@@ -173,6 +169,28 @@ class Player {
     // ---- Internals of each area, kept apart so the areas stay independent.
     // track:
     // engine:
+    // How a counted pass that stays within the count sets the volume, and
+    // how moving on after the last pass treats the counter.
+    enum class PassForm { Default, FollowReading, ReadOnce };
+    // The four families of modes that treat odd and even rows differently.
+    enum class ParityGroup { FollowReading, SilentFirst, SilentSecond, ReadOnce };
+    // A mode that treats odd and even rows differently. Its plain rows are
+    // those played once (in the silent-line modes of the second kind, those
+    // played with sound); the other rows are repeated, muted, or both.
+    struct ParityMode {
+        std::string_view name;
+        ParityGroup group;
+        bool plainRowsOdd;
+    };
+    void RunDefaultMode(PassForm form);
+    void RunParityMode(const ParityMode& mode);
+    void CountAtLineEnd(PassForm form);
+    void CountPass(PassForm form);
+    void PlayOnce(bool applyVolume);
+    void RepeatRow(PassForm form);
+    bool LineFinished() const;
+    void SetLineBounds(int row);
+    void SetRepeatCounter(std::string_view text);
     // playlist:
     // The common end of every track change by hand: resets the repeat state,
     // stops the engine, stops and closes the player and starts the entry of

@@ -1,15 +1,321 @@
+// The repeat engine: the playback tick with its ten repeat modes, and the
+// learner's own line control (jump, repeat, pause, resume).
+//
+// The engine keeps nothing between ticks but lineEndPassed_: every tick reads
+// the fields afresh, so whatever another handler wrote in between takes
+// effect at once. A tick on which nothing happens allocates nothing and marks
+// nothing for the window.
+#include <cstdint>
+#include <string_view>
+
 #include "core/Player.h"
+#include "core/subtitles/SubtitleRow.h"
+#include "core/text/Text.h"
 
 namespace vorlan {
 
-// Placeholder bodies, replaced as the engine lands.
-void Player::PlaybackTick() {}
-void Player::MoveToNextLine() {}
-void Player::CheckMediaEnd(bool) {}
-void Player::SyncRepeatCount() {}
-void Player::TrackHoveredRow(int, int) {}
-void Player::JumpToLine() {}
-void Player::RepeatCurrentLine() {}
+namespace {
+
+constexpr std::string_view kDefaultMode = "默认";
+constexpr std::string_view kFollowAllMode = "静音跟读(全部)";
+
+std::int64_t TextToMs(std::string_view text) {
+    return TruncateToInt(TextToNumber(text));
+}
+
+}  // namespace
+
+void Player::PlaybackTick() {
+    const std::int64_t position = media_.GetPosition();
+    // Whole seconds and whole milliseconds; a failed read (-1) gives 0 in both.
+    state_.positionBarValue = position / 1000;
+    SetIntegerText(state_.positionText, position < 0 ? 0 : position);
+
+    // The checks are independent of one another: exactly the block whose name
+    // equals the text runs, and a text that names no mode runs none.
+    // The parity modes in the order in which their names are checked.
+    static constexpr ParityMode kParityModes[] = {
+        {"静音跟读(偶数行)", ParityGroup::FollowReading, true},
+        {"静音跟读(奇数行)", ParityGroup::FollowReading, false},
+        {"静音(奇数行)1", ParityGroup::SilentFirst, false},
+        {"静音(奇数行)2", ParityGroup::SilentSecond, false},
+        {"静音(偶数行)2", ParityGroup::SilentSecond, true},
+        {"静音(偶数行)1", ParityGroup::SilentFirst, true},
+        {"中文读一次(奇数行)", ParityGroup::ReadOnce, true},
+        {"中文读一次(偶数行)", ParityGroup::ReadOnce, false},
+    };
+    const std::string& mode = state_.repeatModeText;
+    if (mode == kDefaultMode) {
+        RunDefaultMode(PassForm::Default);
+    }
+    if (mode == kFollowAllMode) {
+        RunDefaultMode(PassForm::FollowReading);
+    }
+    for (const ParityMode& parity : kParityModes) {
+        if (mode == parity.name) {
+            RunParityMode(parity);
+        }
+    }
+}
+
+// "默认" (Default form) and "静音跟读(全部)" (FollowReading form): every line is
+// played as many times as the count in force says.
+void Player::RunDefaultMode(PassForm form) {
+    SyncRepeatCount();
+    if (state_.activeRepeatCount != "1") {
+        // Without armed bounds no line is followed and the end of the media is
+        // not looked for.
+        if (state_.lineLoopArmed && !state_.lineStartText.empty() && !state_.lineEndText.empty()) {
+            CountAtLineEnd(form);
+        }
+        return;
+    }
+    if (LineFinished()) {
+        MoveToNextLine();
+    }
+    CheckMediaEnd(false);
+}
+
+void Player::RunParityMode(const ParityMode& mode) {
+    const auto onPlainRow = [this, &mode] {
+        return IsOddLineNumber(table_.Cell(table_.CurrentRow(), 2)) == mode.plainRowsOdd;
+    };
+    const bool silentLine =
+        mode.group == ParityGroup::SilentFirst || mode.group == ParityGroup::SilentSecond;
+
+    // Count "1": every row is played once; the silent-line modes restate the
+    // row's volume on every tick.
+    if (state_.activeRepeatCount == "1") {
+        if (silentLine) {
+            if (onPlainRow()) {
+                ApplyVolume();
+            } else {
+                MuteOutput();
+            }
+        }
+        if (LineFinished()) {
+            MoveToNextLine();
+            SyncRepeatCount();
+        }
+        CheckMediaEnd(false);
+    }
+
+    // Checked after the count-1 path, which may have brought a larger count
+    // into force. The kind of row is checked anew after each step, since the
+    // first step may move to the next row.
+    if (!(TextToNumber(state_.activeRepeatCount) > 1)) {
+        return;
+    }
+    switch (mode.group) {
+        case ParityGroup::FollowReading:
+            if (onPlainRow()) {
+                PlayOnce(true);
+            }
+            if (!onPlainRow()) {
+                RepeatRow(PassForm::FollowReading);
+            }
+            break;
+        case ParityGroup::SilentFirst:
+            if (onPlainRow()) {
+                PlayOnce(true);
+            }
+            if (!onPlainRow()) {
+                MuteOutput();
+                RepeatRow(PassForm::Default);
+            }
+            break;
+        case ParityGroup::SilentSecond:
+            if (onPlainRow()) {
+                ApplyVolume();
+                SyncRepeatCount();
+                if (state_.activeRepeatCount != "1" && state_.lineLoopArmed &&
+                    !state_.lineStartText.empty() && !state_.lineEndText.empty()) {
+                    CountAtLineEnd(PassForm::Default);
+                }
+            }
+            if (!onPlainRow()) {
+                MuteOutput();
+                RepeatRow(PassForm::Default);
+            }
+            break;
+        case ParityGroup::ReadOnce:
+            if (onPlainRow()) {
+                PlayOnce(false);
+            }
+            if (!onPlainRow()) {
+                RepeatRow(PassForm::ReadOnce);
+            }
+            break;
+    }
+}
+
+// The counting step: a pass whose end an earlier tick saw is counted now; a
+// pass seen past its end is only flagged, to be counted on the next tick.
+void Player::CountAtLineEnd(PassForm form) {
+    if (lineEndPassed_ == 1) {
+        CountPass(form);
+    } else if (LineFinished()) {
+        lineEndPassed_ = 1;
+    }
+}
+
+void Player::CountPass(PassForm form) {
+    SetNumberText(state_.repeatCounter, TextToNumber(state_.repeatCounter) + 1);
+    Changed(kCounterChanged);
+    const double counter = TextToNumber(state_.repeatCounter);
+
+    if (counter > TextToNumber(state_.activeRepeatCount)) {
+        // The last pass is over: move on. lineEndPassed_ stays 1, so the next
+        // tick counts pass 1 of the new line while playback simply runs on.
+        if (form == PassForm::ReadOnce) {
+            // A count of 1 chosen meanwhile leaves the counter as it stands.
+            if (TextToNumber(state_.repeatCountText) > 1) {
+                SetRepeatCounter("0");
+            }
+            MoveToNextLine();
+            CheckMediaEnd(false);
+            if (TextToNumber(state_.repeatCountText) > 1) {
+                SetRepeatCounter("0");
+            }
+        } else {
+            SetRepeatCounter("0");
+            MoveToNextLine();
+            CheckMediaEnd(true);
+        }
+        return;
+    }
+
+    // The volume for the pass about to begin: pass 1 heard, later ones muted.
+    if (form == PassForm::FollowReading) {
+        if (counter == 1) {
+            ApplyVolume();
+        } else if (counter > 1) {
+            MuteOutput();
+        }
+    }
+    ShowCurrentLine();
+    if (counter > 1) {
+        media_.Play(TextToMs(state_.lineStartText));
+    }
+    lineEndPassed_ = 0;
+}
+
+// A row played once while the count in force is above 1. It never reads or
+// writes lineEndPassed_, so a flag left by the repeated row before carries
+// over to the next repeated row.
+void Player::PlayOnce(bool applyVolume) {
+    if (applyVolume) {
+        ApplyVolume();
+    }
+    SetRepeatCounter("1");
+    if (LineFinished()) {
+        MoveToNextLine();
+        if (table_.CurrentRow() != table_.RowCount() - 1) {
+            SyncRepeatCount();
+        }
+        SetRepeatCounter("0");
+    }
+    CheckMediaEnd(false);
+}
+
+// A repeated row of a parity mode; unlike the default mode it does not look
+// at lineLoopArmed or at empty bounds.
+void Player::RepeatRow(PassForm form) {
+    SyncRepeatCount();
+    CountAtLineEnd(form);
+}
+
+// Strictly past the end: a position equal to the line's end has not finished it.
+bool Player::LineFinished() const {
+    return TextToNumber(state_.positionText) > TextToNumber(state_.lineEndText);
+}
+
+// The bounds of row `row`: its start, and the next row's start or, for the
+// last row, the media length in whole seconds.
+void Player::SetLineBounds(int row) {
+    state_.lineStartText = table_.Cell(row, 0);
+    if (row != table_.RowCount() - 1) {
+        state_.lineEndText = table_.Cell(row + 1, 0);
+    } else {
+        SetIntegerText(state_.lineEndText, media_.GetLength() * 1000);
+    }
+}
+
+void Player::SetRepeatCounter(std::string_view text) {
+    if (state_.repeatCounter != text) {
+        state_.repeatCounter.assign(text);
+        Changed(kCounterChanged);
+    }
+}
+
+void Player::MoveToNextLine() {
+    SetCurrentRow(table_.CurrentRow() + 1);
+    // One past the last row leaves the table without a current row; the
+    // bounds then come from the rows as they are (empty start).
+    SetLineBounds(table_.CurrentRow());
+    ShowCurrentLine();
+}
+
+// The media is at its end when the position in whole seconds equals the
+// length in whole seconds: during its last fraction of a second and at its
+// very end. A closed player (position -1, length 0) counts as at its end.
+void Player::CheckMediaEnd(bool resetCounter) {
+    if (media_.GetPosition() / 1000 != media_.GetLength()) {
+        return;
+    }
+    state_.positionBarValue = 0;
+    if (resetCounter) {
+        SetRepeatCounter("0");
+    }
+    media_.Stop();
+    OnTrackEnd();
+}
+
+void Player::SyncRepeatCount() {
+    if (state_.activeRepeatCount != state_.repeatCountText) {
+        state_.activeRepeatCount = state_.repeatCountText;
+    }
+}
+
+void Player::TrackHoveredRow(int row, int column) {
+    if (row < 0) {
+        state_.hoverRowText = "-1";
+        return;
+    }
+    SetIntegerText(state_.hoverRowText, row);
+    SetIntegerText(state_.hoverColumnText, column);
+}
+
+void Player::JumpToLine() {
+    const int row = static_cast<int>(TextToMs(state_.hoverRowText));
+    SetCurrentRow(row);
+    Changed(kTableFocusRequested);
+    // A muted follow-reading pass must not carry over to the chosen line.
+    ApplyVolume();
+    if (table_.Cell(0, 0).empty()) {
+        return;
+    }
+    if (!state_.pauseEnabled) {
+        ResumePlayback();
+    }
+    SetRepeatCounter("1");
+    state_.lineLoopArmed = true;
+    SetLineBounds(row);
+    ShowCurrentLine();
+    media_.Play(TextToMs(state_.lineStartText));
+}
+
+// Plays the current line again from its start. It leaves the paused state
+// alone: while paused the media plays but the engine stays stopped until the
+// learner resumes.
+void Player::RepeatCurrentLine() {
+    SetRepeatCounter("1");
+    state_.lineLoopArmed = true;
+    ApplyVolume();
+    SetLineBounds(table_.CurrentRow());
+    ShowCurrentLine();
+    media_.Play(TextToMs(state_.lineStartText));
+}
 
 void Player::PausePlayback() {
     SetPlaybackTimer(0);

@@ -38,6 +38,9 @@ class VirtualMediaPlayer : public MediaPlayer, public AudioOutput {
     const std::vector<Event>& Events() const { return events_; }
     // The events since the last call, then forgotten.
     std::vector<Event> TakeEvents();
+    // Forgets the events but keeps their storage, so that recording the
+    // next ones allocates nothing.
+    void ClearEvents() { events_.clear(); }
 
     // MediaPlayer
     bool OpenFile(const std::string& path) override;

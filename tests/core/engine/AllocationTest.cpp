@@ -1,0 +1,69 @@
+// A tick on which nothing happens allocates nothing and marks nothing for
+// the window, in every mode. This program counts every allocation made
+// through operator new.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+#include "EngineFixture.h"
+#include "core/engine/StateFields.h"
+
+namespace {
+std::atomic<long> allocationCount{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+
+namespace vorlan::test {
+namespace {
+
+class QuietTickTest : public EngineFixture,
+                      public ::testing::WithParamInterface<std::tuple<const char*, const char*>> {};
+
+TEST_P(QuietTickTest, AllocatesNothing) {
+    const auto& [mode, count] = GetParam();
+    Load(kThreeLines, 3500, count, mode);
+    // Two ticks in the middle of the first line settle the counter and the
+    // volume; the third changes nothing.
+    for (int k = 0; k < 2; ++k) {
+        media.Advance(200);
+        player.PlaybackTick();
+    }
+    media.ClearEvents();
+    player.TakeChanges();
+    media.Advance(1);
+
+    const long before = allocationCount.load();
+    player.PlaybackTick();
+    const long allocations = allocationCount.load() - before;
+
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(player.TakeChanges(), 0u);
+    EXPECT_EQ(State().positionText, "401");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, QuietTickTest,
+                         ::testing::Combine(::testing::ValuesIn(kRepeatModes),
+                                            ::testing::Values("1", "3")),
+                         [](const auto& info) { return "Mode" + std::to_string(info.index); });
+
+}  // namespace
+}  // namespace vorlan::test
