@@ -1,0 +1,382 @@
+#include "ui/LyricsWindow.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRawFont>
+#include <QScreen>
+#include <QTextLayout>
+
+#include <algorithm>
+
+#include "ui/LyricsSurface.h"
+
+namespace vorlan {
+
+namespace {
+
+// The families tried after the requested one.
+constexpr char kFallbackFamilies[] = ";微软雅黑;楷体;黑体;宋体;Tahoma";
+
+// Qt thickens fonts without a bold face of their own only below 64 pixels;
+// the lyrics are drawn far larger and must be bold at every size. The limit
+// is read whenever a font engine is made, so it is lifted before main()
+// starts, ahead of any font.
+struct BoldAtEverySize {
+    BoldAtEverySize() {
+        if (!qEnvironmentVariableIsSet("QT_NO_SYNTHESIZED_BOLD_LIMIT")) {
+            qputenv("QT_NO_SYNTHESIZED_BOLD_LIMIT", "1");
+        }
+    }
+} const boldAtEverySize;
+
+// The family the desktop draws Chinese text in: the font that Qt's fallback
+// (fontconfig's order for the Han script) takes for Chinese characters in the
+// general font; failing that, any family with Simplified Chinese, and last the
+// general font itself.
+QString DesktopChineseFamily() {
+    static const QString family = [] {
+        const QFont general = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        QTextLayout layout(QStringLiteral("中文"), general);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            const QString name = run.rawFont().familyName();
+            if (QFontDatabase::hasFamily(name) &&
+                QFontDatabase::writingSystems(name).contains(QFontDatabase::SimplifiedChinese)) {
+                return name;
+            }
+        }
+        const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+        return chinese.isEmpty() ? general.family() : chinese.front();
+    }();
+    return family;
+}
+
+QFont FontOf(const QString& family, float size, int style) {
+    QFont font(family);
+    font.setPixelSize(static_cast<int>(size));
+    font.setBold((style & LyricsWindow::kBold) != 0);
+    font.setItalic((style & LyricsWindow::kItalic) != 0);
+    font.setUnderline((style & LyricsWindow::kUnderline) != 0);
+    return font;
+}
+
+QColor ColorOf(std::uint32_t argb) {
+    return QColor::fromRgba(argb);
+}
+
+std::optional<QPen> OutlinePen(int outline) {
+    if (outline == -1) {
+        return std::nullopt;
+    }
+    return QPen(ColorOf(ToArgb(outline, 0, false)), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+}
+
+}  // namespace
+
+std::uint32_t ToArgb(int colour, int alpha, bool useAlpha) {
+    if (!useAlpha || alpha >= 256) {
+        alpha = 255;
+    } else if (alpha < 0) {
+        alpha = 0;
+    }
+    const auto bgr = static_cast<std::uint32_t>(colour);
+    const std::uint32_t red = bgr & 0xFFu;
+    const std::uint32_t green = (bgr >> 8) & 0xFFu;
+    const std::uint32_t blue = (bgr >> 16) & 0xFFu;
+    return (static_cast<std::uint32_t>(alpha) << 24) | (red << 16) | (green << 8) | blue;
+}
+
+LyricsDesktop PrimaryDesktop() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return {};
+    }
+    return {screen->geometry().left(), screen->availableGeometry()};
+}
+
+LyricsWindow::LyricsWindow(std::function<LyricsDesktop()> desktop) : desktop_(std::move(desktop)) {}
+
+LyricsWindow::~LyricsWindow() {
+    Destroy();
+}
+
+bool LyricsWindow::Create(std::optional<int> width, std::optional<int> height) {
+    if (IsCreated()) {
+        return false;
+    }
+    const LyricsDesktop desktop = desktop_();
+    const QRect& area = desktop.workArea;
+    width_ = width.value_or(area.width());
+    height_ = height.value_or(400);
+    const int x = desktop.screenLeft + (area.width() - width_) / 2;
+    const int y = area.y() + area.height() - height_;
+    windowHandle_ = new LyricsSurface(QRect(x, y, width_, height_));
+    windowHandle_->show();
+    Initialize();
+    SetDraggable(true);
+    return true;
+}
+
+bool LyricsWindow::Destroy() {
+    if (!IsCreated()) {
+        return false;
+    }
+    delete windowHandle_.data();
+    return true;
+}
+
+void LyricsWindow::Initialize() {
+    if (prepared_) {
+        return;
+    }
+    prepared_ = true;
+    stringFormat_ = Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine;
+    SetFont("", 50, true);
+    SetBackground(0, 0, false);
+    SetShadow(0, 400, 2, false);
+    SetTextColors(65251, 45363, 0, kTwoColourGradient);
+    SetHighlightColors(1344510, 65535, 0, kTwoColourGradient);
+}
+
+void LyricsWindow::SetFont(const std::string& name, int size, bool bold, bool italic,
+                           bool underline) {
+    const int style = (bold ? kBold : 0) | (italic ? kItalic : 0) | (underline ? kUnderline : 0);
+    const QString list = QString::fromStdString(name) + QString::fromUtf8(kFallbackFamilies) +
+                         QLatin1Char(';') + DesktopChineseFamily();
+    font_ = MakeFontFromList(list, static_cast<float>(size), style);
+    if (font_) {
+        fontFamily_ = font_->family();
+        fontSize_ = static_cast<float>(font_->pixelSize());
+        fontStyle_ = (font_->bold() ? kBold : 0) | (font_->italic() ? kItalic : 0) |
+                     (font_->underline() ? kUnderline : 0);
+    } else {
+        fontFamily_.clear();
+        fontSize_ = 0.0f;
+        fontStyle_ = 0;
+    }
+}
+
+std::optional<QFont> LyricsWindow::MakeFontFromList(const QString& list, float size, int style) {
+    if (size < 1.0f) {
+        return std::nullopt;
+    }
+    for (const QString& name : list.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (QFontDatabase::hasFamily(name)) {
+            return FontOf(name, size, style);
+        }
+    }
+    return std::nullopt;
+}
+
+void LyricsWindow::SetBackground(int colour, int alpha, bool redraw) {
+    backgroundBrush_.reset();
+    if (alpha > 0) {
+        backgroundBrush_ = QBrush(ColorOf(ToArgb(colour, alpha, true)));
+    }
+    if (redraw && IsCreated()) {
+        Render();
+    }
+}
+
+void LyricsWindow::SetShadow(int colour, int alpha, int offset, bool redraw) {
+    shadowBrush_.reset();
+    shadowOffset_ = std::max(offset, 0);
+    if (alpha > 0 && shadowOffset_ > 0) {
+        shadowBrush_ = QBrush(ColorOf(ToArgb(colour, alpha, true)));
+    }
+    if (redraw && IsCreated()) {
+        Render();
+    }
+}
+
+void LyricsWindow::SetTextColors(int first, int second, int outline, int mode) {
+    textPen_ = OutlinePen(outline);
+    textColors_ = {ToArgb(first, 0, false), ToArgb(second, 0, false)};
+    textGradient_ = mode;
+}
+
+void LyricsWindow::SetHighlightColors(int first, int second, int outline, int mode) {
+    highlightPen_ = OutlinePen(outline);
+    highlightColors_ = {ToArgb(first, 0, false), ToArgb(second, 0, false)};
+    highlightGradient_ = mode;
+}
+
+void LyricsWindow::Show() {
+    if (IsCreated()) {
+        windowHandle_->show();
+    }
+}
+
+void LyricsWindow::Hide() {
+    if (IsCreated()) {
+        windowHandle_->hide();
+    }
+}
+
+bool LyricsWindow::Move(std::optional<int> x, std::optional<int> y, std::optional<int> width,
+                        std::optional<int> height) {
+    if (!IsCreated()) {
+        return false;
+    }
+    const QRect current = windowHandle_->frameGeometry();
+    windowHandle_->setGeometry(x.value_or(current.left()), y.value_or(current.top()),
+                               width.value_or(current.width()), height.value_or(current.height()));
+    return true;
+}
+
+int LyricsWindow::GetWidth() const {
+    return IsCreated() ? windowHandle_->frameGeometry().width() : 0;
+}
+
+int LyricsWindow::GetHeight() const {
+    return IsCreated() ? windowHandle_->frameGeometry().height() : 0;
+}
+
+int LyricsWindow::GetTop() const {
+    return IsCreated() ? windowHandle_->frameGeometry().top() : 0;
+}
+
+int LyricsWindow::GetLeft() const {
+    return IsCreated() ? windowHandle_->frameGeometry().left() : 0;
+}
+
+bool LyricsWindow::IsCreated() const {
+    return !windowHandle_.isNull();
+}
+
+bool LyricsWindow::SetTopmost(bool on) {
+    if (!IsCreated()) {
+        return false;
+    }
+    // Changing a window flag hides the widget; it comes back where it was.
+    const bool visible = windowHandle_->isVisible();
+    windowHandle_->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (visible) {
+        windowHandle_->show();
+    }
+    return true;
+}
+
+void LyricsWindow::SetDraggable(bool on) {
+    if (IsCreated()) {
+        windowHandle_->SetDraggable(on);
+    }
+}
+
+void LyricsWindow::SetNoClose(bool on) {
+    if (IsCreated()) {
+        windowHandle_->SetNoClose(on);
+    }
+}
+
+void LyricsWindow::SetLine(std::string_view line, int percent) {
+    lineText_ = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    highlightPercent_ = std::clamp(percent, 0, 100);
+    Render();
+}
+
+void LyricsWindow::ApplyFont(const std::string& family, int sizePx, bool bold, bool italic,
+                             bool underline) {
+    SetFont(family, sizePx, bold, italic, underline);
+    Render();
+}
+
+void LyricsWindow::Render() {
+    image_ = QImage();
+    if (width_ > 0 && height_ > 0) {
+        image_ = QImage(width_, height_, QImage::Format_ARGB32_Premultiplied);
+        image_.fill(Qt::transparent);
+        QPainter graphics(&image_);
+        graphics.setRenderHint(QPainter::Antialiasing);
+        graphics.setRenderHint(QPainter::TextAntialiasing);
+        DrawBackground(graphics);
+        DrawLine(graphics);
+    }
+    if (IsCreated()) {
+        windowHandle_->ShowImage(image_);
+    }
+}
+
+void LyricsWindow::DrawBackground(QPainter& graphics) const {
+    if (backgroundBrush_) {
+        graphics.fillRect(QRectF(0, 0, width_, height_), *backgroundBrush_);
+    }
+}
+
+QRectF LyricsWindow::TextBox() const {
+    if (!font_) {
+        return {};
+    }
+    const QSizeF size =
+        QFontMetricsF(*font_).boundingRect(QRectF(0, 0, 0, 0), stringFormat_, lineText_).size();
+    return {(width_ - size.width()) / 2, (height_ - size.height()) / 2, size.width(),
+            size.height()};
+}
+
+QFont LyricsWindow::PathFont() const {
+    return FontOf(fontFamily_, fontSize_, fontStyle_);
+}
+
+QPainterPath LyricsWindow::TextPath(const QRectF& box) const {
+    // One line, aligned to the top of the box; the box is exactly as wide as
+    // the line, so centring it in the box puts it at the box's left edge.
+    const QFont font = PathFont();
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    path.addText(box.left(), box.top() + QFontMetricsF(font).ascent(), font, lineText_);
+    return path;
+}
+
+void LyricsWindow::DrawLine(QPainter& graphics) const {
+    if (!font_) {
+        return;
+    }
+    const QRectF box = TextBox();
+    if (shadowBrush_) {
+        graphics.fillPath(TextPath(box.translated(shadowOffset_, shadowOffset_)), *shadowBrush_);
+    }
+    const QPainterPath path = TextPath(box);
+    if (textPen_) {
+        graphics.strokePath(path, *textPen_);
+    }
+    graphics.fillPath(path, MakeBrush(textGradient_, textColors_, box));
+    if (highlightPercent_ > 0) {
+        if (highlightPercent_ < 100) {
+            graphics.setClipRect(
+                QRectF(box.left(), box.top(), box.width() * highlightPercent_ / 100, box.height()),
+                Qt::ReplaceClip);
+        }
+        if (highlightPen_) {
+            graphics.strokePath(path, *highlightPen_);
+        }
+        graphics.fillPath(path, MakeBrush(highlightGradient_, highlightColors_, box));
+        graphics.setClipping(false);
+    }
+}
+
+QBrush LyricsWindow::MakeBrush(int mode, const std::array<std::uint32_t, 2>& colors,
+                               const QRectF& box) {
+    double gradientHeight = 0.0;
+    if (mode == kTwoColourGradient) {
+        gradientHeight = box.height();
+    } else if (mode == kThreeColourGradient) {
+        gradientHeight = box.height() / 2;
+    } else {
+        return QBrush(ColorOf(colors[0]));
+    }
+    QLinearGradient gradient(box.left(), box.top(), box.left(), box.top() + gradientHeight);
+    gradient.setColorAt(0.0, ColorOf(colors[0]));
+    gradient.setColorAt(1.0, ColorOf(colors[1]));
+    // The mirrored tiling: past its end the gradient runs back, so the
+    // three-colour fill returns to the first colour at the box's bottom.
+    gradient.setSpread(QGradient::ReflectSpread);
+    return QBrush(gradient);
+}
+
+}  // namespace vorlan

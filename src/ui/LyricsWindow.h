@@ -1,0 +1,196 @@
+// LyricsWindow: the desktop lyrics window. It draws the current line in large
+// outlined, gradient-filled text, with a drop shadow, into a 32-bit image with
+// per-pixel alpha and shows that image in a borderless, always-on-top window
+// (LyricsSurface), so that only the text, its outline and its shadow are
+// visible over the desktop. A highlight in a second colour scheme can cover
+// the left part of the text in proportion to a percentage.
+//
+// Colours at the interface are 24-bit integers 0x00BBGGRR (red in the lowest
+// byte); inside they are kept as ARGB made by ToArgb.
+//
+// One object lives for the whole run. Start-up creates the window
+// (Create(std::nullopt, 300)), makes it draggable and not closable and applies
+// the font; the player feeds it lines through the LyricsDisplay interface.
+// Everything runs on the user-interface thread.
+#pragma once
+
+#include <QBrush>
+#include <QFont>
+#include <QImage>
+#include <QPainterPath>
+#include <QPen>
+#include <QPointer>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/engine/PlayerServices.h"
+
+class QPainter;
+
+namespace vorlan {
+
+class LyricsSurface;
+
+// ARGB (alpha in the highest byte, then red, green, blue) of `colour`
+// (0x00BBGGRR). Alpha is 255 when `useAlpha` is false or `alpha` is 256 or
+// more, and 0 when `alpha` is below 0.
+std::uint32_t ToArgb(int colour, int alpha, bool useAlpha);
+
+// What Create places the window by: the left edge of the screen, from which
+// the window's x counts, and the screen's work area (the screen less its
+// panels).
+struct LyricsDesktop {
+    int screenLeft = 0;
+    QRect workArea;
+};
+
+// The primary screen's, from QScreen::geometry and availableGeometry.
+LyricsDesktop PrimaryDesktop();
+
+class LyricsWindow : public LyricsDisplay {
+  public:
+    // Fill modes of the text and of the highlight.
+    static constexpr int kNoGradient = 0;
+    static constexpr int kTwoColourGradient = 1;
+    static constexpr int kThreeColourGradient = 2;
+    // Bits of the font style.
+    static constexpr int kBold = 1;
+    static constexpr int kItalic = 2;
+    static constexpr int kUnderline = 4;
+
+    // `desktop` is asked for the work area each time Create runs.
+    explicit LyricsWindow(std::function<LyricsDesktop()> desktop = PrimaryDesktop);
+    ~LyricsWindow() override;
+    LyricsWindow(const LyricsWindow&) = delete;
+    LyricsWindow& operator=(const LyricsWindow&) = delete;
+
+    // Makes and shows the window, `width` (default: the work area's width) by
+    // `height` (default: 400) pixels, centred horizontally on the screen and
+    // standing on the work area's bottom edge; prepares the defaults
+    // (Initialize) and makes it draggable. False, changing nothing, when a
+    // window already exists. The window is transparent until the first Render.
+    bool Create(std::optional<int> width = std::nullopt, std::optional<int> height = std::nullopt);
+    // Destroys the window; false when there was none.
+    bool Destroy();
+    // Sets the defaults, once: the font list at 50 px bold, no background, an
+    // opaque black shadow 2 px right and down, the text in a two-colour
+    // gradient from (227, 254, 0) to (51, 177, 0), the highlight from
+    // (254, 131, 20) to (255, 255, 0), both with black 1-px outlines.
+    void Initialize();
+
+    // Replaces the font by the first installed family of `name`, 微软雅黑,
+    // 楷体, 黑体, 宋体, Tahoma and the desktop's default Chinese font, `size`
+    // pixels high. No font (nothing drawn) when `size` is below 1. No redraw.
+    void SetFont(const std::string& name, int size, bool bold = false, bool italic = false,
+                 bool underline = false);
+    // A fill of the whole window; none when `alpha` is 0 or less.
+    void SetBackground(int colour, int alpha, bool redraw);
+    // The drop shadow, `offset` pixels right and down (negative counts as 0);
+    // none when `alpha` or the offset is 0 or less.
+    void SetShadow(int colour, int alpha, int offset, bool redraw);
+    // The text's fill colours, opaque, its outline colour (-1: no outline) and
+    // its fill mode (kNoGradient, kTwoColourGradient, kThreeColourGradient;
+    // any other value fills solid). No redraw.
+    void SetTextColors(int first, int second, int outline, int mode);
+    // The same for the highlight.
+    void SetHighlightColors(int first, int second, int outline, int mode);
+
+    void Show() override;
+    void Hide() override;
+    // Moves and/or resizes the window; a missing value keeps the current one.
+    // The image keeps the size fixed by Create. False without a window.
+    bool Move(std::optional<int> x, std::optional<int> y, std::optional<int> width = std::nullopt,
+              std::optional<int> height = std::nullopt);
+    // The window's rectangle on the screen; 0 without a window.
+    int GetWidth() const;
+    int GetHeight() const;
+    int GetTop() const;
+    int GetLeft() const;
+    bool IsCreated() const;
+    // Puts the window into the always-on-top band or takes it out, without
+    // moving or activating it. False without a window.
+    bool SetTopmost(bool on);
+    void SetDraggable(bool on);
+    void SetNoClose(bool on);
+
+    // Shows `line` (UTF-8) with the left `percent` (clamped to 0..100) of its
+    // width in the highlight colours, redrawing at once.
+    void SetLine(std::string_view line, int percent) override;
+    // SetFont, then Render.
+    void ApplyFont(const std::string& family, int sizePx, bool bold, bool italic,
+                   bool underline) override;
+
+    // Draws the image anew (transparent, background, line) and shows it in
+    // the window when there is one.
+    void Render();
+    // Fills the whole image with the background, when there is one.
+    void DrawBackground(QPainter& graphics) const;
+    // Draws the line centred in the image, bottom to top: shadow, text
+    // outline, text fill, highlight outline, highlight fill, the highlight
+    // clipped to the left `highlightPercent` of the text box.
+    void DrawLine(QPainter& graphics) const;
+
+    // The fill of `box` for a fill mode: two-colour runs from the first colour
+    // at the box's top edge to the second at its bottom edge; three-colour from
+    // the first at the top to the second at the middle and back to the first at
+    // the bottom; anything else is solid in the first colour.
+    static QBrush MakeBrush(int mode, const std::array<std::uint32_t, 2>& colors,
+                            const QRectF& box);
+    // A font of the first installed family in the ";"-separated `list`, `size`
+    // pixels high, with the style bits `style`; none when no family is
+    // installed or `size` is below 1.
+    static std::optional<QFont> MakeFontFromList(const QString& list, float size, int style);
+
+    // The image last drawn by Render: width × height of Create, premultiplied
+    // ARGB.
+    const QImage& Image() const { return image_; }
+    // The line's measured box, centred in the image; empty without a font.
+    QRectF TextBox() const;
+    const QString& FontFamily() const { return fontFamily_; }
+    float FontSize() const { return fontSize_; }
+    int FontStyle() const { return fontStyle_; }
+    int HighlightPercent() const { return highlightPercent_; }
+
+  private:
+    // The font the text paths are built from: fontFamily_, fontSize_ and
+    // fontStyle_.
+    QFont PathFont() const;
+    // The outline of the line laid into `box`.
+    QPainterPath TextPath(const QRectF& box) const;
+
+    std::function<LyricsDesktop()> desktop_;
+
+    QPointer<LyricsSurface> windowHandle_;
+    QImage image_;  // the bitmap, drawn anew by each Render
+    int width_ = 0;
+    int height_ = 0;
+    bool prepared_ = false;
+    QString lineText_;
+    int highlightPercent_ = 0;
+    std::array<std::uint32_t, 2> textColors_{};
+    int textGradient_ = 0;
+    std::optional<QPen> textPen_;
+    std::array<std::uint32_t, 2> highlightColors_{};
+    int highlightGradient_ = 0;
+    std::optional<QPen> highlightPen_;
+    std::optional<QBrush> shadowBrush_;
+    int shadowOffset_ = 0;
+    std::optional<QFont> font_;
+    int fontStyle_ = 0;
+    float fontSize_ = 0.0f;
+    QString fontFamily_;
+    std::optional<QBrush> backgroundBrush_;
+    // The layout of the text: one line, centred horizontally, aligned to the
+    // top (Qt::AlignmentFlag and Qt::TextFlag bits).
+    int stringFormat_ = 0;
+};
+
+}  // namespace vorlan

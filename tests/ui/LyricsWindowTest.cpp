@@ -1,0 +1,672 @@
+// The desktop lyrics window: its image checked pixel by pixel offscreen
+// (alpha kept), its placement on a given desktop, and the window's behaviour
+// (close refusal, input mask, dragging, shown and hidden by the player).
+#include <QApplication>
+#include <QFontDatabase>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "core/Player.h"
+#include "core/sim/VirtualMediaPlayer.h"
+#include "support/FakeServices.h"
+#include "ui/LyricsWindow.h"
+
+using vorlan::LyricsDesktop;
+using vorlan::LyricsWindow;
+using vorlan::ToArgb;
+
+Q_DECLARE_METATYPE(std::optional<int>)
+
+namespace {
+
+// 0x00BBGGRR colours used by the tests.
+constexpr int kRed = 0x0000FF;
+constexpr int kGreen = 0x00FF00;
+constexpr int kBlue = 0xFF0000;
+constexpr int kWhite = 0xFFFFFF;
+constexpr int kBlack = 0x000000;
+
+// A 1920 × 1080 screen with a 40-pixel panel at the bottom.
+LyricsDesktop FullHd() {
+    return {0, QRect(0, 0, 1920, 1040)};
+}
+
+QWidget* SurfaceOf() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowTitle() == QStringLiteral("QuaselLyricsWindow")) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+// Sends the window the close request of the X window system's protocol, as
+// a window manager does on Alt+F4.
+void SendDeleteWindow(QWidget* surface) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    QVERIFY(x11 != nullptr);
+    xcb_connection_t* connection = x11->connection();
+    auto atom = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t result = reply->atom;
+        std::free(reply);
+        return result;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(surface->winId());
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
+// The smallest rectangle holding every pixel with alpha above 0.
+QRect InkBox(const QImage& image) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0) {
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return box;
+}
+
+// The sum of alpha over the image, in whole pixels.
+double Ink(const QImage& image) {
+    double sum = 0.0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            sum += qAlpha(image.pixel(x, y)) / 255.0;
+        }
+    }
+    return sum;
+}
+
+int ChannelDistance(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b))});
+}
+
+QRgb Mix(QRgb from, QRgb to, double t) {
+    auto channel = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
+    return qRgb(channel(qRed(from), qRed(to)), channel(qGreen(from), qGreen(to)),
+                channel(qBlue(from), qBlue(to)));
+}
+
+// A window over a full-HD desktop showing only the text fill: no shadow, no
+// outlines.
+void MakePlain(LyricsWindow& window, int width, int height) {
+    QVERIFY(window.Create(width, height));
+    window.SetShadow(kBlack, 0, 2, false);
+    window.SetFont("", 60, true);
+}
+
+}  // namespace
+
+class LyricsWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void toArgb_data();
+    void toArgb();
+    void createPlacesOnTheWorkArea_data();
+    void createPlacesOnTheWorkArea();
+    void createOnlyOnce();
+    void emptyLineIsFullyTransparent_data();
+    void emptyLineIsFullyTransparent();
+    void fillFollowsTheGradient_data();
+    void fillFollowsTheGradient();
+    void defaultColoursRunFromTopToBottom();
+    void shadowStandsRightAndDown();
+    void shadowRemoved_data();
+    void shadowRemoved();
+    void highlightCoversTheLeftPercent_data();
+    void highlightCoversTheLeftPercent();
+    void percentIsClamped_data();
+    void percentIsClamped();
+    void wideLineIsCutAtBothEdges();
+    void fontFallsBack_data();
+    void fontFallsBack();
+    void noFontDrawsNothing_data();
+    void noFontDrawsNothing();
+    void boldIsBolderAtEverySize_data();
+    void boldIsBolderAtEverySize();
+    void backgroundFillsTheWindow();
+    void closeRequestRefused_data();
+    void closeRequestRefused();
+    void destroyAndCreateAgain();
+    void inputOnlyOnDrawnPixels();
+    void dragMovesTheWindow_data();
+    void dragMovesTheWindow();
+    void moveKeepsTheImageSize();
+    void singleLineCheckShowsAndHides();
+};
+
+void LyricsWindowTest::toArgb_data() {
+    QTest::addColumn<int>("colour");
+    QTest::addColumn<int>("alpha");
+    QTest::addColumn<bool>("useAlpha");
+    QTest::addColumn<quint32>("expected");
+    QTest::newRow("alpha ignored") << 65251 << 0 << false << 0xFFE3FE00u;
+    QTest::newRow("red is the low byte") << 0x563412 << 128 << true << 0x80123456u;
+    QTest::newRow("alpha 255") << 0x563412 << 255 << true << 0xFF123456u;
+    QTest::newRow("alpha 256 is opaque") << 0x563412 << 256 << true << 0xFF123456u;
+    QTest::newRow("alpha 400 is opaque") << 0 << 400 << true << 0xFF000000u;
+    QTest::newRow("negative alpha is 0") << 0x563412 << -3 << true << 0x00123456u;
+    QTest::newRow("high byte dropped") << 0x7F563412 << 10 << true << 0x0A123456u;
+}
+
+void LyricsWindowTest::toArgb() {
+    QFETCH(int, colour);
+    QFETCH(int, alpha);
+    QFETCH(bool, useAlpha);
+    QFETCH(quint32, expected);
+    QCOMPARE(ToArgb(colour, alpha, useAlpha), expected);
+}
+
+void LyricsWindowTest::createPlacesOnTheWorkArea_data() {
+    QTest::addColumn<int>("screenLeft");
+    QTest::addColumn<QRect>("workArea");
+    QTest::addColumn<std::optional<int>>("width");
+    QTest::addColumn<std::optional<int>>("height");
+    QTest::addColumn<QRect>("expected");
+    const std::optional<int> none;
+    QTest::newRow("start-up") << 0 << QRect(0, 0, 1920, 1040) << none << std::optional(300)
+                              << QRect(0, 740, 1920, 300);
+    QTest::newRow("default height 400") << 0 << QRect(0, 0, 1920, 1040) << std::optional(1000)
+                                        << none << QRect(460, 640, 1000, 400);
+    QTest::newRow("odd margin truncated") << 0 << QRect(0, 0, 1920, 1040) << std::optional(1001)
+                                          << std::optional(300) << QRect(459, 740, 1001, 300);
+    QTest::newRow("x from the screen, not the work area")
+        << 0 << QRect(64, 30, 1856, 1050) << none << std::optional(300) << QRect(0, 780, 1856, 300);
+    QTest::newRow("wider than the work area") << 0 << QRect(0, 0, 1920, 1040) << std::optional(2001)
+                                              << std::optional(300) << QRect(-40, 740, 2001, 300);
+    QTest::newRow("screen right of another") << 1920 << QRect(1920, 30, 1280, 994) << none
+                                             << std::optional(300) << QRect(1920, 724, 1280, 300);
+}
+
+void LyricsWindowTest::createPlacesOnTheWorkArea() {
+    QFETCH(int, screenLeft);
+    QFETCH(QRect, workArea);
+    QFETCH(std::optional<int>, width);
+    QFETCH(std::optional<int>, height);
+    QFETCH(QRect, expected);
+    LyricsWindow window([&] { return LyricsDesktop{screenLeft, workArea}; });
+    QVERIFY(!window.IsCreated());
+    QVERIFY(window.Create(width, height));
+    QVERIFY(window.IsCreated());
+    QCOMPARE(QRect(window.GetLeft(), window.GetTop(), window.GetWidth(), window.GetHeight()),
+             expected);
+    QWidget* surface = SurfaceOf();
+    QVERIFY(surface != nullptr);
+    QVERIFY(surface->isVisible());
+    QVERIFY(surface->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(surface->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(surface->testAttribute(Qt::WA_TranslucentBackground));
+    window.Render();
+    QCOMPARE(window.Image().size(), expected.size());
+    QCOMPARE(window.Image().format(), QImage::Format_ARGB32_Premultiplied);
+}
+
+void LyricsWindowTest::createOnlyOnce() {
+    LyricsWindow window(FullHd);
+    QVERIFY(window.Create(std::nullopt, 300));
+    QVERIFY(!window.Create(800, 100));
+    QCOMPARE(window.GetWidth(), 1920);
+    QCOMPARE(window.GetHeight(), 300);
+}
+
+void LyricsWindowTest::emptyLineIsFullyTransparent_data() {
+    QTest::addColumn<int>("percent");
+    QTest::newRow("no highlight") << 0;
+    QTest::newRow("half") << 50;
+    QTest::newRow("full") << 100;
+}
+
+void LyricsWindowTest::emptyLineIsFullyTransparent() {
+    QFETCH(int, percent);
+    LyricsWindow window(FullHd);
+    QVERIFY(window.Create(std::nullopt, 300));
+    window.ApplyFont("微软雅黑", 70, true, false, false);
+    window.SetLine("", percent);
+    QVERIFY(InkBox(window.Image()).isEmpty());
+    for (int y = 0; y < window.Image().height(); ++y) {
+        for (int x = 0; x < window.Image().width(); ++x) {
+            QCOMPARE(window.Image().pixel(x, y), 0u);
+        }
+    }
+}
+
+void LyricsWindowTest::fillFollowsTheGradient_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("solid") << LyricsWindow::kNoGradient;
+    QTest::newRow("two-colour") << LyricsWindow::kTwoColourGradient;
+    QTest::newRow("three-colour") << LyricsWindow::kThreeColourGradient;
+    QTest::newRow("unknown mode is solid") << -1;
+}
+
+// Every fully covered fill pixel has the colour the mode gives its row.
+void LyricsWindowTest::fillFollowsTheGradient() {
+    QFETCH(int, mode);
+    LyricsWindow window(FullHd);
+    MakePlain(window, 800, 200);
+    window.SetTextColors(kRed, kBlue, -1, mode);
+    window.SetLine("国里王中", 0);
+    const QRectF box = window.TextBox();
+    const QRgb first = ToArgb(kRed, 0, false);
+    const QRgb second = ToArgb(kBlue, 0, false);
+    int checked = 0;
+    for (int y = 0; y < window.Image().height(); ++y) {
+        const double t = (y + 0.5 - box.top()) / box.height();
+        double share = 0.0;  // of the second colour
+        if (mode == LyricsWindow::kTwoColourGradient) {
+            share = t;
+        } else if (mode == LyricsWindow::kThreeColourGradient) {
+            share = t <= 0.5 ? 2 * t : 2 - 2 * t;
+        }
+        const QRgb expected = Mix(first, second, share);
+        for (int x = 0; x < window.Image().width(); ++x) {
+            const QRgb pixel = window.Image().pixel(x, y);
+            if (qAlpha(pixel) == 255) {
+                QVERIFY2(ChannelDistance(pixel, expected) <= 3,
+                         qPrintable(QStringLiteral("row %1").arg(y)));
+                ++checked;
+            }
+        }
+    }
+    QVERIFY(checked > 1000);
+}
+
+// With the start-up colours, the fill near the top of the text box is close
+// to the first colour and near its bottom close to the second.
+void LyricsWindowTest::defaultColoursRunFromTopToBottom() {
+    LyricsWindow window(FullHd);
+    QVERIFY(window.Create(std::nullopt, 300));
+    window.ApplyFont("微软雅黑", 70, true, false, false);
+    window.SetLine("国王里", 0);
+    const QRgb first = qRgb(227, 254, 0);
+    const QRgb second = qRgb(51, 177, 0);
+    const QRectF box = window.TextBox();
+    const int topRow = static_cast<int>(box.top() + box.height() * 0.2);
+    const int bottomRow = static_cast<int>(box.bottom() - box.height() * 0.2);
+    // The brightest pixel of a row is an inner fill pixel, away from the black
+    // outline.
+    auto fillOfRow = [&](int y) {
+        QRgb best = 0;
+        for (int x = 0; x < window.Image().width(); ++x) {
+            const QRgb pixel = window.Image().pixel(x, y);
+            if (qAlpha(pixel) == 255 && qGreen(pixel) > qGreen(best)) {
+                best = pixel;
+            }
+        }
+        return best;
+    };
+    const QRgb top = fillOfRow(topRow);
+    const QRgb bottom = fillOfRow(bottomRow);
+    QVERIFY(ChannelDistance(top, first) < ChannelDistance(top, second));
+    QVERIFY(ChannelDistance(top, first) <= 40);
+    QVERIFY(ChannelDistance(bottom, second) < ChannelDistance(bottom, first));
+    QVERIFY(ChannelDistance(bottom, second) <= 40);
+}
+
+void LyricsWindowTest::shadowStandsRightAndDown() {
+    LyricsWindow window(FullHd);
+    MakePlain(window, 800, 200);
+    window.SetTextColors(kWhite, kWhite, -1, LyricsWindow::kNoGradient);
+    window.SetLine("国里王中", 0);
+    const QImage plain = window.Image();
+    window.SetShadow(kBlack, 400, 2, true);
+    const QImage shadowed = window.Image();
+    const QRect plainBox = InkBox(plain);
+    QCOMPARE(InkBox(shadowed), plainBox.adjusted(0, 0, 2, 2));
+    int shadowPixels = 0;
+    for (int y = 0; y + 2 < plain.height(); ++y) {
+        for (int x = 0; x + 2 < plain.width(); ++x) {
+            if (qAlpha(plain.pixel(x, y)) == 255 && qAlpha(plain.pixel(x + 2, y + 2)) == 0) {
+                QCOMPARE(shadowed.pixel(x + 2, y + 2), qRgba(0, 0, 0, 255));
+                ++shadowPixels;
+            }
+        }
+    }
+    QVERIFY(shadowPixels > 100);
+}
+
+void LyricsWindowTest::shadowRemoved_data() {
+    QTest::addColumn<int>("alpha");
+    QTest::addColumn<int>("offset");
+    QTest::newRow("alpha 0") << 0 << 2;
+    QTest::newRow("offset 0") << 255 << 0;
+    QTest::newRow("negative offset") << 255 << -3;
+}
+
+void LyricsWindowTest::shadowRemoved() {
+    QFETCH(int, alpha);
+    QFETCH(int, offset);
+    LyricsWindow window(FullHd);
+    MakePlain(window, 800, 200);
+    window.SetLine("国里王中", 0);
+    const QImage plain = window.Image();
+    window.SetShadow(kBlack, 255, 2, true);
+    QVERIFY(window.Image() != plain);
+    window.SetShadow(kBlack, alpha, offset, true);
+    QCOMPARE(window.Image(), plain);
+}
+
+void LyricsWindowTest::highlightCoversTheLeftPercent_data() {
+    QTest::addColumn<int>("percent");
+    QTest::newRow("none") << 0;
+    QTest::newRow("a quarter") << 25;
+    QTest::newRow("half") << 50;
+    QTest::newRow("all") << 100;
+}
+
+// Solid green text under a solid red highlight: every glyph pixel left of the
+// cut is red (mixed with green only at the glyphs' smoothed edges), every one
+// right of it green.
+void LyricsWindowTest::highlightCoversTheLeftPercent() {
+    QFETCH(int, percent);
+    LyricsWindow window(FullHd);
+    MakePlain(window, 800, 200);
+    window.SetTextColors(kGreen, kGreen, -1, LyricsWindow::kNoGradient);
+    window.SetHighlightColors(kRed, kRed, -1, LyricsWindow::kNoGradient);
+    window.SetLine("国里王中国里", percent);
+    QCOMPARE(window.HighlightPercent(), percent);
+    const QRectF box = window.TextBox();
+    const double cut = box.left() + box.width() * percent / 100;
+    int red = 0;
+    int green = 0;
+    for (int y = 0; y < window.Image().height(); ++y) {
+        for (int x = 0; x < window.Image().width(); ++x) {
+            const QRgb pixel = window.Image().pixel(x, y);
+            if (qAlpha(pixel) != 255) {
+                continue;
+            }
+            if (x + 1 < cut) {
+                QVERIFY(qRed(pixel) > qGreen(pixel));
+                red += pixel == qRgb(255, 0, 0) ? 1 : 0;
+            } else if (x > cut) {
+                QVERIFY(qGreen(pixel) > qRed(pixel));
+                green += pixel == qRgb(0, 255, 0) ? 1 : 0;
+            }
+        }
+    }
+    QCOMPARE(red > 0, percent > 0);
+    QCOMPARE(green > 0, percent < 100);
+}
+
+void LyricsWindowTest::percentIsClamped_data() {
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<int>("drawnAs");
+    QTest::newRow("150 as 100") << 150 << 100;
+    QTest::newRow("-5 as 0") << -5 << 0;
+}
+
+void LyricsWindowTest::percentIsClamped() {
+    QFETCH(int, percent);
+    QFETCH(int, drawnAs);
+    LyricsWindow window(FullHd);
+    QVERIFY(window.Create(800, 200));
+    window.SetLine("国里王中", drawnAs);
+    const QImage expected = window.Image();
+    window.SetLine("国里王中", percent);
+    QCOMPARE(window.HighlightPercent(), drawnAs);
+    QCOMPARE(window.Image(), expected);
+}
+
+void LyricsWindowTest::wideLineIsCutAtBothEdges() {
+    LyricsWindow window(FullHd);
+    MakePlain(window, 300, 120);
+    window.SetLine("一一一一一一一一一一一", 0);
+    const QRectF box = window.TextBox();
+    QVERIFY(box.width() > 300);
+    QCOMPARE(box.center(), QPointF(150, 60));
+    const QRect ink = InkBox(window.Image());
+    // Cut at both edges: the strokes run to within a glyph gap of each side.
+    QVERIFY(ink.left() < 15);
+    QVERIFY(ink.right() > 300 - 1 - 15);
+    QVERIFY(std::abs(ink.left() - (300 - 1 - ink.right())) <= 2);
+}
+
+void LyricsWindowTest::fontFallsBack_data() {
+    QTest::addColumn<QString>("requested");
+    QTest::newRow("not installed") << QStringLiteral("No Such Family Vorlan");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("start-up choice") << QStringLiteral("微软雅黑");
+}
+
+// An uninstalled family takes the first installed one of the fallback list,
+// or else the desktop's Chinese font, and the line is drawn in it.
+void LyricsWindowTest::fontFallsBack() {
+    QFETCH(QString, requested);
+    LyricsWindow window(FullHd);
+    QVERIFY(window.Create(800, 200));
+    window.ApplyFont(requested.toStdString(), 70, true, false, false);
+    QString expected;
+    for (const char* family : {"微软雅黑", "楷体", "黑体", "宋体", "Tahoma"}) {
+        if (expected.isEmpty() && QFontDatabase::hasFamily(QString::fromUtf8(family))) {
+            expected = QString::fromUtf8(family);
+        }
+    }
+    if (!requested.isEmpty() && QFontDatabase::hasFamily(requested)) {
+        expected = requested;
+    }
+    if (expected.isEmpty()) {
+        QVERIFY(QFontDatabase::writingSystems(window.FontFamily())
+                    .contains(QFontDatabase::SimplifiedChinese));
+    } else {
+        QCOMPARE(window.FontFamily(), expected);
+    }
+    QCOMPARE(window.FontSize(), 70.0f);
+    QCOMPARE(window.FontStyle(), LyricsWindow::kBold);
+    window.SetLine("我们学习英语", 0);
+    QVERIFY(Ink(window.Image()) > 2000);
+}
+
+void LyricsWindowTest::noFontDrawsNothing_data() {
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<float>("size");
+    QTest::newRow("no installed family") << QStringLiteral(";No Such Family Vorlan;;") << 50.0f;
+    QTest::newRow("size 0") << QStringLiteral("Tahoma;WenQuanYi Micro Hei;Sans Serif") << 0.0f;
+}
+
+void LyricsWindowTest::noFontDrawsNothing() {
+    QFETCH(QString, list);
+    QFETCH(float, size);
+    QVERIFY(!LyricsWindow::MakeFontFromList(list, size, LyricsWindow::kBold).has_value());
+}
+
+void LyricsWindowTest::boldIsBolderAtEverySize_data() {
+    QTest::addColumn<int>("size");
+    QTest::newRow("40 px") << 40;
+    QTest::newRow("70 px") << 70;
+    QTest::newRow("200 px") << 200;
+}
+
+void LyricsWindowTest::boldIsBolderAtEverySize() {
+    QFETCH(int, size);
+    LyricsWindow window(FullHd);
+    MakePlain(window, 1920, 300);
+    window.SetTextColors(kWhite, kWhite, -1, LyricsWindow::kNoGradient);
+    window.SetFont("", size, false);
+    window.SetLine("我们学习", 0);
+    const double regular = Ink(window.Image());
+    window.ApplyFont("", size, true, false, false);
+    const double bold = Ink(window.Image());
+    QVERIFY2(bold > regular * 1.2, qPrintable(QStringLiteral("%1 vs %2").arg(bold).arg(regular)));
+}
+
+void LyricsWindowTest::backgroundFillsTheWindow() {
+    LyricsWindow window(FullHd);
+    QVERIFY(window.Create(200, 100));
+    window.SetBackground(kBlue, 128, true);
+    QCOMPARE(window.Image().pixel(0, 0), qPremultiply(qRgba(0, 0, 255, 128)));
+    QCOMPARE(window.Image().pixel(199, 99), qPremultiply(qRgba(0, 0, 255, 128)));
+    window.SetBackground(kBlue, 0, true);
+    QVERIFY(InkBox(window.Image()).isEmpty());
+}
+
+void LyricsWindowTest::closeRequestRefused_data() {
+    QTest::addColumn<bool>("noClose");
+    QTest::addColumn<bool>("fromWindowSystem");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("window manager, refused") << true << true << false;
+    QTest::newRow("window manager, allowed") << false << true << true;
+    QTest::newRow("the program itself") << true << false << true;
+}
+
+// A close request from the window system (what Alt+F4 makes the window
+// manager send) is refused while SetNoClose is on; the program's own closing,
+// as when it quits, is not.
+void LyricsWindowTest::closeRequestRefused() {
+    QFETCH(bool, noClose);
+    QFETCH(bool, fromWindowSystem);
+    QFETCH(bool, closes);
+    LyricsWindow window(FullHd);
+    QVERIFY(window.Create(std::nullopt, 300));
+    window.SetNoClose(noClose);
+    QWidget* surface = SurfaceOf();
+    QVERIFY(QTest::qWaitForWindowExposed(surface));
+    if (fromWindowSystem) {
+        SendDeleteWindow(surface);
+    } else {
+        surface->close();
+    }
+    if (closes) {
+        QTRY_VERIFY(!window.IsCreated());
+        QCOMPARE(window.GetWidth(), 0);
+    } else {
+        QTest::qWait(200);
+        QVERIFY(window.IsCreated());
+        QVERIFY(surface->isVisible());
+    }
+}
+
+void LyricsWindowTest::destroyAndCreateAgain() {
+    LyricsWindow window(FullHd);
+    QVERIFY(!window.Destroy());
+    QVERIFY(window.Create(std::nullopt, 300));
+    QVERIFY(window.Destroy());
+    QVERIFY(!window.IsCreated());
+    QVERIFY(SurfaceOf() == nullptr);
+    QVERIFY(!window.Move(1, 2));
+    QVERIFY(window.Create(640, 100));
+    QCOMPARE(window.GetWidth(), 640);
+}
+
+void LyricsWindowTest::inputOnlyOnDrawnPixels() {
+    LyricsWindow window(FullHd);
+    QVERIFY(window.Create(800, 200));
+    QWidget* surface = SurfaceOf();
+    window.SetLine("", 0);
+    QVERIFY(!surface->mask().intersects(surface->rect()));
+    window.SetLine("国里王中", 0);
+    const QImage& image = window.Image();
+    int inside = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const bool drawn = qAlpha(image.pixel(x, y)) != 0;
+            QCOMPARE(surface->mask().contains(QPoint(x, y)), drawn);
+            inside += drawn ? 1 : 0;
+        }
+    }
+    QVERIFY(inside > 1000);
+}
+
+void LyricsWindowTest::dragMovesTheWindow_data() {
+    QTest::addColumn<bool>("draggable");
+    QTest::addColumn<bool>("onInk");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("drawn pixel") << true << true << true;
+    QTest::newRow("transparent pixel") << true << false << false;
+    QTest::newRow("not draggable") << false << true << false;
+}
+
+void LyricsWindowTest::dragMovesTheWindow() {
+    QFETCH(bool, draggable);
+    QFETCH(bool, onInk);
+    QFETCH(bool, moves);
+    LyricsWindow window(FullHd);
+    QVERIFY(window.Create(800, 200));
+    window.SetDraggable(draggable);
+    window.SetLine("国里王中", 0);
+    QWidget* surface = SurfaceOf();
+    QVERIFY(QTest::qWaitForWindowExposed(surface));
+    const QRect ink = InkBox(window.Image());
+    QPoint grip(2, 2);
+    if (onInk) {
+        for (int x = ink.left(); x <= ink.right(); ++x) {
+            if (qAlpha(window.Image().pixel(x, ink.center().y())) == 255) {
+                grip = QPoint(x, ink.center().y());
+                break;
+            }
+        }
+    }
+    const QPoint start = surface->pos();
+    QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, grip);
+    QTest::mouseMove(surface, grip + QPoint(30, -20));
+    QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, grip + QPoint(30, -20));
+    if (moves) {
+        QTRY_COMPARE(surface->pos(), start + QPoint(30, -20));
+    } else {
+        QTest::qWait(50);
+        QCOMPARE(surface->pos(), start);
+    }
+}
+
+void LyricsWindowTest::moveKeepsTheImageSize() {
+    LyricsWindow window(FullHd);
+    QVERIFY(window.Create(800, 200));
+    QVERIFY(window.Move(10, std::nullopt));
+    QCOMPARE(QRect(window.GetLeft(), window.GetTop(), window.GetWidth(), window.GetHeight()),
+             QRect(10, 840, 800, 200));
+    QVERIFY(window.Move(std::nullopt, std::nullopt, 400, 100));
+    QCOMPARE(QRect(window.GetLeft(), window.GetTop(), window.GetWidth(), window.GetHeight()),
+             QRect(10, 840, 400, 100));
+    window.SetLine("国", 0);
+    QCOMPARE(window.Image().size(), QSize(800, 200));
+    QVERIFY(window.SetTopmost(false));
+    QVERIFY(!(SurfaceOf()->windowFlags() & Qt::WindowStaysOnTopHint));
+    QVERIFY(SurfaceOf()->isVisible());
+    QVERIFY(window.SetTopmost(true));
+    QVERIFY(SurfaceOf()->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+// The single-line check box shows and hides the window through the player,
+// and the player's font choice reaches it.
+void LyricsWindowTest::singleLineCheckShowsAndHides() {
+    vorlan::VirtualMediaPlayer media;
+    vorlan::test::FakeHost host;
+    LyricsWindow window(FullHd);
+    QVERIFY(window.Create(std::nullopt, 300));
+    window.SetNoClose(true);
+    vorlan::Player player({media, media, host, window, "/nonexistent"});
+    player.ApplyLyricsFont();
+    QCOMPARE(window.FontSize(), 70.0f);
+    QCOMPARE(window.FontStyle(), LyricsWindow::kBold);
+    QWidget* surface = SurfaceOf();
+    player.SetSingleLineCheck(false);
+    QVERIFY(!surface->isVisible());
+    player.SetSingleLineCheck(true);
+    QVERIFY(surface->isVisible());
+    player.ChooseLyricsFontSize("200");
+    QCOMPARE(window.FontSize(), 200.0f);
+}
+
+QTEST_MAIN(LyricsWindowTest)
+#include "LyricsWindowTest.moc"
