@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include "ui/QtText.h"
 
@@ -63,6 +64,7 @@ SubtitleTableView::SubtitleTableView(SubtitleTableModel& model, QWidget* parent)
     : QTableView(parent) {
     setModel(&model);
     setMouseTracking(true);
+    viewport()->setMouseTracking(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -102,10 +104,14 @@ void SubtitleTableView::ShowCurrentRow(int row) {
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         return;
     }
-    const QModelIndex index = model()->index(row, 3);
+    // Only the rows scroll: the text column is far wider than the view, and
+    // its start is what the learner reads.
+    const int across = horizontalScrollBar()->value();
+    const QModelIndex index = model()->index(row, 2);
     selectionModel()->setCurrentIndex(
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(index, QAbstractItemView::EnsureVisible);
+    horizontalScrollBar()->setValue(across);
 }
 
 void SubtitleTableView::FitRowHeight() {

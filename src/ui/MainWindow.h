@@ -1,0 +1,173 @@
+// MainWindow: the player's one main window. It lays out every control at its
+// place, runs the start-up sequence, calls the Player in every handler and
+// then shows only what the Player reports as changed. It also keeps the
+// status line, the resize rules, the tray icon and the closing sequence.
+#pragma once
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/Player.h"
+#include "core/settings/DisplaySettings.h"
+#include "platform/SingleInstance.h"
+#include "platform/Tools.h"
+#include "ui/BalloonTip.h"
+#include "ui/LyricsWindow.h"
+#include "ui/QtPlayerHost.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+
+namespace vorlan {
+
+class ColourPicker;
+class PlaylistBox;
+class StatusLine;
+class SubtitleBox;
+class SubtitleTableModel;
+class SubtitleTableView;
+
+// The outside components the window drives.
+struct WindowServices {
+    MediaPlayer& media;
+    AudioOutput& audio;
+    GlobalHotkeys& hotkeys;
+};
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kStartWidth = 730;
+    static constexpr int kStartHeight = 520;
+    static constexpr int kMinimumWidth = 730;
+    static constexpr int kMinimumHeight = 426;
+
+    // Builds the window and its controls in their start state; nothing is
+    // read, written or registered until Start.
+    MainWindow(std::string dataDir, WindowServices services);
+    ~MainWindow() override;
+
+    // The window-created sequence: the skin, the default selections, the
+    // hotkeys, the data folder's working folders, the tools, the display
+    // settings, the playlist, the drop target, the lyrics window and its
+    // font, and last the single-instance guard. False when another instance
+    // already runs on this data folder: `handOver` has been handed to it, and
+    // this window is to be destroyed at once without saving anything.
+    bool Start(const std::vector<std::string>& handOver);
+
+    Player& GetPlayer() { return player_; }
+    // Where the speed conversion's programs were found at start-up.
+    const ToolPaths& Tools() const { return tools_; }
+
+    // A global hotkey was pressed.
+    void OnHotkey(int id);
+    // Files and folders to add and play (the command line, a later start).
+    void OpenPaths(const std::vector<std::string>& paths);
+    // The status tick: trims the working set and writes the four panes.
+    void RefreshStatusLine();
+
+  signals:
+    // The closing sequence has run; the program is to end.
+    void Closed();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void BuildControls();
+    void BuildMenus();
+    void ConnectHandlers();
+    // Calls `operation` on the Player and shows what it changed.
+    template <typename Operation>
+    void Call(Operation operation);
+    // Shows what the Player changed since the last refresh, and only that.
+    void Refresh();
+    void ShowCurrentRow();
+    void ShowPlaylistRows();
+    void ShowPlaylistSelection();
+    void ShowNotebook();
+    void ShowPlayMode();
+    void ShowControls();
+    void ShowButtons();
+    void RunPlaybackTimer();
+    // The sizes that follow the window's client size.
+    void ApplySizeRules();
+    void PopUpBelow(QMenu& menu, const QWidget& button);
+    void CreateDataFolders();
+    void LoadDisplaySettings();
+    void ChooseBoxFont();
+    void ChooseTableFont();
+    void ApplyBoxColour(const QColor& colour);
+    void ApplyTableColour(const QColor& colour);
+    void OpenHomePages();
+    void HideIntoTray();
+    void RestoreFromTray();
+    void ShowRefusedHotkeys(const std::string& line);
+
+    std::string dataDir_;
+    std::string settingsPath_;
+    WindowServices services_;
+    BalloonTip* balloonTip_;
+    QtPlayerHost host_;
+    LyricsWindow lyricsWindow_;
+    Player player_;
+    SingleInstance instance_;
+    ToolPaths tools_;
+    FontSpec boxFontSpec_;
+    FontSpec tableFontSpec_;
+    bool started_ = false;
+
+    QComboBox* timeOffsetBox_ = nullptr;
+    QPushButton* confirmEditButton_ = nullptr;
+    QPushButton* saveNotebookButton_ = nullptr;
+    QComboBox* repeatModeBox_ = nullptr;
+    QComboBox* repeatCountBox_ = nullptr;
+    QCheckBox* singleLineCheck_ = nullptr;
+    QFrame* lyricsFontFrame_ = nullptr;
+    QComboBox* lyricsFontNameBox_ = nullptr;
+    QComboBox* lyricsFontSizeBox_ = nullptr;
+    QPlainTextEdit* notebookBox_ = nullptr;
+    QCheckBox* speedCheck_ = nullptr;
+    QComboBox* speedBox_ = nullptr;
+    QPushButton* speedButton_ = nullptr;
+    QPushButton* clearButton_ = nullptr;
+    QPushButton* homePageButton_ = nullptr;
+    QPushButton* addButton_ = nullptr;
+    QPushButton* deleteButton_ = nullptr;
+    QPushButton* modeButton_ = nullptr;
+    QPushButton* pauseButton_ = nullptr;
+    QPushButton* resumeButton_ = nullptr;
+    QSlider* volumeSlider_ = nullptr;
+    PlaylistBox* playlistBox_ = nullptr;
+    SubtitleBox* subtitleBox_ = nullptr;
+    SubtitleTableModel* tableModel_ = nullptr;
+    SubtitleTableView* subtitleTable_ = nullptr;
+    StatusLine* statusBar_ = nullptr;
+    ColourPicker* boxColourPicker_ = nullptr;
+    ColourPicker* tableColourPicker_ = nullptr;
+
+    QMenu playModeMenu_{this};
+    QMenu deleteMenu_{this};
+    QMenu addMenu_{this};
+    QMenu tableMenu_{this};
+    QMenu boxMenu_{this};
+    std::array<QAction*, 4> playModeActions_{};
+
+    QTimer playbackTimer_;
+    QTimer statusTimer_;
+    QSystemTrayIcon* trayIcon_ = nullptr;
+};
+
+}  // namespace vorlan

@@ -1,0 +1,37 @@
+// A main window over a virtual media player and fake hotkeys, in a data folder
+// of its own, for the window's tests.
+#pragma once
+
+#include <QTest>
+
+#include "core/sim/VirtualMediaPlayer.h"
+#include "support/FakeServices.h"
+#include "support/TempDir.h"
+#include "ui/MainWindow.h"
+
+namespace vorlan::test {
+
+struct WindowFixture {
+    TempDir dataDir;
+    VirtualMediaPlayer media;
+    FakeHotkeys hotkeys;
+    MainWindow window{dataDir.Path(), {media, media, hotkeys}};
+
+    // Runs the start-up sequence and shows the window, active; false when
+    // either failed.
+    bool StartAndShow() {
+        if (!window.Start({})) {
+            return false;
+        }
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
+
+    template <typename T = QWidget>
+    T* Find(const char* name) {
+        return window.findChild<T*>(QString::fromUtf8(name));
+    }
+};
+
+}  // namespace vorlan::test
