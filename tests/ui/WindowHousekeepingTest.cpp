@@ -1,6 +1,6 @@
 // The window's own duties: the size rules, the subtitle box that refuses
-// typing, minimising where there is no notification area, and the closing
-// sequence.
+// typing, minimising into the notification area (or normally where there is
+// none), and the closing sequence.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -8,7 +8,11 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+
+#include <xcb/xcb.h>
 
 #include "WindowFixture.h"
 #include "core/text/FileIO.h"
@@ -76,6 +80,35 @@ const std::pair<const char*, QRect> kFixed[] = {
     {"notebookBox", {6, 37, 211, 117}},       {"timeOffsetBox", {70, 10, 48, 20}},
     {"lyricsFontNameBox", {596, 10, 72, 20}}, {"resumeButton", {174, 187, 44, 30}},
     {"volumeSlider", {44, 226, 166, 16}},     {"外形框1", {6, 219, 211, 30}},
+};
+
+// Holds the X server's notification-area selection, as a desktop panel does,
+// so that the window finds a notification area to hide into.
+class NotificationArea {
+  public:
+    NotificationArea() {
+        int screenNumber = 0;
+        connection_ = xcb_connect(nullptr, &screenNumber);
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+        for (int i = 0; i < screenNumber; ++i) {
+            xcb_screen_next(&screens);
+        }
+        const xcb_window_t window = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1,
+                          0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screens.data->root_visual, 0, nullptr);
+        const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber);
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection_,
+            xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+            nullptr);
+        xcb_set_selection_owner(connection_, window, atom->atom, XCB_CURRENT_TIME);
+        free(atom);
+        xcb_flush(connection_);
+    }
+    ~NotificationArea() { xcb_disconnect(connection_); }
+
+  private:
+    xcb_connection_t* connection_;
 };
 
 std::vector<std::string> FilesIn(const std::string& folder) {
@@ -152,6 +185,29 @@ class WindowHousekeepingTest : public QObject {
         QVERIFY(f.window.isVisible());
         f.window.showNormal();
         QTRY_VERIFY(!f.window.isMinimized());
+    }
+
+    void minimisesIntoTheNotificationArea() {
+        const NotificationArea area;
+        QTRY_VERIFY(QSystemTrayIcon::isSystemTrayAvailable());
+        WindowFixture f;
+        QVERIFY(f.StartAndShow());
+        f.window.showMinimized();
+        QTRY_VERIFY(!f.window.isVisible());
+        auto* icon = f.window.findChild<QSystemTrayIcon*>();
+        QVERIFY(icon != nullptr);
+        QVERIFY(icon->isVisible());
+        QCOMPARE_EQ(icon->toolTip(), QString("Vorlan英语专用播放器V1.6"));
+
+        // Double and right clicks on the icon leave the window hidden; one
+        // left click brings it back in its normal state.
+        emit icon->activated(QSystemTrayIcon::DoubleClick);
+        emit icon->activated(QSystemTrayIcon::Context);
+        QVERIFY(!f.window.isVisible());
+        emit icon->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(f.window.isVisible());
+        QTRY_VERIFY(!f.window.isMinimized());
+        QVERIFY(!icon->isVisible());
     }
 
     void closingSavesPlaylistAndNotebook_data() {
