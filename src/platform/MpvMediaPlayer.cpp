@@ -1,0 +1,553 @@
+#include "platform/MpvMediaPlayer.h"
+
+#include <mpv/client.h>
+
+#include <QMetaObject>
+#include <QObject>
+#include <algorithm>
+#include <array>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "core/media/Volume.h"
+#include "core/text/Text.h"
+
+namespace vorlan {
+
+namespace {
+
+// How long OpenFile waits for mpv to load the file, and Play for mpv to begin
+// its seek. A local file loads in a few milliseconds and a seek begins within
+// one turn of mpv's loop; the bounds only keep a stuck device from hanging the
+// window.
+constexpr std::chrono::milliseconds kOpenWait{1000};
+constexpr std::chrono::milliseconds kSeekStartWait{500};
+
+// mpv seeks this far before an exact seek's target and decodes up to it, so
+// that an MP3 pass starts on clean audio instead of 26 to 39 ms of silence.
+constexpr const char* kDemuxerOffset = "0.1";
+
+// Between mpv's reports the position runs on the clock, but never further
+// than this beyond the last report: if mpv stalls, the position waits.
+constexpr double kMaxExtrapolationMs = 250;
+
+// A report that differs from the position shown by up to kSnapMs (the time
+// at which it was made is only known to within the reads' spacing) is taken
+// in gradually: the difference fades out over kSlewMs, so the position never
+// jumps. A larger difference is a real discontinuity and is taken at once.
+constexpr double kSlewMs = 150;
+constexpr double kSnapMs = 100;
+
+constexpr const char* kPassMessage = "vorlan-pass";
+
+enum ObservedProperty : std::uint64_t { kTimePos = 1, kEndReached, kPause, kDuration };
+
+std::uint32_t BigEndian(const unsigned char* bytes) {
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+           (std::uint32_t{bytes[2]} << 8) | bytes[3];
+}
+
+// The milliseconds an MP3 file really plays, from the Xing/Info header in its
+// first frame and the encoder's extension after it (written by LAME and by
+// FFmpeg): the frame count times the samples per frame, less the encoder
+// delay and the padding recorded there. Decoders that honour the header
+// (mpv's does) play exactly that many samples. -1 when the file has no such
+// header.
+std::int64_t Mp3PlayedLengthMs(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::array<unsigned char, 10> id3{};
+    if (!file.read(reinterpret_cast<char*>(id3.data()), id3.size())) {
+        return -1;
+    }
+    std::streamoff start = 0;
+    if (std::memcmp(id3.data(), "ID3", 3) == 0) {
+        const std::streamoff tagSize =
+            (id3[6] & 0x7F) << 21 | (id3[7] & 0x7F) << 14 | (id3[8] & 0x7F) << 7 | (id3[9] & 0x7F);
+        start = 10 + tagSize + ((id3[5] & 0x10) ? 10 : 0);
+    }
+    std::array<unsigned char, 4096> head{};
+    file.clear();
+    file.seekg(start);
+    file.read(reinterpret_cast<char*>(head.data()), head.size());
+    const std::size_t got = static_cast<std::size_t>(file.gcount());
+
+    for (std::size_t at = 0; at + 4 <= got; ++at) {
+        const unsigned char* frame = head.data() + at;
+        if (frame[0] != 0xFF || (frame[1] & 0xE0) != 0xE0) {
+            continue;
+        }
+        const int version = (frame[1] >> 3) & 3;  // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+        const int layer = (frame[1] >> 1) & 3;    // 1: Layer III
+        const int rateIndex = (frame[2] >> 2) & 3;
+        if (version == 1 || layer != 1 || rateIndex == 3) {
+            continue;
+        }
+        static constexpr int kMpeg1Rates[] = {44100, 48000, 32000};
+        const int sampleRate = kMpeg1Rates[rateIndex] / (version == 3 ? 1 : version == 2 ? 2 : 4);
+        const bool mono = ((frame[3] >> 6) & 3) == 3;
+        const std::size_t sideInfo = version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+        const std::int64_t samplesPerFrame = version == 3 ? 1152 : 576;
+
+        std::size_t tag = at + 4 + sideInfo;
+        if (tag + 8 > got ||
+            (std::memcmp(&head[tag], "Xing", 4) != 0 && std::memcmp(&head[tag], "Info", 4) != 0)) {
+            return -1;
+        }
+        const std::uint32_t flags = BigEndian(&head[tag + 4]);
+        if (!(flags & 1) || tag + 12 > got) {
+            return -1;
+        }
+        const std::int64_t frames = BigEndian(&head[tag + 8]);
+        tag += 8 + 4 + ((flags & 2) ? 4 : 0) + ((flags & 4) ? 100 : 0) + ((flags & 8) ? 4 : 0);
+        // The encoder's extension: 9 bytes of encoder name, then at byte 21
+        // the delay and the padding, 12 bits each.
+        if (tag + 24 > got ||
+            (std::memcmp(&head[tag], "LAME", 4) != 0 && std::memcmp(&head[tag], "Lav", 3) != 0 &&
+             std::memcmp(&head[tag], "L3.", 3) != 0)) {
+            return -1;
+        }
+        const unsigned char* gaps = &head[tag + 21];
+        const std::int64_t delay = (gaps[0] << 4) | (gaps[1] >> 4);
+        const std::int64_t padding = ((gaps[1] & 0x0F) << 8) | gaps[2];
+        const std::int64_t samples = frames * samplesPerFrame - delay - padding;
+        return samples > 0 ? samples * 1000 / sampleRate : -1;
+    }
+    return -1;
+}
+
+// Seconds with three decimals from whole milliseconds, in the form mpv's
+// command parser reads whatever the locale.
+std::string SecondsText(std::int64_t ms) {
+    std::string fraction = std::to_string(ms % 1000);
+    fraction.insert(0, 3 - fraction.size(), '0');
+    return std::to_string(ms / 1000) + "." + fraction;
+}
+
+}  // namespace
+
+MpvMediaPlayer::MpvMediaPlayer(const MpvPlayerOptions& options)
+    : eventContext_(std::make_unique<QObject>()), smoothPosition_(options.smoothPosition) {
+    std::setlocale(LC_NUMERIC, "C");
+    mpv_ = mpv_create();
+    if (mpv_ == nullptr) {
+        return;
+    }
+    const std::pair<const char*, std::string> settings[] = {
+        {"config", "no"},
+        {"terminal", "no"},
+        {"input-default-bindings", "no"},
+        {"osc", "no"},
+        {"ytdl", "no"},
+        {"load-scripts", "no"},
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
+        {"vid", "no"},
+        {"audio-display", "no"},
+        {"idle", "yes"},
+        {"keep-open", "yes"},
+        {"hr-seek", "yes"},
+        {"hr-seek-demuxer-offset", kDemuxerOffset},
+        {"audio-client-name", "vorlan"},
+    };
+    for (const auto& [name, value] : settings) {
+        mpv_set_option_string(mpv_, name, value.c_str());
+    }
+    if (!options.wavFile.empty()) {
+        mpv_set_option_string(mpv_, "ao", "pcm");
+        mpv_set_option_string(mpv_, "ao-pcm-file", options.wavFile.c_str());
+        mpv_set_option_string(mpv_, "ao-pcm-waveheader", "yes");
+        mpv_set_option_string(mpv_, "audio-format", "s16");
+    } else if (options.audioDriver != "auto") {
+        mpv_set_option_string(mpv_, "ao", options.audioDriver.c_str());
+    }
+    if (mpv_initialize(mpv_) < 0) {
+        mpv_terminate_destroy(mpv_);
+        mpv_ = nullptr;
+        return;
+    }
+    clientName_ = mpv_client_name(mpv_);
+    mpv_observe_property(mpv_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv_, kEndReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(mpv_, kPause, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(mpv_, kDuration, "duration", MPV_FORMAT_DOUBLE);
+    mpv_set_wakeup_callback(mpv_, &MpvMediaPlayer::OnWakeup, this);
+}
+
+MpvMediaPlayer::~MpvMediaPlayer() {
+    if (mpv_ != nullptr) {
+        // After this returns no callback runs, so none can reach a player
+        // being destroyed; queued calls die with eventContext_.
+        mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
+        mpv_terminate_destroy(mpv_);
+    }
+}
+
+void MpvMediaPlayer::OnWakeup(void* self) {
+    // Runs on one of mpv's threads: only queue a call to the owner's thread,
+    // and only one at a time.
+    auto* player = static_cast<MpvMediaPlayer*>(self);
+    if (player->wakeupQueued_.exchange(true)) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        player->eventContext_.get(),
+        [player] {
+            player->wakeupQueued_ = false;
+            player->DrainEvents();
+        },
+        Qt::QueuedConnection);
+}
+
+void MpvMediaPlayer::DrainEvents() {
+    while (true) {
+        const mpv_event* event = mpv_wait_event(mpv_, 0);
+        if (event->event_id == MPV_EVENT_NONE) {
+            return;
+        }
+        HandleEvent(*event);
+    }
+}
+
+void MpvMediaPlayer::HandleEvent(const mpv_event& event) {
+    switch (event.event_id) {
+        case MPV_EVENT_START_FILE:
+            startedEntryId_ =
+                static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
+            break;
+        case MPV_EVENT_FILE_LOADED:
+            if (startedEntryId_ == entryId_ && entryId_ >= 0 && !open_) {
+                open_ = true;
+                double seconds = 0;
+                if (fileLengthMs_ >= 0) {
+                    lengthMs_ = fileLengthMs_;
+                } else if (mpv_get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0) {
+                    // mpv's duration is samples / rate in floating point:
+                    // rounding to whole microseconds removes its noise.
+                    lengthMs_ = TruncateToInt(std::round(seconds * 1e6)) / 1000;
+                }
+            }
+            break;
+        case MPV_EVENT_END_FILE: {
+            const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+            if (end->playlist_entry_id == entryId_) {
+                ResetFileState();
+            }
+            break;
+        }
+        case MPV_EVENT_CLIENT_MESSAGE: {
+            const auto* message = static_cast<const mpv_event_client_message*>(event.data);
+            if (seekStage_ == SeekStage::Requested && message->num_args == 2 &&
+                std::strcmp(message->args[0], kPassMessage) == 0 &&
+                std::to_string(seekMarker_) == message->args[1]) {
+                seekStage_ = SeekStage::Marked;
+            }
+            break;
+        }
+        case MPV_EVENT_SEEK:
+            if (seekStage_ == SeekStage::Marked) {
+                seekStage_ = SeekStage::Executing;
+            }
+            break;
+        case MPV_EVENT_PLAYBACK_RESTART:
+            if (seekStage_ == SeekStage::Executing) {
+                seekStage_ = SeekStage::None;
+                SetReference(static_cast<double>(seekTargetMs_), Clock::now());
+            }
+            break;
+        case MPV_EVENT_PROPERTY_CHANGE:
+            HandlePropertyChange(event);
+            break;
+        default:
+            break;
+    }
+}
+
+void MpvMediaPlayer::HandlePropertyChange(const mpv_event& event) {
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    if (!open_ || property->format == MPV_FORMAT_NONE) {
+        return;
+    }
+    switch (event.reply_userdata) {
+        case kTimePos:
+            // Reports during a seek belong to the old pass, reports after the
+            // end to the decoder (the output still plays what it queued), and
+            // a paused position stands still.
+            if (seekStage_ == SeekStage::None && !endReached_ && !paused_) {
+                TakeReport(*static_cast<const double*>(property->data) * 1000.0);
+            }
+            break;
+        case kEndReached:
+            if (*static_cast<const int*>(property->data) != 0 &&
+                (seekStage_ == SeekStage::None || seekStage_ == SeekStage::Executing)) {
+                if (seekStage_ == SeekStage::Executing) {
+                    // A seek at or beyond the end: nothing is left to play.
+                    seekStage_ = SeekStage::None;
+                    drained_ = true;
+                }
+                endReached_ = true;
+            }
+            break;
+        case kPause:
+            // At the end, keep-open pauses mpv once the output has played out.
+            if (endReached_ && *static_cast<const int*>(property->data) != 0) {
+                drained_ = true;
+            }
+            break;
+        case kDuration:
+            if (fileLengthMs_ < 0) {
+                const double seconds = *static_cast<const double*>(property->data);
+                lengthMs_ = TruncateToInt(std::round(seconds * 1e6)) / 1000;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void MpvMediaPlayer::TakeReport(double positionMs) {
+    const Clock::time_point now = Clock::now();
+    double offsetMs = 0;
+    if (smoothPosition_) {
+        const double shownMs =
+            std::max(RunningPositionMs(now), static_cast<double>(lastPositionMs_));
+        offsetMs = shownMs - positionMs;
+        if (std::abs(offsetMs) > kSnapMs) {
+            offsetMs = 0;
+        }
+    }
+    SetReference(positionMs, now);
+    offsetMs_ = offsetMs;
+}
+
+void MpvMediaPlayer::SetReference(double positionMs, Clock::time_point now) {
+    referenceMs_ = positionMs;
+    referenceTime_ = now;
+    offsetMs_ = 0;
+}
+
+double MpvMediaPlayer::RunningPositionMs(Clock::time_point now) const {
+    if (drained_) {
+        return static_cast<double>(lengthMs_ >= 0 ? lengthMs_ : lastPositionMs_);
+    }
+    double position = referenceMs_;
+    if (smoothPosition_ && !paused_) {
+        const double elapsedMs =
+            std::chrono::duration<double, std::milli>(now - referenceTime_).count();
+        position += endReached_ ? elapsedMs : std::min(elapsedMs, kMaxExtrapolationMs);
+        if (elapsedMs < kSlewMs) {
+            position += offsetMs_ * (1.0 - elapsedMs / kSlewMs);
+        }
+    }
+    if (lengthMs_ >= 0) {
+        position = std::min(position, static_cast<double>(lengthMs_));
+    }
+    return position;
+}
+
+std::int64_t MpvMediaPlayer::GetPosition() {
+    if (mpv_ == nullptr) {
+        return -1;
+    }
+    DrainEvents();
+    if (!open_) {
+        return -1;
+    }
+    if (seekStage_ != SeekStage::None) {
+        return seekTargetMs_;
+    }
+    lastPositionMs_ = std::max(lastPositionMs_, TruncateToInt(RunningPositionMs(Clock::now())));
+    return lastPositionMs_;
+}
+
+std::int64_t MpvMediaPlayer::GetLength() {
+    if (mpv_ == nullptr) {
+        return 0;
+    }
+    DrainEvents();
+    return open_ && lengthMs_ > 0 ? lengthMs_ / 1000 : 0;
+}
+
+bool MpvMediaPlayer::OpenFile(const std::string& path) {
+    if (mpv_ == nullptr) {
+        return false;
+    }
+    DrainEvents();
+    ResetFileState();
+    fileLengthMs_ = Mp3PlayedLengthMs(path);
+    SetPauseProperty(true);
+    const char* command[] = {"loadfile", path.c_str(), nullptr};
+    mpv_node result;
+    if (mpv_command_ret(mpv_, command, &result) < 0) {
+        return false;
+    }
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        for (int i = 0; i < result.u.list->num; ++i) {
+            if (std::strcmp(result.u.list->keys[i], "playlist_entry_id") == 0 &&
+                result.u.list->values[i].format == MPV_FORMAT_INT64) {
+                entryId_ = result.u.list->values[i].u.int64;
+            }
+        }
+    }
+    mpv_free_node_contents(&result);
+    if (entryId_ < 0) {
+        return false;
+    }
+
+    const Clock::time_point deadline = Clock::now() + kOpenWait;
+    while (!open_ && entryId_ >= 0) {
+        const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            break;
+        }
+        const mpv_event* event = mpv_wait_event(mpv_, left);
+        if (event->event_id != MPV_EVENT_NONE) {
+            HandleEvent(*event);
+        }
+    }
+    return open_;
+}
+
+bool MpvMediaPlayer::Close() {
+    if (mpv_ == nullptr) {
+        return false;
+    }
+    const char* command[] = {"stop", nullptr};
+    mpv_command(mpv_, command);
+    ResetFileState();
+    return true;
+}
+
+bool MpvMediaPlayer::Play(std::int64_t ms) {
+    if (mpv_ == nullptr) {
+        return false;
+    }
+    DrainEvents();
+    if (!open_) {
+        return false;
+    }
+    if (ms >= 0) {
+        StartPass(ms, false);
+    } else if (paused_) {
+        // Resuming: the position stood still while paused and runs on from
+        // the same value.
+        SetReference(static_cast<double>(lastPositionMs_), Clock::now());
+        paused_ = false;
+        SetPauseProperty(false);
+    }
+    return true;
+}
+
+bool MpvMediaPlayer::TogglePause() {
+    if (mpv_ == nullptr) {
+        return false;
+    }
+    if (paused_) {
+        return Play(-1);
+    }
+    const std::int64_t position = GetPosition();
+    if (!open_) {
+        return false;
+    }
+    SetReference(static_cast<double>(position), Clock::now());
+    paused_ = true;
+    SetPauseProperty(true);
+    return true;
+}
+
+bool MpvMediaPlayer::Stop() {
+    if (mpv_ == nullptr) {
+        return false;
+    }
+    DrainEvents();
+    if (!open_) {
+        return false;
+    }
+    StartPass(0, true);
+    return true;
+}
+
+void MpvMediaPlayer::StartPass(std::int64_t ms, bool pause) {
+    ++seekMarker_;
+    paused_ = pause;
+    endReached_ = false;
+    drained_ = false;
+    seekStage_ = SeekStage::Requested;
+    seekTargetMs_ = ms;
+    SetReference(static_cast<double>(ms), Clock::now());
+    lastPositionMs_ = ms;
+    // One command list, run by mpv as a whole, so that the marker is queued
+    // before anything the seek brings.
+    const std::string marker =
+        "script-message-to " + clientName_ + " " + kPassMessage + " " + std::to_string(seekMarker_);
+    const std::string seek = "seek " + SecondsText(ms) + " absolute+exact";
+    if (pause) {
+        mpv_command_string(mpv_, (marker + "; set pause yes; " + seek).c_str());
+        return;
+    }
+    // mpv may be paused (after OpenFile or Stop, or by keep-open at the end)
+    // with audio of the old position waiting in its output buffer. Unpausing
+    // before the seek has begun would let the output play that audio first;
+    // once mpv reports the seek, the buffer has been dropped.
+    mpv_command_string(mpv_, (marker + "; " + seek).c_str());
+    const Clock::time_point deadline = Clock::now() + kSeekStartWait;
+    while (seekStage_ == SeekStage::Requested || seekStage_ == SeekStage::Marked) {
+        const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            break;
+        }
+        const mpv_event* event = mpv_wait_event(mpv_, left);
+        if (event->event_id != MPV_EVENT_NONE) {
+            HandleEvent(*event);
+        }
+    }
+    SetPauseProperty(false);
+}
+
+void MpvMediaPlayer::SetPauseProperty(bool pause) {
+    int flag = pause ? 1 : 0;
+    mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
+}
+
+void MpvMediaPlayer::ResetFileState() {
+    open_ = false;
+    entryId_ = -1;
+    fileLengthMs_ = -1;
+    lengthMs_ = -1;
+    paused_ = true;
+    endReached_ = false;
+    drained_ = false;
+    seekStage_ = SeekStage::None;
+    SetReference(0, Clock::now());
+    lastPositionMs_ = 0;
+}
+
+void MpvMediaPlayer::SetWaveVolume(std::uint32_t deviceValue) {
+    if (mpv_ == nullptr) {
+        return;
+    }
+    // Only changes go to mpv: the engine applies the volume on every tick.
+    double volume = 100.0 * std::cbrt(DeviceVolumeShare(deviceValue));
+    if (volume != volume_) {
+        volume_ = volume;
+        mpv_set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &volume);
+    }
+    if (muted_ != 0) {
+        muted_ = 0;
+        int flag = 0;
+        mpv_set_property(mpv_, "mute", MPV_FORMAT_FLAG, &flag);
+    }
+}
+
+void MpvMediaPlayer::MuteOutput() {
+    if (mpv_ == nullptr || muted_ == 1) {
+        return;
+    }
+    muted_ = 1;
+    int flag = 1;
+    mpv_set_property(mpv_, "mute", MPV_FORMAT_FLAG, &flag);
+}
+
+}  // namespace vorlan

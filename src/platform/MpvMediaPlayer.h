@@ -1,0 +1,124 @@
+// The media player and the program's own output volume over libmpv.
+//
+// One mpv handle, audio only, no configuration files, keep-open so that the
+// position stays at the media's end. Every operation runs on the thread that
+// created the player. mpv's events reach that thread in two ways: mpv's
+// wakeup callback queues a call on it (so the cached state follows mpv while
+// the Qt event loop runs), and every read of the state first takes whatever
+// events are pending (so it is right without an event loop, too).
+//
+// GetPosition asks mpv nothing: it extrapolates from mpv's last time-pos
+// report (20 to 50 ms apart) with the steady clock, so that it moves every
+// millisecond; a report that disagrees a little with the running position is
+// taken in gradually rather than as a jump. It holds the target of a seek
+// until mpv has finished that seek and playback has restarted.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/media/AudioOutput.h"
+#include "core/media/MediaPlayer.h"
+
+struct mpv_handle;
+struct mpv_event;
+class QObject;
+
+namespace vorlan {
+
+struct MpvPlayerOptions {
+    // mpv's audio driver: "auto" takes the system's default device, "null"
+    // plays in real time without sound.
+    std::string audioDriver = "auto";
+    // When not empty, the sound goes to this WAV file instead (16-bit PCM,
+    // written as fast as it decodes), and audioDriver is not used.
+    std::string wavFile;
+    // Off: GetPosition reports mpv's time-pos as it stands, without moving
+    // between mpv's reports (for comparison only).
+    bool smoothPosition = true;
+};
+
+class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
+  public:
+    // Sets LC_NUMERIC to "C", which libmpv needs, and starts mpv. Create it
+    // after the QApplication (which resets the locale) and on its thread.
+    explicit MpvMediaPlayer(const MpvPlayerOptions& options = {});
+    ~MpvMediaPlayer() override;
+    MpvMediaPlayer(const MpvMediaPlayer&) = delete;
+    MpvMediaPlayer& operator=(const MpvMediaPlayer&) = delete;
+
+    // MediaPlayer. OpenFile waits until the file is loaded (a local file
+    // takes a few milliseconds; the wait is bounded), so GetLength answers
+    // right after it.
+    bool OpenFile(const std::string& path) override;
+    bool Close() override;
+    std::int64_t GetPosition() override;
+    // What the file really plays: for an MP3 with an encoder's Info header,
+    // the frames less the encoder delay and padding it records (mpv's own
+    // duration counts them and runs some 30 ms long).
+    std::int64_t GetLength() override;
+    bool Play(std::int64_t ms) override;
+    bool TogglePause() override;
+    bool Stop() override;
+
+    // AudioOutput. The output's gain is the device value's share of full
+    // scale, as a wave-out level is; mpv's volume scale is cubic, so the
+    // share's cube root is what mpv is given.
+    void SetWaveVolume(std::uint32_t deviceValue) override;
+    void MuteOutput() override;
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    // A seek is followed through mpv's events: first our own marker message
+    // (sent in the same command as the seek, so every event after it is newer
+    // than the seek), then mpv's seek event, then its playback restart.
+    enum class SeekStage { None, Requested, Marked, Executing };
+
+    static void OnWakeup(void* self);
+    void DrainEvents();
+    void HandleEvent(const mpv_event& event);
+    void HandlePropertyChange(const mpv_event& event);
+    // Seeks to `ms`, paused when `pause` and playing otherwise, and holds the
+    // position at `ms` until mpv has carried the seek out.
+    void StartPass(std::int64_t ms, bool pause);
+    // A time-pos report from mpv, in ms, taken as of now.
+    void TakeReport(double positionMs);
+    // Restarts the running position from `positionMs` at `now`.
+    void SetReference(double positionMs, Clock::time_point now);
+    // The position the clock gives now, before the never-backwards rule.
+    double RunningPositionMs(Clock::time_point now) const;
+    void SetPauseProperty(bool pause);
+    void ResetFileState();
+
+    mpv_handle* mpv_ = nullptr;
+    std::string clientName_;
+    std::unique_ptr<QObject> eventContext_;
+    std::atomic<bool> wakeupQueued_{false};
+    const bool smoothPosition_;
+
+    bool open_ = false;
+    std::int64_t entryId_ = -1;         // mpv's playlist entry of the file held
+    std::int64_t startedEntryId_ = -1;  // the entry mpv last started loading
+    std::int64_t fileLengthMs_ = -1;    // from the file itself; -1 when unknown
+    std::int64_t lengthMs_ = -1;        // what GetLength reports, in ms
+
+    bool paused_ = true;
+    bool endReached_ = false;  // mpv's eof-reached: all audio decoded and queued
+    bool drained_ = false;     // the queued audio has played out as well
+    SeekStage seekStage_ = SeekStage::None;
+    std::uint64_t seekMarker_ = 0;
+    std::int64_t seekTargetMs_ = 0;
+    double referenceMs_ = 0;  // mpv's position at referenceTime_
+    Clock::time_point referenceTime_;
+    double offsetMs_ = 0;              // shown minus reference at referenceTime_, fading out
+    std::int64_t lastPositionMs_ = 0;  // the last result of this pass
+
+    double volume_ = -1;  // the volume last given to mpv; -1 before the first
+    int muted_ = -1;      // the mute state last given to mpv; -1 before the first
+};
+
+}  // namespace vorlan
