@@ -1,10 +1,12 @@
 // The window's handlers reach the Player and show what it changed: the popup
 // menus at their points, the play-mode marks, pause and resume, balloon tips
 // at their controls, the colour pickers and the font dialog of the display
-// settings, dropped files, the pointer over the subtitle list, and the current
-// line that keeps its selected look.
+// settings, dropped files, the pointer over the subtitle list, the current
+// line that keeps its selected look, the home-page button and the tip naming
+// the hotkeys that could not be taken.
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFontDialog>
 #include <QListWidget>
 #include <QMenu>
@@ -20,6 +22,8 @@
 
 #include "WindowFixture.h"
 #include "core/settings/ProfileFile.h"
+#include "core/text/FileIO.h"
+#include "core/text/TextCodec.h"
 #include "ui/BalloonTip.h"
 
 using vorlan::test::WindowFixture;
@@ -47,6 +51,15 @@ QAction* Item(WindowFixture& f, const char* menu, const char* text) {
     }
     return nullptr;
 }
+
+// Records the addresses given to the desktop instead of opening them.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> urls;
+  public slots:
+    void Open(const QUrl& url) { urls << url; }
+};
 
 QStringList CheckedModes(WindowFixture& f) {
     QStringList checked;
@@ -266,6 +279,55 @@ class WindowHandlersTest : public QObject {
                          QPoint(last.left() + 20, last.center().y() + 3 * last.height()));
         QTRY_COMPARE_EQ(state.hoverRowText, std::string("-1"));
         QCOMPARE_EQ(state.hoverColumnText, std::string("3"));
+    }
+
+    void homePageButtonOpensTwoAddresses_data() {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QStringList>("opened");
+        QTest::newRow("carried pages") << QString() << QStringList({"帮助.html", "关于.html"});
+        QTest::newRow("addresses in the settings file")
+            << QString("[官网]\r\n商店页=https://example.org/shop\r\n主页=https://example.org/\r\n")
+            << QStringList({"https://example.org/shop", "https://example.org/"});
+    }
+
+    void homePageButtonOpensTwoAddresses() {
+        QFETCH(QString, settings);
+        QFETCH(QStringList, opened);
+        WindowFixture f;
+        if (!settings.isEmpty()) {
+            vorlan::WriteFileAtomic(f.dataDir.File("字体设置.ini"),
+                                    vorlan::Utf8ToGb18030(settings.toStdString()));
+        }
+        QVERIFY(f.StartAndShow());
+        UrlRecorder recorder;
+        for (const char* scheme : {"file", "https"}) {
+            QDesktopServices::setUrlHandler(scheme, &recorder, "Open");
+        }
+        QTest::mouseClick(f.Find<QPushButton>("homePageButton"), Qt::LeftButton);
+        for (const char* scheme : {"file", "https"}) {
+            QDesktopServices::unsetUrlHandler(scheme);
+        }
+        QCOMPARE_EQ(recorder.urls.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QUrl& url = recorder.urls[i];
+            if (url.isLocalFile()) {
+                // A page carried in the program, written where a browser can read it.
+                QCOMPARE_EQ(url.toLocalFile(),
+                            QString::fromStdString(f.dataDir.File("temp/")) + opened[i]);
+                QVERIFY(vorlan::FileExists(url.toLocalFile().toStdString()));
+            } else {
+                QCOMPARE_EQ(url.toString(), opened[i]);
+            }
+        }
+    }
+
+    void refusedHotkeysAreNamedOnce() {
+        WindowFixture f;
+        f.hotkeys.heldElsewhere = {37, 38};
+        QVERIFY(f.StartAndShow());
+        auto* tip = f.Find<vorlan::BalloonTip>("balloonTip");
+        QTRY_VERIFY(tip->isVisible());
+        QCOMPARE_EQ(tip->Text(), QString("以下热键被其他程序占用，无法使用：←、↑"));
     }
 
     void currentLineKeepsItsLookWithoutFocus() {
