@@ -45,6 +45,8 @@ LyricsSurface::LyricsSurface(const QRect& geometry)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
     setGeometry(geometry);
+    // Nothing is drawn yet, so nothing takes input.
+    setMask(DrawnRegion(image_));
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { noClose_ = false; });
 }
 

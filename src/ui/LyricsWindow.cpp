@@ -338,10 +338,11 @@ void LyricsWindow::DrawLine(QPainter& graphics) const {
         return;
     }
     const QRectF box = TextBox();
-    if (shadowBrush_) {
-        graphics.fillPath(TextPath(box.translated(shadowOffset_, shadowOffset_)), *shadowBrush_);
-    }
     const QPainterPath path = TextPath(box);
+    if (shadowBrush_) {
+        // The line laid into the box moved right and down by the offset.
+        graphics.fillPath(path.translated(shadowOffset_, shadowOffset_), *shadowBrush_);
+    }
     if (textPen_) {
         graphics.strokePath(path, *textPen_);
     }

@@ -573,6 +573,9 @@ void LyricsWindowTest::inputOnlyOnDrawnPixels() {
     LyricsWindow window(FullHd);
     QVERIFY(window.Create(800, 200));
     QWidget* surface = SurfaceOf();
+    QVERIFY(!surface->mask().intersects(surface->rect()));
+    window.SetLine("国", 0);
+    QVERIFY(surface->mask().intersects(surface->rect()));
     window.SetLine("", 0);
     QVERIFY(!surface->mask().intersects(surface->rect()));
     window.SetLine("国里王中", 0);
