@@ -1,11 +1,106 @@
+// The player: `vorlan [--data-dir DIR] [--audio-output NAME] [FILE|FOLDER...]`.
+// The files and folders given are added to the playlist and the first of them
+// plays; when a player already runs on the same data folder they are handed
+// to it and this start ends at once.
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QSocketNotifier>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/DataFolder.h"
+#include "platform/MpvMediaPlayer.h"
+#include "platform/X11GlobalHotkeys.h"
+#include "ui/MainWindow.h"
+
+namespace {
+
+// Takes "--audio-output NAME" or "--audio-output=NAME" out of `args`; the
+// environment's VORLAN_AUDIO_OUTPUT otherwise; empty for mpv's default.
+std::string TakeAudioOutput(std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--audio-output" && i + 1 < args.size()) {
+            std::string name = args[i + 1];
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                       args.begin() + static_cast<std::ptrdiff_t>(i + 2));
+            return name;
+        }
+        if (args[i].starts_with("--audio-output=")) {
+            std::string name = args[i].substr(15);
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+            return name;
+        }
+    }
+    const char* env = std::getenv("VORLAN_AUDIO_OUTPUT");
+    return env != nullptr ? env : "";
+}
+
+// SIGINT and SIGTERM (a terminal's Ctrl+C, the end of the desktop session)
+// close the window as its close button would, so that the playlist and the
+// notebook are saved.
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+void CloseOnSignals(vorlan::MainWindow& window) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
+        window.close();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vorlan英语专用播放器V1.6"));
-    window.resize(730, 520);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string dataDir =
+        vorlan::ResolveDataFolder(args, QCoreApplication::applicationDirPath().toStdString());
+    const std::string audioOutput = TakeAudioOutput(args);
+
+    vorlan::MpvPlayerOptions mediaOptions;
+    if (!audioOutput.empty()) {
+        mediaOptions.audioDriver = audioOutput;
+    }
+    vorlan::MpvMediaPlayer media(mediaOptions);
+    vorlan::MainWindow* receiver = nullptr;
+    vorlan::X11GlobalHotkeys hotkeys([&receiver](int id) {
+        if (receiver != nullptr) {
+            receiver->OnHotkey(id);
+        }
+    });
+    vorlan::MainWindow window(dataDir, {media, media, hotkeys});
+    receiver = &window;
+    if (!window.Start(args)) {
+        return 0;
+    }
+    // exit, not quit: quit asks every window to close first, and the lyrics
+    // window refuses.
+    QObject::connect(&window, &vorlan::MainWindow::Closed, &app, [] { QCoreApplication::exit(0); });
+    CloseOnSignals(window);
     window.show();
-    return app.exec();
+    if (!args.empty()) {
+        window.OpenPaths(args);
+    }
+    return QApplication::exec();
 }
