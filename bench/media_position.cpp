@@ -3,15 +3,22 @@
 // playback, with and without the player's smoothing.
 //
 // Runs on mpv's null output (real time, no sound) over a 12 s tone made with
-// sox. Reported through counters: BM_GetPosition's time is the median cost of
-// one call (of 5 repetitions); BM_LargestStep reports largest_step_ms and the
-// mean gap between reads, mean_gap_ms.
+// sox and lame. BM_GetPosition's time is the cost of one call (median of 5
+// repetitions). BM_LargestStep reports through counters: largest_step_ms, the
+// largest step between two successive reads; largest_on_time_step_ms, the
+// same over the reads that came on time (at most 2 ms after the one before);
+// median_moving_step_ms, the median of the steps that moved at all;
+// largest_step_beyond_gap_ms, the
+// largest amount by which a step exceeded the time between its two reads (a
+// reader that is itself late sees the position move by that lateness, which
+// is no jump); and the mean and largest time between reads.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/MpvMediaPlayer.h"
 #include "support/TempDir.h"
@@ -55,28 +62,62 @@ BENCHMARK(BM_GetPosition)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// Two reads this close together came on time.
+constexpr double kOnTimeGapMs = 2.0;
+
 void BM_LargestStep(benchmark::State& state) {
     const bool smooth = state.range(0) != 0;
     for (auto _ : state) {
         vorlan::MpvMediaPlayer player(NullOutput(smooth));
         player.OpenFile(TonePath());
         player.Play(0);
+        // Each read is bracketed by the clock: the time between the start of
+        // one read and the end of the next bounds the time that can have
+        // passed between the two positions, even if the process is held up
+        // in between.
+        Clock::time_point previousStart = Clock::now();
         std::int64_t previous = player.GetPosition();
-        std::int64_t largest = 0;
+        std::int64_t largestStep = 0;
+        std::int64_t largestOnTimeStep = 0;
+        double largestExcessMs = 0;
+        double largestGapMs = 0;
         std::int64_t reads = 0;
-        const Clock::time_point start = Clock::now();
+        std::vector<std::int64_t> movingSteps;
+        const Clock::time_point start = previousStart;
         Clock::time_point next = start;
-        while (Clock::now() - start < std::chrono::seconds(10)) {
+        while (previousStart - start < std::chrono::seconds(10)) {
             next += std::chrono::milliseconds(1);
             std::this_thread::sleep_until(next);
+            const Clock::time_point readStart = Clock::now();
             const std::int64_t position = player.GetPosition();
-            largest = std::max(largest, position - previous);
+            const double gapMs =
+                std::chrono::duration<double, std::milli>(Clock::now() - previousStart).count();
+            const std::int64_t step = position - previous;
+            largestStep = std::max(largestStep, step);
+            if (step > 0) {
+                movingSteps.push_back(step);
+            }
+            if (gapMs <= kOnTimeGapMs) {
+                largestOnTimeStep = std::max(largestOnTimeStep, step);
+            }
+            largestExcessMs = std::max(largestExcessMs, static_cast<double>(step) - gapMs);
+            largestGapMs = std::max(largestGapMs, gapMs);
             previous = position;
+            previousStart = readStart;
             ++reads;
         }
-        state.counters["largest_step_ms"] = static_cast<double>(largest);
+        state.counters["largest_step_ms"] = static_cast<double>(largestStep);
+        state.counters["largest_on_time_step_ms"] = static_cast<double>(largestOnTimeStep);
+        state.counters["largest_step_beyond_gap_ms"] = largestExcessMs;
+        state.counters["largest_gap_ms"] = largestGapMs;
+        if (!movingSteps.empty()) {
+            std::nth_element(movingSteps.begin(), movingSteps.begin() + movingSteps.size() / 2,
+                             movingSteps.end());
+            state.counters["median_moving_step_ms"] =
+                static_cast<double>(movingSteps[movingSteps.size() / 2]);
+        }
         state.counters["mean_gap_ms"] =
-            std::chrono::duration<double, std::milli>(Clock::now() - start).count() / reads;
+            std::chrono::duration<double, std::milli>(previousStart - start).count() / reads;
     }
 }
 BENCHMARK(BM_LargestStep)

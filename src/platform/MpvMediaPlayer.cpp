@@ -186,22 +186,23 @@ MpvMediaPlayer::~MpvMediaPlayer() {
 }
 
 void MpvMediaPlayer::OnWakeup(void* self) {
-    // Runs on one of mpv's threads: only queue a call to the owner's thread,
-    // and only one at a time.
+    // Runs on one of mpv's threads: only mark that events wait, and queue one
+    // call to the owner's thread to take them.
     auto* player = static_cast<MpvMediaPlayer*>(self);
-    if (player->wakeupQueued_.exchange(true)) {
+    if (player->eventsPending_.exchange(true)) {
         return;
     }
     QMetaObject::invokeMethod(
-        player->eventContext_.get(),
-        [player] {
-            player->wakeupQueued_ = false;
-            player->DrainEvents();
-        },
-        Qt::QueuedConnection);
+        player->eventContext_.get(), [player] { player->DrainEvents(); }, Qt::QueuedConnection);
 }
 
 void MpvMediaPlayer::DrainEvents() {
+    // Asking mpv for events costs tens of microseconds even when there are
+    // none, so it is only asked after its wakeup. The mark is cleared first:
+    // an event that comes while draining marks it again.
+    if (!eventsPending_.exchange(false)) {
+        return;
+    }
     while (true) {
         const mpv_event* event = mpv_wait_event(mpv_, 0);
         if (event->event_id == MPV_EVENT_NONE) {
@@ -271,14 +272,19 @@ void MpvMediaPlayer::HandlePropertyChange(const mpv_event& event) {
         return;
     }
     switch (event.reply_userdata) {
-        case kTimePos:
-            // Reports during a seek belong to the old pass, reports after the
-            // end to the decoder (the output still plays what it queued), and
-            // a paused position stands still.
-            if (seekStage_ == SeekStage::None && !endReached_ && !paused_) {
-                TakeReport(*static_cast<const double*>(property->data) * 1000.0);
+        case kTimePos: {
+            // Reports during a seek belong to the old pass, and a paused
+            // position stands still. When the decoder reaches the end, mpv
+            // reports the end at once (sometimes just before eof-reached),
+            // while the output still plays what it queued: from then on the
+            // clock alone carries the position to the end.
+            const double positionMs = *static_cast<const double*>(property->data) * 1000.0;
+            const bool atEnd = lengthMs_ >= 0 && positionMs >= static_cast<double>(lengthMs_ - 1);
+            if (seekStage_ == SeekStage::None && !endReached_ && !paused_ && !atEnd) {
+                TakeReport(positionMs);
             }
             break;
+        }
         case kEndReached:
             if (*static_cast<const int*>(property->data) != 0 &&
                 (seekStage_ == SeekStage::None || seekStage_ == SeekStage::Executing)) {

@@ -5,7 +5,7 @@
 // created the player. mpv's events reach that thread in two ways: mpv's
 // wakeup callback queues a call on it (so the cached state follows mpv while
 // the Qt event loop runs), and every read of the state first takes whatever
-// events are pending (so it is right without an event loop, too).
+// events mpv has signalled (so it is right without an event loop, too).
 //
 // GetPosition asks mpv nothing: it extrapolates from mpv's last time-pos
 // report (20 to 50 ms apart) with the steady clock, so that it moves every
@@ -97,7 +97,7 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     mpv_handle* mpv_ = nullptr;
     std::string clientName_;
     std::unique_ptr<QObject> eventContext_;
-    std::atomic<bool> wakeupQueued_{false};
+    std::atomic<bool> eventsPending_{true};  // set by mpv's wakeup, cleared when drained
     const bool smoothPosition_;
 
     bool open_ = false;

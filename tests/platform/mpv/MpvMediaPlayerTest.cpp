@@ -319,6 +319,29 @@ TEST_P(MpvMediaPlayerTest, MutedPassIsSilentAndTheVolumeMakesTheNextAudible) {
     }
 }
 
+// mpv's wakeups queue calls on the window's thread: they keep the state
+// current while the event loop runs, and die with the player.
+TEST(MpvMediaPlayerEventLoopTest, QueuedWakeupsFollowPlaybackAndDieWithThePlayer) {
+    EnsureApplication();
+    auto player = std::make_unique<MpvMediaPlayer>(NullOutput());
+    ASSERT_TRUE(player->OpenFile(TestMedia().Path("mp3")));
+    player->Play(1000);
+    const Clock::time_point end = Clock::now() + milliseconds(300);
+    while (Clock::now() < end) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    const std::int64_t position = player->GetPosition();
+    EXPECT_GT(position, 1100);
+    EXPECT_LT(position, 1000 + 600);
+
+    // Events keep coming while nobody takes them; the calls they queue must
+    // not reach the player once it is gone.
+    std::this_thread::sleep_for(milliseconds(120));
+    player.reset();
+    QCoreApplication::processEvents();
+}
+
 // GetLength and the position at the end agree with what an MP3 really plays,
 // whatever its frame kind and tags; mpv's own duration counts the encoder's
 // padding and runs about 30 ms long.
