@@ -86,6 +86,10 @@ class Player {
     void ChooseLyricsFontName(const std::string& text);
     void ChooseLyricsFontSize(const std::string& text);
     void ApplyLyricsFont();
+    // The subtitle table's current row changed (by the learner or by an
+    // operation): makes `row` current and writes lineCountText (the number of
+    // rows) and currentLineNoText (column 2 of the current row).
+    void OnCurrentRowChanged(int row);
 
     // ---- Loading a track and time correction (PlayerTrack.cpp).
     void LoadTrack();
