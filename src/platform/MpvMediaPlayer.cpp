@@ -289,16 +289,17 @@ void MpvMediaPlayer::HandlePropertyChange(const mpv_event& event) {
             if (*static_cast<const int*>(property->data) != 0 &&
                 (seekStage_ == SeekStage::None || seekStage_ == SeekStage::Executing)) {
                 if (seekStage_ == SeekStage::Executing) {
-                    // A seek at or beyond the end: nothing is left to play.
+                    // A seek close to or beyond the end: what is left plays
+                    // out without a restart report.
                     seekStage_ = SeekStage::None;
-                    drained_ = true;
+                    SetReference(static_cast<double>(seekTargetMs_), Clock::now());
                 }
                 endReached_ = true;
             }
             break;
         case kPause:
             // At the end, keep-open pauses mpv once the output has played out.
-            if (endReached_ && *static_cast<const int*>(property->data) != 0) {
+            if (endReached_ && !paused_ && *static_cast<const int*>(property->data) != 0) {
                 drained_ = true;
             }
             break;
@@ -402,17 +403,7 @@ bool MpvMediaPlayer::OpenFile(const std::string& path) {
         return false;
     }
 
-    const Clock::time_point deadline = Clock::now() + kOpenWait;
-    while (!open_ && entryId_ >= 0) {
-        const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            break;
-        }
-        const mpv_event* event = mpv_wait_event(mpv_, left);
-        if (event->event_id != MPV_EVENT_NONE) {
-            HandleEvent(*event);
-        }
-    }
+    AwaitEvents(kOpenWait, [this] { return open_ || entryId_ < 0; });
     return open_;
 }
 
@@ -441,7 +432,7 @@ bool MpvMediaPlayer::Play(std::int64_t ms) {
         // the same value.
         SetReference(static_cast<double>(lastPositionMs_), Clock::now());
         paused_ = false;
-        SetPauseProperty(false);
+        Unpause();
     }
     return true;
 }
@@ -493,23 +484,34 @@ void MpvMediaPlayer::StartPass(std::int64_t ms, bool pause) {
         mpv_command_string(mpv_, (marker + "; set pause yes; " + seek).c_str());
         return;
     }
+    mpv_command_string(mpv_, (marker + "; " + seek).c_str());
+    Unpause();
+}
+
+void MpvMediaPlayer::Unpause() {
     // mpv may be paused (after OpenFile or Stop, or by keep-open at the end)
     // with audio of the old position waiting in its output buffer. Unpausing
-    // before the seek has begun would let the output play that audio first;
-    // once mpv reports the seek, the buffer has been dropped.
-    mpv_command_string(mpv_, (marker + "; " + seek).c_str());
-    const Clock::time_point deadline = Clock::now() + kSeekStartWait;
-    while (seekStage_ == SeekStage::Requested || seekStage_ == SeekStage::Marked) {
+    // before a requested seek has begun would let the output play that audio
+    // first; once mpv reports the seek, the buffer has been dropped.
+    AwaitEvents(kSeekStartWait, [this] {
+        return seekStage_ != SeekStage::Requested && seekStage_ != SeekStage::Marked;
+    });
+    SetPauseProperty(false);
+}
+
+template <class Done>
+void MpvMediaPlayer::AwaitEvents(std::chrono::milliseconds limit, Done done) {
+    const Clock::time_point deadline = Clock::now() + limit;
+    while (!done()) {
         const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
         if (left <= 0) {
-            break;
+            return;
         }
         const mpv_event* event = mpv_wait_event(mpv_, left);
         if (event->event_id != MPV_EVENT_NONE) {
             HandleEvent(*event);
         }
     }
-    SetPauseProperty(false);
 }
 
 void MpvMediaPlayer::SetPauseProperty(bool pause) {

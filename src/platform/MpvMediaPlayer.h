@@ -91,6 +91,12 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     void SetReference(double positionMs, Clock::time_point now);
     // The position the clock gives now, before the never-backwards rule.
     double RunningPositionMs(Clock::time_point now) const;
+    // Unpauses mpv, once a seek requested before has begun.
+    void Unpause();
+    // Takes mpv's events as they come until `done()` holds or `limit` has
+    // passed.
+    template <class Done>
+    void AwaitEvents(std::chrono::milliseconds limit, Done done);
     void SetPauseProperty(bool pause);
     void ResetFileState();
 
