@@ -37,28 +37,28 @@ std::uint32_t FromQColor(const QColor& colour) {
            (static_cast<std::uint32_t>(colour.blue()) << 16);
 }
 
-QFont ToQFont(const FontSpec& spec) {
-    QFont font(ToQString(spec.name));
-    if (spec.size > 0) {
-        font.setPointSize(spec.size);
+QFont ToQFont(const FontSpec& fontSpec) {
+    QFont font(ToQString(fontSpec.name));
+    if (fontSpec.size > 0) {
+        font.setPointSize(fontSpec.size);
     }
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setStrikeOut(spec.strikeout);
-    font.setUnderline(spec.underline);
+    font.setBold(fontSpec.bold);
+    font.setItalic(fontSpec.italic);
+    font.setStrikeOut(fontSpec.strikeout);
+    font.setUnderline(fontSpec.underline);
     return font;
 }
 
 FontSpec FromQFont(const QFont& font) {
-    FontSpec spec;
-    spec.angle = 0;
-    spec.bold = font.bold();
-    spec.italic = font.italic();
-    spec.strikeout = font.strikeOut();
-    spec.underline = font.underline();
-    spec.size = font.pointSize();
-    spec.name = ToUtf8(font.family());
-    return spec;
+    FontSpec fontSpec;
+    fontSpec.angle = 0;
+    fontSpec.bold = font.bold();
+    fontSpec.italic = font.italic();
+    fontSpec.strikeout = font.strikeOut();
+    fontSpec.underline = font.underline();
+    fontSpec.size = font.pointSize();
+    fontSpec.name = ToUtf8(font.family());
+    return fontSpec;
 }
 
 }  // namespace vorlan

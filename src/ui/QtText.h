@@ -35,7 +35,7 @@ QColor ToQColor(std::uint32_t bgr);
 std::uint32_t FromQColor(const QColor& colour);
 
 // A font from a FontSpec (points) and back.
-QFont ToQFont(const FontSpec& spec);
+QFont ToQFont(const FontSpec& fontSpec);
 FontSpec FromQFont(const QFont& font);
 
 }  // namespace vorlan
