@@ -314,9 +314,17 @@ QRectF LyricsWindow::TextBox() const {
         return {};
     }
     const QSizeF size =
-        QFontMetricsF(*font_).boundingRect(QRectF(0, 0, 0, 0), stringFormat_, lineText_).size();
+        QFontMetricsF(*font_).boundingRect(QRectF(0, 0, 0, 0), stringFormat_, LaidOutText()).size();
     return {(width_ - size.width()) / 2, (height_ - size.height()) / 2, size.width(),
             size.height()};
+}
+
+QString LyricsWindow::LaidOutText() const {
+    qsizetype end = lineText_.size();
+    while (end > 0 && lineText_.at(end - 1).isSpace()) {
+        --end;
+    }
+    return lineText_.left(end);
 }
 
 QFont LyricsWindow::PathFont() const {
@@ -329,7 +337,7 @@ QPainterPath LyricsWindow::TextPath(const QRectF& box) const {
     const QFont font = PathFont();
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
-    path.addText(box.left(), box.top() + QFontMetricsF(font).ascent(), font, lineText_);
+    path.addText(box.left(), box.top() + QFontMetricsF(font).ascent(), font, LaidOutText());
     return path;
 }
 

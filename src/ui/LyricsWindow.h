@@ -160,6 +160,9 @@ class LyricsWindow : public LyricsDisplay {
     int HighlightPercent() const { return highlightPercent_; }
 
   private:
+    // lineText_ without trailing white space: the lines of a subtitle file
+    // keep their line break, which must not push the line off centre.
+    QString LaidOutText() const;
     // The font the text paths are built from: fontFamily_, fontSize_ and
     // fontStyle_.
     QFont PathFont() const;

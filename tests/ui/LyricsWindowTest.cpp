@@ -140,6 +140,8 @@ class LyricsWindowTest : public QObject {
     void highlightCoversTheLeftPercent();
     void percentIsClamped_data();
     void percentIsClamped();
+    void trailingLineBreakIsNotLaidOut_data();
+    void trailingLineBreakIsNotLaidOut();
     void wideLineIsCutAtBothEdges();
     void fontFallsBack_data();
     void fontFallsBack();
@@ -427,6 +429,27 @@ void LyricsWindowTest::percentIsClamped() {
     window.SetLine("国里王中", percent);
     QCOMPARE(window.HighlightPercent(), drawnAs);
     QCOMPARE(window.Image(), expected);
+}
+
+void LyricsWindowTest::trailingLineBreakIsNotLaidOut_data() {
+    QTest::addColumn<QString>("line");
+    QTest::newRow("CR LF") << QStringLiteral("国里王中\r\n");
+    QTest::newRow("LF") << QStringLiteral("国里王中\n");
+    QTest::newRow("spaces") << QStringLiteral("国里王中  ");
+}
+
+// A subtitle line arrives with its line break; it is drawn where the bare
+// line is, centred.
+void LyricsWindowTest::trailingLineBreakIsNotLaidOut() {
+    QFETCH(QString, line);
+    LyricsWindow window(FullHd);
+    QVERIFY(window.Create(800, 200));
+    window.SetLine("国里王中", 0);
+    const QImage bare = window.Image();
+    const QRectF bareBox = window.TextBox();
+    window.SetLine(line.toStdString(), 0);
+    QCOMPARE(window.TextBox(), bareBox);
+    QCOMPARE(window.Image(), bare);
 }
 
 void LyricsWindowTest::wideLineIsCutAtBothEdges() {
