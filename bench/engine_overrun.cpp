@@ -1,0 +1,176 @@
+// The repeat engine on the real libmpv (null output, real time), driven by a
+// 1 ms precise QTimer as in the window, over a 60 s tone-coded track of 30
+// lines with count 2 in "默认":
+//   overrun_median_ms, overrun_worst_ms: how far past a line's end playback
+//     had run when the engine jumped back to the line's start (one jump per
+//     line);
+//   cpu_median_percent: the process's CPU time (all threads, mpv's included)
+//     as a percentage of one core, per second of playback, median over the
+//     first 30 s;
+//   ticks_per_second: how often the tick really ran.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/Player.h"
+#include "core/text/Text.h"
+#include "platform/MpvMediaPlayer.h"
+#include "support/FakeServices.h"
+#include "support/TempDir.h"
+#include "support/ToneAudio.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLines = 30;
+constexpr int kLineMs = 2000;
+// The last line's tone runs half a second past 60 s, so that its end (the
+// length in whole seconds) lies inside the media.
+constexpr int kLastSegmentMs = 2500;
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Passes every call to the real player; at each jump back, notes how far
+// playback stands past the current line's end.
+class MeasuringOutput : public vorlan::MediaPlayer, public vorlan::AudioOutput {
+  public:
+    explicit MeasuringOutput(vorlan::MpvMediaPlayer& mpv) : mpv_(mpv) {}
+
+    const vorlan::Player* player = nullptr;  // set once measuring starts
+    bool stopped = false;
+    std::vector<double> overrunsMs;
+
+    bool OpenFile(const std::string& path) override { return mpv_.OpenFile(path); }
+    bool Close() override { return mpv_.Close(); }
+    std::int64_t GetPosition() override { return mpv_.GetPosition(); }
+    std::int64_t GetLength() override { return mpv_.GetLength(); }
+    bool Play(std::int64_t ms) override {
+        if (player != nullptr && ms >= 0) {
+            overrunsMs.push_back(static_cast<double>(mpv_.GetPosition()) -
+                                 vorlan::TextToNumber(player->State().lineEndText));
+        }
+        return mpv_.Play(ms);
+    }
+    bool TogglePause() override { return mpv_.TogglePause(); }
+    bool Stop() override {
+        stopped = player != nullptr;
+        return mpv_.Stop();
+    }
+    void SetWaveVolume(std::uint32_t deviceValue) override { mpv_.SetWaveVolume(deviceValue); }
+    void MuteOutput() override { mpv_.MuteOutput(); }
+
+  private:
+    vorlan::MpvMediaPlayer& mpv_;
+};
+
+std::string MakeTrack(const vorlan::test::TempDir& dir) {
+    const std::vector<double> frequencies = vorlan::test::ToneFrequencies(kLines);
+    std::vector<vorlan::test::ToneSegment> segments;
+    std::ofstream lrc(dir.File("track.lrc"), std::ios::binary);
+    for (int line = 0; line < kLines; ++line) {
+        segments.push_back({frequencies[static_cast<std::size_t>(line)],
+                            line + 1 < kLines ? kLineMs : kLastSegmentMs});
+        const int seconds = line * kLineMs / 1000;
+        lrc << "[00:" << (seconds < 10 ? "0" : "") << seconds << ".00]line " << line + 1 << "\r\n";
+    }
+    const std::string track = dir.File("track.mp3");
+    vorlan::test::MakeToneMp3(track, segments);
+    return track;
+}
+
+void BM_EngineOverrun(benchmark::State& state) {
+    vorlan::test::TempDir dir;
+    const std::string track = MakeTrack(dir);
+    for (auto _ : state) {
+        vorlan::MpvPlayerOptions options;
+        options.audioDriver = "null";
+        vorlan::MpvMediaPlayer mpv(options);
+        MeasuringOutput output(mpv);
+        vorlan::test::FakeHost host;
+        vorlan::test::FakeLyrics lyrics;
+        vorlan::Player player({output, output, host, lyrics, dir.Path()});
+        player.Fields().repeatCountText = "2";
+        player.AddPlaylistEntry(track);
+        player.PlaylistRowDoubleClicked(0);
+        output.player = &player;
+
+        long ticks = 0;
+        QTimer tickTimer;
+        tickTimer.setTimerType(Qt::PreciseTimer);
+        tickTimer.setInterval(1);
+        QObject::connect(&tickTimer, &QTimer::timeout, [&] {
+            if (player.State().playbackTimerPeriod == 1) {
+                player.PlaybackTick();
+                ++ticks;
+            }
+            if (output.stopped) {
+                QCoreApplication::quit();
+            }
+        });
+
+        std::vector<double> cpuPercent;
+        double lastCpu = CpuSeconds();
+        Clock::time_point lastWall = Clock::now();
+        const Clock::time_point start = lastWall;
+        QTimer cpuTimer;
+        cpuTimer.setInterval(1000);
+        QObject::connect(&cpuTimer, &QTimer::timeout, [&] {
+            const double cpu = CpuSeconds();
+            const Clock::time_point wall = Clock::now();
+            if (cpuPercent.size() < 30) {
+                cpuPercent.push_back(100.0 * (cpu - lastCpu) /
+                                     std::chrono::duration<double>(wall - lastWall).count());
+            }
+            lastCpu = cpu;
+            lastWall = wall;
+        });
+
+        tickTimer.start();
+        cpuTimer.start();
+        QCoreApplication::exec();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+        state.counters["overrun_median_ms"] = Median(output.overrunsMs);
+        state.counters["overrun_worst_ms"] =
+            output.overrunsMs.empty()
+                ? 0
+                : *std::max_element(output.overrunsMs.begin(), output.overrunsMs.end());
+        state.counters["jumps"] = static_cast<double>(output.overrunsMs.size());
+        state.counters["cpu_median_percent"] = Median(cpuPercent);
+        state.counters["ticks_per_second"] = static_cast<double>(ticks) / seconds;
+    }
+}
+BENCHMARK(BM_EngineOverrun)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // As in the program: the application exists before the player.
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,141 @@
+// The repeat engine on the real libmpv (null output, real time) over a short
+// tone-coded track: "静音跟读(全部)" with count 2 plays every line twice, the
+// first time heard and the second muted, and the end of the track stops
+// playback. PlaybackTick is driven about every millisecond, as the window's
+// timer does.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Player.h"
+#include "platform/MpvMediaPlayer.h"
+#include "support/FakeServices.h"
+#include "support/TempDir.h"
+#include "support/ToneAudio.h"
+
+namespace vorlan {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Lines at 0, 0.7, 1.4 and 2.1 s; the media lasts 3.5 s, so the last line
+// ends at 3 s (the length in whole seconds).
+const std::vector<int> kSegmentMs{700, 700, 700, 1400};
+const std::vector<std::int64_t> kLineStartMs{0, 700, 1400, 2100};
+const std::vector<std::int64_t> kLineEndMs{700, 1400, 2100, 3000};
+constexpr const char* kLrc =
+    "[00:00.00]one\r\n[00:00.70]two\r\n[00:01.40]three\r\n[00:02.10]four\r\n";
+
+// The program's window thread has a QApplication; so does this test.
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "test_platform_engine_mpv";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+}
+
+// Passes every call to the real player and remembers the engine's jumps,
+// its stops and whether the output is muted.
+class RecordingOutput : public MediaPlayer, public AudioOutput {
+  public:
+    explicit RecordingOutput(MpvMediaPlayer& mpv) : mpv_(mpv) {}
+
+    std::vector<std::int64_t> plays;
+    int stops = 0;
+    bool muted = false;
+
+    bool OpenFile(const std::string& path) override { return mpv_.OpenFile(path); }
+    bool Close() override { return mpv_.Close(); }
+    std::int64_t GetPosition() override { return mpv_.GetPosition(); }
+    std::int64_t GetLength() override { return mpv_.GetLength(); }
+    bool Play(std::int64_t ms) override {
+        plays.push_back(ms);
+        return mpv_.Play(ms);
+    }
+    bool TogglePause() override { return mpv_.TogglePause(); }
+    bool Stop() override {
+        ++stops;
+        return mpv_.Stop();
+    }
+    void SetWaveVolume(std::uint32_t deviceValue) override {
+        muted = false;
+        mpv_.SetWaveVolume(deviceValue);
+    }
+    void MuteOutput() override {
+        muted = true;
+        mpv_.MuteOutput();
+    }
+
+  private:
+    MpvMediaPlayer& mpv_;
+};
+
+TEST(EngineOnMpv, FollowReadingCountTwoPlaysEachLineHeardThenMuted) {
+    EnsureApplication();
+    test::TempDir dir;
+    std::vector<test::ToneSegment> segments;
+    const std::vector<double> frequencies = test::ToneFrequencies(4);
+    for (std::size_t i = 0; i < kSegmentMs.size(); ++i) {
+        segments.push_back({frequencies[i], kSegmentMs[i]});
+    }
+    test::MakeToneMp3(dir.File("track.mp3"), segments);
+    std::ofstream(dir.File("track.lrc"), std::ios::binary) << kLrc;
+
+    MpvPlayerOptions options;
+    options.audioDriver = "null";
+    MpvMediaPlayer mpv(options);
+    RecordingOutput output(mpv);
+    test::FakeHost host;
+    test::FakeLyrics lyrics;
+    Player player({output, output, host, lyrics, dir.Path()});
+    player.Fields().repeatModeText = "静音跟读(全部)";
+    player.Fields().repeatCountText = "2";
+    player.AddPlaylistEntry(dir.File("track.mp3"));
+    player.PlaylistRowDoubleClicked(0);
+    ASSERT_EQ(mpv.GetLength(), 3);
+    output.plays.clear();
+    output.stops = 0;
+
+    // Each time the media runs through the middle of a line: whether the
+    // output was muted, and which row the engine was on.
+    std::vector<std::string> heard(kLineStartMs.size());
+    std::int64_t before = output.GetPosition();
+    const Clock::time_point limit = Clock::now() + std::chrono::seconds(20);
+    while (output.stops == 0 && Clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::size_t playsBefore = output.plays.size();
+        player.PlaybackTick();
+        const std::int64_t position = output.GetPosition();
+        if (output.plays.size() == playsBefore) {
+            for (std::size_t line = 0; line < kLineStartMs.size(); ++line) {
+                const std::int64_t middle = (kLineStartMs[line] + kLineEndMs[line]) / 2;
+                if (before < middle && position >= middle) {
+                    heard[line] += output.muted ? '1' : '0';
+                    EXPECT_EQ(player.Table().CurrentRow(), static_cast<int>(line));
+                }
+            }
+        }
+        before = position;
+    }
+
+    ASSERT_EQ(output.stops, 1) << "the end of the track was not detected";
+    EXPECT_EQ(player.Table().CurrentRow(), -1);
+    EXPECT_EQ(player.State().repeatCounter, "0");
+    EXPECT_EQ(mpv.GetPosition(), 0);
+    // One jump back per line, to its start, and nothing else.
+    EXPECT_EQ(output.plays, kLineStartMs);
+    for (std::size_t line = 0; line < heard.size(); ++line) {
+        EXPECT_EQ(heard[line], "01") << "line " << line + 1;
+    }
+    // Stopped means stopped: the position stays at the start.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(mpv.GetPosition(), 0);
+}
+
+}  // namespace
+}  // namespace vorlan
