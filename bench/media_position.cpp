@@ -3,8 +3,9 @@
 // playback, with and without the player's smoothing.
 //
 // Runs on mpv's null output (real time, no sound) over a 12 s tone made with
-// sox and lame. BM_GetPosition's time is the cost of one call (median of 5
-// repetitions). BM_LargestStep reports through counters: largest_step_ms, the
+// sox and lame. BM_GetPosition's time is the cost of one call in a tight loop
+// (median of 5 repetitions); BM_GetPositionPerTick times single calls at the
+// engine's pace. BM_LargestStep reports through counters: largest_step_ms, the
 // largest step between two successive reads; largest_on_time_step_ms, the
 // same over the reads that came on time (at most 2 ms after the one before);
 // median_moving_step_ms, the median of the steps that moved at all;
@@ -61,6 +62,33 @@ BENCHMARK(BM_GetPosition)
     ->MinTime(1.0)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// The cost of each read at the engine's pace, one per millisecond over 5 s, so
+// that the reads that take mpv's events (one every 20 to 50 ms) are counted
+// as often as they occur: median, 99th percentile and largest, in µs.
+void BM_GetPositionPerTick(benchmark::State& state) {
+    for (auto _ : state) {
+        vorlan::MpvMediaPlayer player(NullOutput(true));
+        player.OpenFile(TonePath());
+        player.Play(0);
+        std::vector<double> costs;
+        const Clock::time_point start = Clock::now();
+        Clock::time_point next = start;
+        while (next - start < std::chrono::seconds(5)) {
+            next += std::chrono::milliseconds(1);
+            std::this_thread::sleep_until(next);
+            const Clock::time_point before = Clock::now();
+            benchmark::DoNotOptimize(player.GetPosition());
+            costs.push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - before).count());
+        }
+        std::sort(costs.begin(), costs.end());
+        state.counters["median_us"] = costs[costs.size() / 2];
+        state.counters["p99_us"] = costs[costs.size() * 99 / 100];
+        state.counters["max_us"] = costs.back();
+    }
+}
+BENCHMARK(BM_GetPositionPerTick)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Two reads this close together came on time.
 constexpr double kOnTimeGapMs = 2.0;
