@@ -97,5 +97,26 @@ TEST_F(ModeChoiceTest, CountChoiceAppliesTheVolume) {
     EXPECT_TRUE(host.tips.empty());
 }
 
+// The display switch shows or hides the lyrics window and changes nothing
+// else at once; the next line shown uses the new setting.
+TEST_F(ModeChoiceTest, DisplaySwitchTakesEffectAtTheNextLine) {
+    Load(kThreeLines, 3500);
+    const std::string shown = State().subtitleBoxText;
+    player.SetSingleLineCheck(false);
+    EXPECT_FALSE(lyrics.visible);
+    EXPECT_EQ(State().subtitleBoxText, shown);
+    TickAt(1001);
+    EXPECT_EQ(State().subtitleBoxText, "one\r\ntwo\r\n");
+    EXPECT_TRUE(lyrics.lines.empty());
+
+    player.SetSingleLineCheck(true);
+    EXPECT_TRUE(lyrics.visible);
+    EXPECT_TRUE(lyrics.lines.empty());
+    TickAt(2001);
+    EXPECT_EQ(State().subtitleBoxText, "three");
+    ASSERT_EQ(lyrics.lines.size(), 1u);
+    EXPECT_EQ(lyrics.lines[0], "three");
+}
+
 }  // namespace
 }  // namespace vorlan::test
