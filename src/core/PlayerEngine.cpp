@@ -31,9 +31,8 @@ void Player::PlaybackTick() {
     state_.positionBarValue = position / 1000;
     SetIntegerText(state_.positionText, position < 0 ? 0 : position);
 
-    // The checks are independent of one another: exactly the block whose name
-    // equals the text runs, and a text that names no mode runs none.
-    // The parity modes in the order in which their names are checked.
+    // The parity modes, in the order in which their names are checked after
+    // "默认" and "静音跟读(全部)".
     static constexpr ParityMode kParityModes[] = {
         {"静音跟读(偶数行)", ParityGroup::FollowReading, true},
         {"静音跟读(奇数行)", ParityGroup::FollowReading, false},
@@ -44,6 +43,9 @@ void Player::PlaybackTick() {
         {"中文读一次(奇数行)", ParityGroup::ReadOnce, true},
         {"中文读一次(偶数行)", ParityGroup::ReadOnce, false},
     };
+
+    // The checks are independent of one another: the block whose name equals
+    // the text runs, and a text that names no mode runs none.
     const std::string& mode = state_.repeatModeText;
     if (mode == kDefaultMode) {
         RunDefaultMode(PassForm::Default);
