@@ -170,9 +170,7 @@ class Player {
     bool randomSeeded_ = false;
     std::uint32_t changes_ = 0;
 
-    // ---- Internals of each area, kept apart so the areas stay independent.
-    // track:
-    // engine:
+    // ---- The engine's internals (PlayerEngine.cpp).
     // How a counted pass that stays within the count sets the volume, and
     // how moving on after the last pass treats the counter.
     enum class PassForm { Default, FollowReading, ReadOnce };
@@ -195,7 +193,7 @@ class Player {
     bool LineFinished() const;
     void SetLineBounds(int row);
     void SetRepeatCounter(std::string_view text);
-    // playlist:
+    // ---- The play order's internals (PlayerPlaylist.cpp).
     // The common end of every track change by hand: resets the repeat state,
     // stops the engine, stops and closes the player and starts the entry of
     // the highlighted row (nothing when no row is highlighted).
@@ -205,7 +203,7 @@ class Player {
     // An entry number drawn uniformly from 1 to `count` (at least 1); the
     // generator is seeded on the first draw only.
     int DrawEntryNumber(int count);
-    // study:
+    // ---- The notebook's internals (PlayerStudy.cpp).
     // Appends the current row's line text to the notebook.
     void RecordCurrentLine();
 };
