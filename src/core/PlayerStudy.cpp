@@ -4,15 +4,6 @@
 
 namespace vorlan {
 
-namespace {
-
-constexpr int kLeftKey = 37;
-constexpr int kUpKey = 38;
-constexpr int kRightKey = 39;
-constexpr int kDownKey = 40;
-
-}  // namespace
-
 std::string Player::RegisterHotkeys(GlobalHotkeys& hotkeys) {
     struct Key {
         int virtualKey;

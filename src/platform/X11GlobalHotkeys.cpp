@@ -22,13 +22,13 @@ constexpr std::uint16_t kModifierBits = 0xff;  // Shift, Lock, Control, Mod1..Mo
 
 std::uint32_t KeysymOf(int virtualKey) {
     switch (virtualKey) {
-        case 37:
+        case kLeftKey:
             return 0xff51;  // Left
-        case 38:
+        case kUpKey:
             return 0xff52;  // Up
-        case 39:
+        case kRightKey:
             return 0xff53;  // Right
-        case 40:
+        case kDownKey:
             return 0xff54;  // Down
         default:
             return 0;

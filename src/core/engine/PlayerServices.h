@@ -45,10 +45,16 @@ class LyricsDisplay {
                            bool underline) = 0;
 };
 
+// The virtual key codes of the four arrow keys.
+inline constexpr int kLeftKey = 37;
+inline constexpr int kUpKey = 38;
+inline constexpr int kRightKey = 39;
+inline constexpr int kDownKey = 40;
+
 class GlobalHotkeys {
   public:
     virtual ~GlobalHotkeys() = default;
-    // Takes `virtualKey` (37 left, 38 up, 39 right, 40 down) system-wide
+    // Takes `virtualKey` (one of the arrow keys above) system-wide
     // without modifiers; returns its identifier, or 0 when the key cannot be
     // taken. Presses arrive at Player::OnHotkey with that identifier.
     virtual int Register(int virtualKey) = 0;

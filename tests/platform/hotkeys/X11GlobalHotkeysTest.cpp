@@ -16,11 +16,6 @@
 namespace vorlan {
 namespace {
 
-constexpr int kLeft = 37;
-constexpr int kUp = 38;
-constexpr int kRight = 39;
-constexpr int kDown = 40;
-
 constexpr std::uint32_t kLeftKeysym = 0xff51;
 
 // Runs the event loop until `done` holds or a generous time has passed.
@@ -172,7 +167,7 @@ TEST_F(X11GlobalHotkeysTest, ArrowsReachTheCallbackWhileAnotherWindowHasTheFocus
     const struct {
         int virtualKey;
         const char* key;
-    } arrows[] = {{kLeft, "Left"}, {kRight, "Right"}, {kUp, "Up"}, {kDown, "Down"}};
+    } arrows[] = {{kLeftKey, "Left"}, {kRightKey, "Right"}, {kUpKey, "Up"}, {kDownKey, "Down"}};
     std::vector<int> ids;
     for (const auto& arrow : arrows) {
         ids.push_back(hotkeys_.Register(arrow.virtualKey));
@@ -186,7 +181,7 @@ TEST_F(X11GlobalHotkeysTest, ArrowsReachTheCallbackWhileAnotherWindowHasTheFocus
 
 TEST_F(X11GlobalHotkeysTest, OtherKeysAndCombinationsAreNotTaken) {
     EXPECT_EQ(hotkeys_.Register(13), 0);
-    const int left = hotkeys_.Register(kLeft);
+    const int left = hotkeys_.Register(kLeftKey);
     ASSERT_NE(left, 0);
     // Shift+Left is not a hotkey: it reaches the focused window.
     Type("shift+Left");
@@ -206,7 +201,7 @@ class LockKeysTest : public X11GlobalHotkeysTest, public testing::WithParamInter
 };
 
 TEST_P(LockKeysTest, ArrowWorksWithTheLockOn) {
-    const int left = hotkeys_.Register(kLeft);
+    const int left = hotkeys_.Register(kLeftKey);
     ASSERT_NE(left, 0);
     const std::uint16_t before = other_.ModifierState();
     Type(GetParam());
@@ -220,8 +215,8 @@ INSTANTIATE_TEST_SUITE_P(Locks, LockKeysTest,
 
 TEST_F(X11GlobalHotkeysTest, KeyHeldByAnotherClientGetsZeroAndOthersStillWork) {
     ASSERT_TRUE(other_.GrabKey(kLeftKeysym, 0));
-    EXPECT_EQ(hotkeys_.Register(kLeft), 0);
-    const int up = hotkeys_.Register(kUp);
+    EXPECT_EQ(hotkeys_.Register(kLeftKey), 0);
+    const int up = hotkeys_.Register(kUpKey);
     ASSERT_NE(up, 0);
     // The refused key was given back whole: its lock variants are free.
     EXPECT_TRUE(other_.GrabKey(kLeftKeysym, XCB_MOD_MASK_LOCK));
@@ -232,7 +227,7 @@ TEST_F(X11GlobalHotkeysTest, KeyHeldByAnotherClientGetsZeroAndOthersStillWork) {
 }
 
 TEST_F(X11GlobalHotkeysTest, UnregisterGivesTheKeyBack) {
-    const int left = hotkeys_.Register(kLeft);
+    const int left = hotkeys_.Register(kLeftKey);
     ASSERT_NE(left, 0);
     EXPECT_FALSE(other_.GrabKey(kLeftKeysym, 0));
     hotkeys_.Unregister(0);
@@ -241,7 +236,7 @@ TEST_F(X11GlobalHotkeysTest, UnregisterGivesTheKeyBack) {
     EXPECT_TRUE(other_.GrabKey(kLeftKeysym, 0));
     other_.UngrabKey(kLeftKeysym, 0);
     // Taken again, the key gets a new identifier.
-    const int again = hotkeys_.Register(kLeft);
+    const int again = hotkeys_.Register(kLeftKey);
     EXPECT_NE(again, 0);
     EXPECT_NE(again, left);
     ExpectPressReaches("Left", again);
@@ -250,7 +245,7 @@ TEST_F(X11GlobalHotkeysTest, UnregisterGivesTheKeyBack) {
 TEST_F(X11GlobalHotkeysTest, DestroyingGivesEveryKeyBack) {
     {
         X11GlobalHotkeys hotkeys([](int) {});
-        ASSERT_NE(hotkeys.Register(kRight), 0);
+        ASSERT_NE(hotkeys.Register(kRightKey), 0);
         EXPECT_FALSE(other_.GrabKey(0xff53, 0));
     }
     EXPECT_TRUE(other_.GrabKey(0xff53, 0));
@@ -265,7 +260,7 @@ TEST_F(X11GlobalHotkeysTest, DestroyingGivesEveryKeyBack) {
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
     X11GlobalHotkeys hotkeys([](int) {});
-    const bool none = hotkeys.Register(kLeft) == 0 && hotkeys.Register(kDown) == 0;
+    const bool none = hotkeys.Register(kLeftKey) == 0 && hotkeys.Register(kDownKey) == 0;
     std::exit(none ? 0 : 1);
 }
 
