@@ -33,13 +33,6 @@ class LoadTrackTest : public ::testing::Test {
         player.Fields().songPathText = dir.File("lesson 01.mp3");
         player.LoadTrack();
     }
-    std::vector<std::string> Texts() const {
-        std::vector<std::string> texts;
-        for (const SubtitleRow& row : player.Table().Rows()) {
-            texts.push_back(row.text);
-        }
-        return texts;
-    }
 };
 
 TEST_F(LoadTrackTest, LoadsRowsShowsFirstLineAndStartsPlayback) {
@@ -115,7 +108,7 @@ TEST_F(LoadTrackTest, SingleRowGivesEmptyLineEnd) {
 TEST_F(LoadTrackTest, NewTrackReplacesRowsOfThePreviousOne) {
     Load("[00:01.00]a\r\n[00:02.00]b\r\n[00:03.00]c");
     Load("[00:09.00]z");
-    EXPECT_EQ(Texts(), std::vector<std::string>{"z"});
+    EXPECT_EQ(test::TableColumn(player.Table(), 3), std::vector<std::string>{"z"});
 }
 
 TEST_F(LoadTrackTest, LineBreakStylesAndTextAfterNulDoNotChangeRows) {

@@ -1,10 +1,13 @@
-// Small file helpers for the subtitle tests.
+// Small file and table helpers for the subtitle tests.
 #pragma once
 
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/engine/SubtitleTable.h"
 
 namespace vorlan::test {
 
@@ -28,6 +31,15 @@ inline std::string Utf16Bytes(std::u16string_view text, bool bigEndian) {
         bytes += bigEndian ? low : high;
     }
     return bytes;
+}
+
+// One column of every row of `table`, in order.
+inline std::vector<std::string> TableColumn(const SubtitleTable& table, int column) {
+    std::vector<std::string> cells;
+    for (int row = 0; row < table.RowCount(); ++row) {
+        cells.push_back(table.Cell(row, column));
+    }
+    return cells;
 }
 
 }  // namespace vorlan::test

@@ -129,13 +129,7 @@ class ApplyTimeCorrectionTest : public ::testing::Test {
         player.ChooseTimeOffset(offset);
         player.ApplyTimeCorrection();
     }
-    std::vector<std::string> Starts() const {
-        std::vector<std::string> starts;
-        for (const SubtitleRow& row : player.Table().Rows()) {
-            starts.push_back(row.startMs);
-        }
-        return starts;
-    }
+    std::vector<std::string> Starts() const { return test::TableColumn(player.Table(), 0); }
 };
 
 TEST_F(ApplyTimeCorrectionTest, ChoosingAnItemShowsTheTip) {
