@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -10,144 +11,50 @@ namespace vorlan {
 
 namespace {
 
-// U+FFFD in the two encodings iconv converts between here.
-constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";
+constexpr std::uint32_t kReplacement = 0xFFFD;
 constexpr std::string_view kGb18030Replacement = "\x84\x31\xA4\x37";
 
-// Converts with iconv; an invalid or incomplete input sequence becomes
-// `replacement` (U+FFFD in the target encoding) and one input byte is skipped.
-std::string Convert(const char* to, const char* from, std::string_view input,
-                    std::string_view replacement) {
-    std::string output;
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        return output;
+// How much of a file's start the UTF-16 test looks at.
+constexpr std::size_t kUtf16SampleBytes = 4096;
+
+void AppendCodePoint(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | cp >> 6);
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | cp >> 12);
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | cp >> 18);
+        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
     }
-    output.resize(input.size() * 2 + 16);
-    char* in = const_cast<char*>(input.data());
-    std::size_t inLeft = input.size();
-    std::size_t used = 0;
-    while (inLeft > 0) {
-        char* out = output.data() + used;
-        std::size_t outLeft = output.size() - used;
-        const std::size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
-        used = output.size() - outLeft;
-        if (rc != static_cast<std::size_t>(-1)) {
-            break;
-        }
-        if (errno == E2BIG) {
-            output.resize(output.size() * 2);
-        } else {
-            // EILSEQ or EINVAL: skip one byte and mark the loss.
-            output.resize(used);
-            output.append(replacement);
-            used = output.size();
-            output.resize(used + inLeft * 2 + 16);
-            ++in;
-            --inLeft;
-        }
-    }
-    output.resize(used);
-    iconv_close(cd);
-    return output;
 }
 
-std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
-    std::string out;
-    out.reserve(bytes.size() * 3 / 2);
-    auto unit = [&](std::size_t i) -> std::uint32_t {
-        const auto a = static_cast<unsigned char>(bytes[i]);
-        const auto b = static_cast<unsigned char>(bytes[i + 1]);
-        return bigEndian ? (a << 8 | b) : (b << 8 | a);
-    };
-    auto put = [&](std::uint32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | cp >> 6);
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | cp >> 12);
-            out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | cp >> 18);
-            out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    };
-    std::size_t i = 0;
-    for (; i + 1 < bytes.size(); i += 2) {
-        std::uint32_t cp = unit(i);
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < bytes.size()) {
-            const std::uint32_t low = unit(i + 2);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            } else {
-                cp = 0xFFFD;
-            }
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-        }
-        put(cp);
+// A byte that could not be decoded, carried as U+DC00 + byte.
+void AppendCarriedByte(std::string& out, unsigned char byte) {
+    if (byte < 0x80) {
+        out += static_cast<char>(byte);  // ASCII always decodes; kept as itself
+        return;
     }
-    if (i < bytes.size()) {
-        put(0xFFFD);
-    }
-    return out;
+    AppendCodePoint(out, 0xDC00u + byte);
 }
 
-std::string Utf8ToUtf16(std::string_view text, bool bigEndian) {
-    std::string out;
-    out.reserve(text.size() * 2);
-    auto putUnit = [&](std::uint32_t u) {
-        const char hi = static_cast<char>(u >> 8);
-        const char lo = static_cast<char>(u & 0xFF);
-        if (bigEndian) {
-            out += hi;
-            out += lo;
-        } else {
-            out += lo;
-            out += hi;
-        }
-    };
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::uint32_t cp = 0xFFFD;
-        std::size_t len = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c >> 5) == 0x6 && i + 1 < text.size()) {
-            cp = (c & 0x1F) << 6 | (text[i + 1] & 0x3F);
-            len = 2;
-        } else if ((c >> 4) == 0xE && i + 2 < text.size()) {
-            cp = (c & 0x0F) << 12 | (text[i + 1] & 0x3F) << 6 | (text[i + 2] & 0x3F);
-            len = 3;
-        } else if ((c >> 3) == 0x1E && i + 3 < text.size()) {
-            cp = (c & 0x07) << 18 | (text[i + 1] & 0x3F) << 12 | (text[i + 2] & 0x3F) << 6 |
-                 (text[i + 3] & 0x3F);
-            len = 4;
-        }
-        i += len;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            putUnit(0xD800 + (cp >> 10));
-            putUnit(0xDC00 + (cp & 0x3FF));
-        } else {
-            putUnit(cp);
-        }
-    }
-    return out;
-}
-
-// The length of the valid UTF-8 sequence at `i`, or 0 when the bytes there
-// are not one (overlong forms, surrogates and values beyond U+10FFFF are not).
-std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t i) {
+// The length of the UTF-8 sequence at `i` and its code point; 0 when the
+// bytes there are not one. Strict: overlong forms, surrogates and values
+// beyond U+10FFFF are not sequences. With `allowSurrogates`, the three-byte
+// forms of U+D800 to U+DFFF are accepted too (the carried forms).
+std::size_t SequenceAt(std::string_view bytes, std::size_t i, bool allowSurrogates,
+                       std::uint32_t* codePoint = nullptr) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (c < 0x80) {
+        if (codePoint != nullptr) {
+            *codePoint = c;
+        }
         return 1;
     }
     std::size_t len = 0;
@@ -174,64 +81,231 @@ std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t i) {
         }
         cp = cp << 6 | (cc & 0x3F);
     }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
         return 0;
+    }
+    if (cp >= 0xD800 && cp <= 0xDFFF && !allowSurrogates) {
+        return 0;
+    }
+    if (codePoint != nullptr) {
+        *codePoint = cp;
     }
     return len;
 }
 
-// UTF-8 with every byte that starts no valid sequence replaced by U+FFFD.
-std::string RepairUtf8(std::string_view bytes) {
+// Runs iconv from `from` to `to` over `input`, appending to `out`. Where
+// iconv rejects the input (an invalid or incomplete sequence), `onReject`
+// is given the rest of the input and `out`, appends what stands for the
+// rejected part and returns how many bytes it takes (at least one).
+template <typename OnReject>
+void ConvertWith(const char* to, const char* from, std::string_view input, std::string& out,
+                 OnReject onReject) {
+    if (input.empty()) {
+        return;
+    }
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        // No converter (never on glibc): keep every byte rather than lose it.
+        for (const char c : input) {
+            onReject(std::string_view(&c, 1), out);
+        }
+        return;
+    }
+    char* in = const_cast<char*>(input.data());
+    std::size_t inLeft = input.size();
+    std::size_t used = out.size();
+    out.resize(used + inLeft * 2 + 16);
+    while (inLeft > 0) {
+        char* outPtr = out.data() + used;
+        std::size_t outLeft = out.size() - used;
+        const std::size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        used = out.size() - outLeft;
+        if (rc != static_cast<std::size_t>(-1)) {
+            break;
+        }
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2 + 16);
+            continue;
+        }
+        // EILSEQ or EINVAL.
+        out.resize(used);
+        const std::size_t taken =
+            std::min(inLeft, std::max<std::size_t>(1, onReject(std::string_view(in, inLeft), out)));
+        used = out.size();
+        in += taken;
+        inLeft -= taken;
+        out.resize(used + inLeft * 2 + 16);
+    }
+    out.resize(used);
+    iconv_close(cd);
+}
+
+// Strict UTF-8 with every byte that starts no valid sequence carried; also
+// counts the bytes of valid multi-byte sequences and the carried bytes.
+std::string DecodeUtf8(std::string_view bytes, std::size_t* goodBytes = nullptr,
+                       std::size_t* badBytes = nullptr) {
     std::string out;
     out.reserve(bytes.size());
+    std::size_t good = 0;
+    std::size_t bad = 0;
     for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = Utf8SequenceLength(bytes, i);
+        const std::size_t length = SequenceAt(bytes, i, false);
         if (length == 0) {
-            out += kUtf8Replacement;
+            AppendCarriedByte(out, static_cast<unsigned char>(bytes[i]));
+            ++bad;
             ++i;
         } else {
+            if (length > 1) {
+                good += length;
+            }
             out += bytes.substr(i, length);
             i += length;
+        }
+    }
+    if (goodBytes != nullptr) {
+        *goodBytes = good;
+    }
+    if (badBytes != nullptr) {
+        *badBytes = bad;
+    }
+    return out;
+}
+
+// Carried bytes back to bytes; everything else as it is.
+std::string EncodeUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const int byte = CarriedByteAt(text, i);
+        if (byte >= 0) {
+            out += static_cast<char>(byte);
+            i += 3;
+        } else {
+            out += text[i];
+            ++i;
         }
     }
     return out;
 }
 
-// Every line break as CR LF; returns the style of the first break found.
-LineBreakStyle NormalizeLineBreaks(std::string& text) {
-    std::optional<LineBreakStyle> first;
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r') {
-            const bool pair = i + 1 < text.size() && text[i + 1] == '\n';
-            if (!first) {
-                first = pair ? LineBreakStyle::CrLf : LineBreakStyle::Cr;
+    out.reserve(bytes.size() * 3 / 2);
+    auto unit = [&](std::size_t i) -> std::uint32_t {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        return bigEndian ? (a << 8 | b) : (b << 8 | a);
+    };
+    std::size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        std::uint32_t cp = unit(i);
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < bytes.size()) {
+            const std::uint32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
             }
-            out += "\r\n";
-            if (pair) {
-                ++i;
-            }
-        } else if (c == '\n') {
-            if (!first) {
-                first = LineBreakStyle::Lf;
-            }
-            out += "\r\n";
+        }
+        // A lone surrogate is carried as its own three-byte form.
+        AppendCodePoint(out, cp);
+    }
+    if (i < bytes.size()) {
+        // Half a unit has no form to be written back in.
+        AppendCodePoint(out, kReplacement);
+    }
+    return out;
+}
+
+std::string Utf8ToUtf16(std::string_view text, bool bigEndian) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    auto putUnit = [&](std::uint32_t u) {
+        const char hi = static_cast<char>(u >> 8);
+        const char lo = static_cast<char>(u & 0xFF);
+        if (bigEndian) {
+            out += hi;
+            out += lo;
         } else {
-            out += c;
+            out += lo;
+            out += hi;
+        }
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        std::uint32_t cp = kReplacement;
+        std::size_t len = SequenceAt(text, i, true, &cp);
+        if (len == 0) {
+            cp = kReplacement;
+            len = 1;
+        }
+        i += len;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            putUnit(0xD800 + (cp >> 10));
+            putUnit(0xDC00 + (cp & 0x3FF));
+        } else {
+            putUnit(cp);  // carried surrogate units go back as themselves
         }
     }
-    text.swap(out);
-    return first.value_or(LineBreakStyle::CrLf);
+    return out;
+}
+
+// UTF-16 without a byte-order mark: ASCII text in UTF-16 has a NUL in every
+// other byte, at odd offsets in little-endian and at even ones in big-endian,
+// while Chinese characters have none. On the first 4 KB: at least a quarter
+// of the units have a NUL on one side, and the other side has at most a
+// quarter as many NULs (a few characters such as U+3000 have a NUL low byte).
+// Text with a stray NUL or two, and a file of NULs, are not UTF-16.
+std::optional<TextEncoding> GuessUtf16(std::string_view bytes) {
+    const std::size_t sample = std::min(bytes.size(), kUtf16SampleBytes) & ~std::size_t{1};
+    const std::size_t units = sample / 2;
+    if (units == 0) {
+        return std::nullopt;
+    }
+    std::size_t evenZeros = 0;
+    std::size_t oddZeros = 0;
+    for (std::size_t i = 0; i < sample; i += 2) {
+        evenZeros += bytes[i] == '\0' ? 1 : 0;
+        oddZeros += bytes[i + 1] == '\0' ? 1 : 0;
+    }
+    if (oddZeros * 4 >= units && evenZeros * 4 <= oddZeros) {
+        return TextEncoding::Utf16LE;
+    }
+    if (evenZeros * 4 >= units && oddZeros * 4 <= evenZeros) {
+        return TextEncoding::Utf16BE;
+    }
+    return std::nullopt;
+}
+
+std::string_view ByteOrderMark(TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::Utf8:
+            return "\xEF\xBB\xBF";
+        case TextEncoding::Utf16LE:
+            return "\xFF\xFE";
+        case TextEncoding::Utf16BE:
+            return "\xFE\xFF";
+        case TextEncoding::Gb18030:
+            break;
+    }
+    return {};
+}
+
+LineBreakStyle FirstLineBreak(std::string_view text) {
+    const std::size_t at = text.find_first_of("\r\n");
+    if (at == std::string_view::npos) {
+        return LineBreakStyle::CrLf;
+    }
+    if (text[at] == '\n') {
+        return LineBreakStyle::Lf;
+    }
+    return at + 1 < text.size() && text[at + 1] == '\n' ? LineBreakStyle::CrLf : LineBreakStyle::Cr;
 }
 
 }  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = Utf8SequenceLength(bytes, i);
+        const std::size_t length = SequenceAt(bytes, i, false);
         if (length == 0) {
             return false;
         }
@@ -240,69 +314,193 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
+bool IsCarriedText(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = SequenceAt(text, i, true);
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+int CarriedByteAt(std::string_view text, std::size_t i) {
+    if (i + 3 > text.size() || static_cast<unsigned char>(text[i]) != 0xED) {
+        return -1;
+    }
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    const auto third = static_cast<unsigned char>(text[i + 2]);
+    if ((second != 0xB2 && second != 0xB3) || (third & 0xC0) != 0x80) {
+        return -1;
+    }
+    return (second == 0xB2 ? 0x80 : 0xC0) | (third & 0x3F);
+}
+
 std::string Gb18030ToUtf8(std::string_view bytes) {
-    return Convert("UTF-8", "GB18030", bytes, kUtf8Replacement);
+    std::string out;
+    out.reserve(bytes.size() * 3 / 2);
+    ConvertWith("UTF-8", "GB18030", bytes, out, [](std::string_view rest, std::string& o) {
+        AppendCarriedByte(o, static_cast<unsigned char>(rest[0]));
+        return std::size_t{1};
+    });
+    return out;
 }
 
 std::string Utf8ToGb18030(std::string_view utf8) {
-    return Convert("GB18030", "UTF-8", utf8, kGb18030Replacement);
+    std::string out;
+    out.reserve(utf8.size());
+    // Valid runs go through iconv; carried and stray bytes are written as
+    // themselves between them.
+    std::size_t runStart = 0;
+    auto flush = [&](std::size_t end) {
+        ConvertWith("GB18030", "UTF-8", utf8.substr(runStart, end - runStart), out,
+                    [](std::string_view rest, std::string& o) {
+                        // A character iconv cannot write (none on glibc):
+                        // GB18030's replacement character for it.
+                        o += kGb18030Replacement;
+                        return std::max<std::size_t>(1, SequenceAt(rest, 0, false));
+                    });
+    };
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const std::size_t length = SequenceAt(utf8, i, false);
+        if (length > 0) {
+            i += length;
+            continue;
+        }
+        flush(i);
+        const int carried = CarriedByteAt(utf8, i);
+        if (carried >= 0) {
+            out += static_cast<char>(carried);
+            i += 3;
+        } else {
+            out += utf8[i];
+            ++i;
+        }
+        runStart = i;
+    }
+    flush(i);
+    return out;
 }
 
-DecodedText DecodeTextFile(std::string_view bytes) {
+DecodedText DecodeText(std::string_view bytes) {
     DecodedText result;
     TextForm& form = result.form;
     if (bytes.starts_with("\xEF\xBB\xBF")) {
         form.encoding = TextEncoding::Utf8;
         form.byteOrderMark = true;
-        result.text = RepairUtf8(bytes.substr(3));
     } else if (bytes.starts_with("\xFF\xFE")) {
         form.encoding = TextEncoding::Utf16LE;
         form.byteOrderMark = true;
-        result.text = Utf16ToUtf8(bytes.substr(2), false);
     } else if (bytes.starts_with("\xFE\xFF")) {
         form.encoding = TextEncoding::Utf16BE;
         form.byteOrderMark = true;
-        result.text = Utf16ToUtf8(bytes.substr(2), true);
-    } else if (IsValidUtf8(bytes)) {
-        form.encoding = TextEncoding::Utf8;
-        result.text.assign(bytes);
+    } else if (const std::optional<TextEncoding> utf16 = GuessUtf16(bytes)) {
+        form.encoding = *utf16;
     } else {
+        std::size_t good = 0;
+        std::size_t bad = 0;
+        std::string utf8 = DecodeUtf8(bytes, &good, &bad);
+        if (bad == 0 || (good > 0 && bad * 3 <= good)) {
+            form.encoding = TextEncoding::Utf8;
+            result.text = std::move(utf8);
+            form.lineBreaks = FirstLineBreak(result.text);
+            return result;
+        }
         form.encoding = TextEncoding::Gb18030;
-        result.text = Gb18030ToUtf8(bytes);
     }
-    form.lineBreaks = NormalizeLineBreaks(result.text);
+    result.text = DecodeTextAs(bytes, form);
+    form.lineBreaks = FirstLineBreak(result.text);
     return result;
 }
 
-std::string EncodeTextFile(std::string_view text, const TextForm& form) {
-    std::string body;
-    if (form.lineBreaks == LineBreakStyle::CrLf) {
-        body.assign(text);
-    } else {
-        const char* lineBreak = form.lineBreaks == LineBreakStyle::Lf ? "\n" : "\r";
-        body.reserve(text.size());
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-                body += lineBreak;
-                ++i;
-            } else {
-                body += text[i];
-            }
-        }
+std::string DecodeTextAs(std::string_view bytes, const TextForm& form) {
+    if (form.byteOrderMark && bytes.starts_with(ByteOrderMark(form.encoding))) {
+        bytes.remove_prefix(ByteOrderMark(form.encoding).size());
     }
     switch (form.encoding) {
         case TextEncoding::Utf8:
-            return form.byteOrderMark ? "\xEF\xBB\xBF" + body : body;
+            return DecodeUtf8(bytes);
         case TextEncoding::Utf16LE:
-            return (form.byteOrderMark ? std::string("\xFF\xFE") : std::string()) +
-                   Utf8ToUtf16(body, false);
+            return Utf16ToUtf8(bytes, false);
         case TextEncoding::Utf16BE:
-            return (form.byteOrderMark ? std::string("\xFE\xFF") : std::string()) +
-                   Utf8ToUtf16(body, true);
+            return Utf16ToUtf8(bytes, true);
         case TextEncoding::Gb18030:
-            return Utf8ToGb18030(body);
+            break;
     }
-    return body;
+    return Gb18030ToUtf8(bytes);
+}
+
+std::string EncodeText(std::string_view text, const TextForm& form) {
+    std::string out(form.byteOrderMark ? ByteOrderMark(form.encoding) : std::string_view());
+    switch (form.encoding) {
+        case TextEncoding::Utf8:
+            out += EncodeUtf8(text);
+            break;
+        case TextEncoding::Utf16LE:
+            out += Utf8ToUtf16(text, false);
+            break;
+        case TextEncoding::Utf16BE:
+            out += Utf8ToUtf16(text, true);
+            break;
+        case TextEncoding::Gb18030:
+            out += Utf8ToGb18030(text);
+            break;
+    }
+    return out;
+}
+
+bool IsExactForm(std::string_view bytes, const DecodedText& decoded) {
+    return EncodeText(decoded.text, decoded.form) == bytes;
+}
+
+LineBreakStyle NormalizeLineBreaks(std::string& text) {
+    const LineBreakStyle first = FirstLineBreak(text);
+    if (text.find_first_of("\r\n") == std::string::npos) {
+        return first;
+    }
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            out += "\r\n";
+            if (i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    text.swap(out);
+    return first;
+}
+
+DecodedText DecodeTextFile(std::string_view bytes) {
+    DecodedText decoded = DecodeText(bytes);
+    NormalizeLineBreaks(decoded.text);
+    return decoded;
+}
+
+std::string EncodeTextFile(std::string_view text, const TextForm& form) {
+    if (form.lineBreaks == LineBreakStyle::CrLf) {
+        return EncodeText(text, form);
+    }
+    const char lineBreak = form.lineBreaks == LineBreakStyle::Lf ? '\n' : '\r';
+    std::string body;
+    body.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            body += lineBreak;
+            ++i;
+        } else {
+            body += text[i];
+        }
+    }
+    return EncodeText(body, form);
 }
 
 }  // namespace vorlan

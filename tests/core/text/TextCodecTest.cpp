@@ -79,25 +79,141 @@ TEST(TextCodecTest, MixedLineBreaksBecomeTheFirstStyle) {
     EXPECT_EQ(EncodeTextFile(decoded.text, decoded.form), "a\nb\nc\nd");
 }
 
-TEST(TextCodecTest, DamagedInputBecomesReplacementCharacters) {
-    // A byte that is no GB18030 character, bytes that are no UTF-8 after a
-    // UTF-8 byte-order mark, an odd UTF-16 byte, a lone surrogate.
-    EXPECT_EQ(DecodeTextFile("\xC4\xE3\x80").text, "你\xEF\xBF\xBD");
-    EXPECT_EQ(DecodeTextFile("\xEF\xBB\xBF"
-                             "a\xFF\xED\xA0\x80你")
-                  .text,
-              "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD你");
-    EXPECT_EQ(DecodeTextFile(std::string("\xFF\xFE"
-                                         "a\0b",
-                                         5))
-                  .text,
-              "a\xEF\xBF\xBD");
-    EXPECT_EQ(DecodeTextFile(std::string("\xFF\xFE\x00\xD8"
-                                         "a\0",
-                                         6))
-                  .text,
-              "\xEF\xBF\xBD"
-              "a");
+// Lossless decoding: the encoding found, the text with its own line breaks
+// and undecodable bytes carried, and whether writing it back gives the bytes.
+struct LosslessCase {
+    const char* name;
+    std::string bytes;
+    std::string text;
+    TextEncoding encoding;
+    bool byteOrderMark;
+    bool exact;
+};
+
+void PrintTo(const LosslessCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LosslessDecodeTest : public ::testing::TestWithParam<LosslessCase> {};
+
+TEST_P(LosslessDecodeTest, FindsTheEncodingAndWritesTheSameBytesBack) {
+    const LosslessCase& c = GetParam();
+    const DecodedText decoded = DecodeText(c.bytes);
+    EXPECT_EQ(decoded.text, c.text);
+    EXPECT_EQ(decoded.form.encoding, c.encoding);
+    EXPECT_EQ(decoded.form.byteOrderMark, c.byteOrderMark);
+    EXPECT_TRUE(IsCarriedText(decoded.text));
+    EXPECT_EQ(IsExactForm(c.bytes, decoded), c.exact);
+    EXPECT_EQ(EncodeText(decoded.text, decoded.form) == c.bytes, c.exact);
+    EXPECT_EQ(DecodeTextAs(c.bytes, decoded.form), c.text);
+}
+
+// A byte carried in the text: U+DC00 + byte in UTF-8.
+std::string Carried(unsigned char byte) {
+    std::string text = "\xED";
+    text += static_cast<char>(byte < 0xC0 ? 0xB2 : 0xB3);
+    text += static_cast<char>(0x80 | (byte & 0x3F));
+    return text;
+}
+
+std::string Le(std::u16string_view text) {
+    std::string bytes;
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+std::string Be(std::u16string_view text) {
+    std::string bytes;
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit >> 8);
+        bytes += static_cast<char>(unit & 0xFF);
+    }
+    return bytes;
+}
+
+using enum TextEncoding;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LosslessDecodeTest,
+    ::testing::Values(
+        // Windows-1252 "é" (0xE9) is a GB18030 lead byte without its second byte.
+        LosslessCase{"Cp1252BeforeSpace", "caf\xE9 ok", "caf" + Carried(0xE9) + " ok", Gb18030,
+                     false, true},
+        LosslessCase{"Cp1252BeforeCr", "caf\xE9\r\nx", "caf" + Carried(0xE9) + "\r\nx", Gb18030,
+                     false, true},
+        LosslessCase{"Cp1252AtEnd", "caf\xE9", "caf" + Carried(0xE9), Gb18030, false, true},
+        LosslessCase{"GbkWithStrayByte", "\xC4\xE3\xBA\xC3\xFF\n", "你好" + Carried(0xFF) + "\n",
+                     Gb18030, false, true},
+        // A few damaged bytes in UTF-8 text keep it UTF-8.
+        LosslessCase{"Utf8WithOneStrayByte", "[00:01.00]你好\xFF世界\n",
+                     "[00:01.00]你好" + Carried(0xFF) + "世界\n", Utf8, false, true},
+        LosslessCase{"Utf8HoldingACarriedForm", "你好世界\xED\xB2\x80",
+                     "你好世界" + Carried(0xED) + Carried(0xB2) + Carried(0x80), Utf8, false, true},
+        LosslessCase{"Utf8BomWithStrayBytes",
+                     "\xEF\xBB\xBF"
+                     "a\xFF\xED\xA0\x80",
+                     "a" + Carried(0xFF) + Carried(0xED) + Carried(0xA0) + Carried(0x80), Utf8,
+                     true, true},
+        LosslessCase{"MixedLineBreaksKept", "a\nb\r\nc\rd", "a\nb\r\nc\rd", Utf8, false, true},
+        LosslessCase{"NulInside", std::string("[00:01.00]a\r\n\0[00:02.00]b", 24),
+                     std::string("[00:01.00]a\r\n\0[00:02.00]b", 24), Utf8, false, true},
+        LosslessCase{"NulsOnly", std::string(8, '\0'), std::string(8, '\0'), Utf8, false, true},
+        // UTF-16 without a byte-order mark, told by its NUL bytes.
+        LosslessCase{"Utf16LENoMark", Le(u"[00:01.00]你好\r\n"), "[00:01.00]你好\r\n", Utf16LE,
+                     false, true},
+        LosslessCase{"Utf16BENoMark", Be(u"[00:01.00]你好\n"), "[00:01.00]你好\n", Utf16BE, false,
+                     true},
+        LosslessCase{"Utf16LEIdeographicSpaces", Le(u"[00:01.00]你　好　吗\r\n"),
+                     "[00:01.00]你　好　吗\r\n", Utf16LE, false, true},
+        // Lone surrogates are carried as themselves and written back as units.
+        LosslessCase{
+            "Utf16LoneSurrogates",
+            "\xFF\xFE" + Le(std::u16string{u'a', char16_t(0xD800), u'b', char16_t(0xDC80)}),
+            "a\xED\xA0\x80"
+            "b\xED\xB2\x80",
+            Utf16LE, true, true},
+        // Half a unit has no form: decoded as U+FFFD, and not exact.
+        LosslessCase{"Utf16OddByteCount", "\xFF\xFE" + Le(u"[00:01.00]a") + "b",
+                     "[00:01.00]a\xEF\xBF\xBD", Utf16LE, true, false},
+        LosslessCase{"Utf16BEOddByteCount", Be(u"[00:01.00]a") + "b", "[00:01.00]a\xEF\xBF\xBD",
+                     Utf16BE, false, false}),
+    [](const ::testing::TestParamInfo<LosslessCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST(TextCodecTest, GbkTextIsNotTakenForDamagedUtf8) {
+    // GBK text in which some characters happen to be valid UTF-8 pairs.
+    const std::string gbk =
+        Utf8ToGb18030("人生若只如初见，何事秋风悲画扇。等闲变却故人心，却道故人心易变。");
+    const DecodedText decoded = DecodeText("[00:01.00]" + gbk);
+    EXPECT_EQ(decoded.form.encoding, Gb18030);
+    EXPECT_EQ(decoded.text,
+              "[00:01.00]人生若只如初见，何事秋风悲画扇。等闲变却故人心，却道故人心易变。");
+}
+
+TEST(TextCodecTest, CarriedBytesAndRawBytesSurviveGb18030) {
+    EXPECT_EQ(Gb18030ToUtf8("caf\xE9 \xFF"), "caf" + Carried(0xE9) + " " + Carried(0xFF));
+    EXPECT_EQ(Utf8ToGb18030("caf" + Carried(0xE9) + " " + Carried(0xFF)), "caf\xE9 \xFF");
+    // Bytes that start no valid UTF-8 sequence (a path from the command line)
+    // are written as themselves.
+    EXPECT_EQ(Utf8ToGb18030("/m/caf\xE9/你\xFF"
+                            "b"),
+              "/m/caf\xE9/\xC4\xE3\xFF"
+              "b");
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        const std::string carried = Carried(static_cast<unsigned char>(byte));
+        EXPECT_EQ(CarriedByteAt(carried, 0), byte);
+        EXPECT_EQ(EncodeText(carried, TextForm{Utf8, false, {}}),
+                  std::string(1, static_cast<char>(byte)));
+        EXPECT_EQ(DecodeTextAs(std::string(1, static_cast<char>(byte)), TextForm{Utf8, false, {}}),
+                  carried);
+    }
+    EXPECT_EQ(CarriedByteAt("\xED\xA0\x80", 0), -1);  // a carried UTF-16 unit, not a byte
+    EXPECT_EQ(CarriedByteAt("\xED\xB2", 0), -1);
+    EXPECT_EQ(CarriedByteAt("ab", 0), -1);
 }
 
 TEST(TextCodecTest, Gb18030OfEveryKindOfCharacter) {
@@ -106,33 +222,31 @@ TEST(TextCodecTest, Gb18030OfEveryKindOfCharacter) {
     EXPECT_EQ(Utf8ToGb18030("©"), "\x81\x30\x84\x38");
     EXPECT_EQ(Utf8ToGb18030("𠀀"), "\x95\x32\x82\x36");
     EXPECT_EQ(Gb18030ToUtf8("\x95\x32\x82\x36"), "𠀀");
-    // Invalid UTF-8 (a file name, say) is written as GB18030's replacement
-    // character, never as stray UTF-8 bytes.
-    EXPECT_EQ(Utf8ToGb18030("a\xFF"
-                            "b"),
-              "a\x84\x31\xA4\x37"
-              "b");
 }
 
 TEST(TextCodecTest, Utf8Validity) {
+    // Strict UTF-8, and the carried text that also allows surrogate forms.
     const struct {
         const char* bytes;
         bool valid;
+        bool carried;
     } cases[] = {
-        {"", true},
-        {"plain", true},
-        {"\xF0\x9F\x98\x80", true},
-        {"\xEF\xBF\xBF", true},
-        {"\xC0\x80", false},
-        {"\xE0\x80\x80", false},
-        {"\xED\xA0\x80", false},
-        {"\xF4\x90\x80\x80", false},
-        {"\xE4\xBD", false},
-        {"\x80", false},
-        {"\xC4\xE3", false},
+        {"", true, true},
+        {"plain", true, true},
+        {"\xF0\x9F\x98\x80", true, true},
+        {"\xEF\xBF\xBF", true, true},
+        {"\xC0\x80", false, false},
+        {"\xE0\x80\x80", false, false},
+        {"\xED\xA0\x80", false, true},
+        {"\xED\xB3\xBF", false, true},
+        {"\xF4\x90\x80\x80", false, false},
+        {"\xE4\xBD", false, false},
+        {"\x80", false, false},
+        {"\xC4\xE3", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+        EXPECT_EQ(IsCarriedText(c.bytes), c.carried) << c.bytes;
     }
 }
 
