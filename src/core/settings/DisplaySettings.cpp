@@ -1,5 +1,11 @@
 #include "core/settings/DisplaySettings.h"
 
+#include <charconv>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
 #include "core/settings/ProfileFile.h"
 #include "core/text/Text.h"
 
@@ -26,14 +32,83 @@ constexpr std::string_view kTrue = "真";
 constexpr std::string_view kFalse = "假";
 constexpr std::string_view kWhite = "16777215";
 
+constexpr std::uint32_t kWhiteColour = 16777215;
+
 // A flag reads as true unless it is exactly "假".
 bool ReadFlag(const std::string& path, std::string_view section, std::string_view key) {
     return ReadProfileString(path, section, key, kFalse) != kFalse;
 }
 
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The number at the start of `text`: an optional sign, then digits with an
+// optional point and digits (or a point and digits), then an optional
+// exponent. Nothing when the text does not start so ("abc", "nan", "inf",
+// empty). A magnitude beyond a double's range reads as infinity of its sign,
+// one too small as 0.
+std::optional<double> LeadingNumber(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    const bool startsWithNumber =
+        !text.empty() &&
+        (IsDigit(text[0]) || (text[0] == '.' && text.size() > 1 && IsDigit(text[1])));
+    if (!startsWithNumber) {
+        return std::nullopt;
+    }
+    double value = 0.0;
+    const auto [end, ec] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+        // Too small when the exponent is negative or no digit before the point
+        // is above 0; too large otherwise.
+        const std::string_view parsed(text.data(), static_cast<std::size_t>(end - text.data()));
+        const std::size_t exponent = parsed.find_first_of("eE");
+        const std::string_view mantissa = parsed.substr(0, exponent);
+        const bool negativeExponent = exponent != std::string_view::npos &&
+                                      exponent + 1 < parsed.size() && parsed[exponent + 1] == '-';
+        const bool wholePartAboveZero =
+            mantissa.substr(0, mantissa.find('.')).find_first_of("123456789") !=
+            std::string_view::npos;
+        value =
+            negativeExponent || !wholePartAboveZero ? 0.0 : std::numeric_limits<double>::infinity();
+    } else if (ec != std::errc()) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+// A font size in points, kept within what a window can show.
+int ReadFontSize(const std::string& path, std::string_view section, std::string_view fallback) {
+    std::optional<double> size =
+        LeadingNumber(ReadProfileString(path, section, kFontSizeKey, fallback));
+    if (!size) {
+        size = LeadingNumber(fallback);
+    }
+    if (!(*size >= kMinFontPoints)) {
+        return kMinFontPoints;
+    }
+    if (*size >= kMaxFontPoints) {
+        return kMaxFontPoints;
+    }
+    return static_cast<int>(*size);
+}
+
+// A 24-bit colour; white for a value that is not one.
 std::uint32_t ReadColour(const std::string& path, std::string_view key) {
-    const std::string value = ReadProfileString(path, kColourSection, key, kWhite);
-    return static_cast<std::uint32_t>(TruncateToInt(TextToNumber(value)));
+    const std::optional<double> colour =
+        LeadingNumber(ReadProfileString(path, kColourSection, key, kWhite));
+    if (!colour || *colour < 0.0) {
+        return kWhiteColour;
+    }
+    if (*colour >= static_cast<double>(kMaxColour)) {
+        return kMaxColour;
+    }
+    return static_cast<std::uint32_t>(*colour);
 }
 
 // The six font keys in the order they are read: name, size, bold, italic,
@@ -41,8 +116,7 @@ std::uint32_t ReadColour(const std::string& path, std::string_view key) {
 FontSpec ReadFont(const std::string& path, std::string_view section, std::string_view size) {
     FontSpec font;
     font.name = ReadProfileString(path, section, kFontNameKey, "微软雅黑");
-    font.size = static_cast<int>(
-        TruncateToInt(TextToNumber(ReadProfileString(path, section, kFontSizeKey, size))));
+    font.size = ReadFontSize(path, section, size);
     font.bold = ReadFlag(path, section, kBoldKey);
     font.italic = ReadFlag(path, section, kItalicKey);
     font.underline = ReadFlag(path, section, kUnderlineKey);

@@ -28,11 +28,23 @@ struct DisplaySettings {
     std::uint32_t tableTextBackground = 16777215;
 };
 
+// The range of what is applied from the settings file: a font size outside
+// it would make a window of empty squares, a colour beyond 24 bits is none.
+inline constexpr int kMinFontPoints = 6;
+inline constexpr int kMaxFontPoints = 200;
+inline constexpr std::uint32_t kMaxColour = 0xFFFFFF;
+
 // The settings file's path in a data folder.
 std::string DisplaySettingsPath(const std::string& dataDir);
 
 // Reads every key afresh, with the defaults for missing keys (and a missing
 // file): 微软雅黑 at 12 points for the box, 11 for the table, no styles, white.
+// A number is read from the start of its value (sign, digits, point and
+// digits, exponent), truncated toward zero. What is returned is always fit to
+// apply: a size below 6 or above 200 points is taken as 6 or 200, a colour
+// above 0xFFFFFF as white; a value that is not a number (empty, text, "nan",
+// "inf") and a negative colour (-1 is the system's "no colour") give the
+// key's default. The file itself is only read, never mended.
 DisplaySettings LoadDisplaySettings(const std::string& iniPath);
 
 // Each writes only its own keys, one at a time, in the order the settings file

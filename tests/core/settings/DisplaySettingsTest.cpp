@@ -79,29 +79,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, BoldFlagTest,
 
 struct NumberCase {
     const char* name;
-    const char* text;
-    int size;
-    std::uint32_t colour;
+    std::string text;
+    int size;              // applied to the table's font, whose default is 11
+    std::uint32_t colour;  // applied to the box's background, default white
 };
 
 class NumberFormTest : public DisplaySettingsTest,
                        public testing::WithParamInterface<NumberCase> {};
 
-TEST_P(NumberFormTest, SizesAndColoursReadAsTruncatedNumbers) {
+// Whatever the file holds, what is applied is a size from 6 to 200 points and
+// a 24-bit colour; the file is only read.
+TEST_P(NumberFormTest, SizesAndColoursAreAppliedInRange) {
     const std::string text = GetParam().text;
     WriteSettings("[字幕列表设置]\r\n字体大小=" + text +
                   "\r\n[字幕列表颜色配置]\r\n字幕框背景颜色=" + text + "\r\n");
+    const std::optional<std::string> before = ReadFileBytes(path_);
     const DisplaySettings settings = LoadDisplaySettings(path_);
     EXPECT_EQ(settings.tableFont.size, GetParam().size);
     EXPECT_EQ(settings.boxBackground, GetParam().colour);
     EXPECT_EQ(settings.boxFont.size, 12);
+    EXPECT_EQ(settings.tableBackground, 16777215u);
+    EXPECT_EQ(ReadFileBytes(path_), before);
 }
+
+constexpr std::uint32_t kWhite = 16777215;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumberFormTest,
-    testing::Values(NumberCase{"Whole", "14", 14, 14}, NumberCase{"Fraction", "12.7", 12, 12},
-                    NumberCase{"NotANumber", "big", 0, 0}, NumberCase{"Empty", "", 0, 0},
-                    NumberCase{"Blue", "16711680", 16711680, 16711680}),
+    testing::Values(
+        NumberCase{"Whole", "14", 14, 14}, NumberCase{"Fraction", "12.7", 12, 12},
+        NumberCase{"PlusSign", "+14", 14, 14}, NumberCase{"NumberThenText", "14px", 14, 14},
+        NumberCase{"Blue", "16711680", 200, 16711680},
+        NumberCase{"LargestColour", "16777215", 200, kWhite},
+        NumberCase{"FirstBeyondColours", "16777216", 200, kWhite},
+        NumberCase{"Huge", "100000", 200, 100000},
+        NumberCase{"JustAboveLargestSize", "200.9", 200, 200},
+        NumberCase{"JustBelowSmallestSize", "5.9", 6, 5}, NumberCase{"Zero", "0", 6, 0},
+        NumberCase{"PointFive", ".5", 6, 0}, NumberCase{"Negative", "-5", 6, kWhite},
+        NumberCase{"MinusOne", "-1", 6, kWhite}, NumberCase{"Exponent", "1e20", 200, kWhite},
+        NumberCase{"TwentyOneDigits", "100000000000000000000", 200, kWhite},
+        NumberCase{"NearLargestDouble", "1e308", 200, kWhite},
+        NumberCase{"BeyondDouble", "1e999", 200, kWhite},
+        NumberCase{"NegativeBeyondDouble", "-1e999", 6, kWhite},
+        NumberCase{"BelowSmallestDouble", "1e-999", 6, 0},
+        NumberCase{"LongZeroFraction", "0." + std::string(400, '0') + "1", 6, 0},
+        NumberCase{"ThousandDigits", std::string(1000, '9'), 200, kWhite},
+        NumberCase{"ExponentWithoutDigits", "7e", 7, 7},
+        NumberCase{"NotANumber", "abc", 11, kWhite}, NumberCase{"Empty", "", 11, kWhite},
+        NumberCase{"Nan", "nan", 11, kWhite}, NumberCase{"Inf", "inf", 11, kWhite},
+        NumberCase{"NegativeInf", "-inf", 11, kWhite}, NumberCase{"SignOnly", "-", 11, kWhite},
+        NumberCase{"PointOnly", ".", 11, kWhite}),
     [](const testing::TestParamInfo<NumberCase>& info) { return info.param.name; });
 
 TEST_F(DisplaySettingsTest, BoxFontWritesSixKeysInOrder) {
