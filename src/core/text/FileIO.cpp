@@ -65,6 +65,15 @@ std::string FinalTarget(std::string path) {
     return path;
 }
 
+// The reason for a file over the read cap, with the cap in units a learner
+// reads at a glance.
+std::string TooBigText(std::size_t maxBytes) {
+    const std::string cap = maxBytes >= (1u << 20) ? std::to_string(maxBytes >> 20) + " MB"
+                            : maxBytes >= 1024     ? std::to_string(maxBytes >> 10) + " KB"
+                                                   : std::to_string(maxBytes) + " 字节";
+    return "文件太大（超过" + cap + "）";
+}
+
 bool IsTempSuffix(std::string_view name) {
     const std::size_t mark = name.rfind(kTempFileMark);
     if (mark == std::string_view::npos || mark == 0) {
@@ -139,7 +148,7 @@ FileReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes) {
         return result;
     }
     if (static_cast<std::size_t>(st.st_size) > maxBytes) {
-        result.error = "文件太大（超过" + std::to_string(maxBytes >> 20) + " MB）";
+        result.error = TooBigText(maxBytes);
         return result;
     }
     std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
@@ -151,7 +160,7 @@ FileReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes) {
                 char probe = 0;
                 const ssize_t more = ::read(fd.Get(), &probe, 1);
                 if (more > 0) {
-                    result.error = "文件太大（超过" + std::to_string(maxBytes >> 20) + " MB）";
+                    result.error = TooBigText(maxBytes);
                     return result;
                 }
                 break;
@@ -242,6 +251,20 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
     if (folder.Get() >= 0) {
         ::fsync(folder.Get());
     }
+    return true;
+}
+
+bool CheckFolderWritable(const std::string& folder, std::string* error) {
+    std::string probe = folder + "/vorlan" + std::string(kTempFileMark) + "XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (error != nullptr) {
+            *error = SystemErrorText(errno);
+        }
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
     return true;
 }
 

@@ -47,6 +47,12 @@ inline constexpr std::string_view kTempFileMark = ".vorlan-tmp-";
 // touched. Returns how many were removed.
 int RemoveStaleTempFiles(const std::string& folder);
 
+// True when a new file can be made in `folder`: one is made and removed
+// again (under a temporary file's name, so that a crash leaves nothing
+// RemoveStaleTempFiles would not remove). Otherwise `error` (when given)
+// receives the reason.
+bool CheckFolderWritable(const std::string& folder, std::string* error = nullptr);
+
 bool FileExists(const std::string& path);
 
 // A short Chinese text for a system error number, for messages to the learner.

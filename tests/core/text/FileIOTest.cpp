@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/text/FileIO.h"
 #include "support/TempDir.h"
@@ -90,6 +94,205 @@ TEST(FileIOTest, WriteCutShortLeavesTheOldFileWhole) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(ReadFileBytes(path), old);
     EXPECT_EQ(FilesIn(dir.Path()), 1u);
+}
+
+// A file of `size` bytes that takes no room on the disk.
+void MakeSparseFile(const std::string& path, std::uintmax_t size) {
+    std::ofstream{path};
+    std::filesystem::resize_file(path, size);
+}
+
+// Reads of everything that may stand where a file is expected: only a regular
+// file within the cap is read; the rest fail at once with a reason, and
+// "missing" only when nothing is there at all.
+TEST(FileIOTest, ReadsOnlyRegularFilesWithinTheCap) {
+    constexpr std::size_t kCap = 1u << 20;
+    const struct {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        bool read;
+        bool missing;
+    } cases[] = {
+        {"regular file", [](const std::string& p) { std::ofstream(p) << "abc"; }, true, false},
+        {"empty file", [](const std::string& p) { std::ofstream{p}; }, true, false},
+        {"file of exactly the cap", [](const std::string& p) { MakeSparseFile(p, kCap); }, true,
+         false},
+        {"missing", [](const std::string&) {}, false, true},
+        {"link to a missing file",
+         [](const std::string& p) { std::filesystem::create_symlink("nowhere", p); }, false, true},
+        {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }, false,
+         false},
+        {"fifo without a writer",
+         [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false, false},
+        {"link to /dev/zero",
+         [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }, false,
+         false},
+        {"sparse 100 MB file", [](const std::string& p) { MakeSparseFile(p, 100u << 20); }, false,
+         false},
+        {"one byte over the cap", [](const std::string& p) { MakeSparseFile(p, kCap + 1); }, false,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.File("file");
+        c.make(path);
+        const FileReadResult result = ReadRegularFile(path, kCap);
+        EXPECT_EQ(result.bytes.has_value(), c.read);
+        EXPECT_EQ(result.missing, c.missing);
+        EXPECT_EQ(result.error.empty(), c.read) << result.error;
+        EXPECT_EQ(ReadFileBytes(path, kCap).has_value(), c.read);
+    }
+}
+
+TEST(FileIOTest, ReadOfAFileOverTheCapNamesTheCap) {
+    TempDir dir;
+    const std::string path = dir.File("big");
+    std::ofstream(path) << std::string(3000, 'x');
+    EXPECT_EQ(ReadRegularFile(path, 2048).error, "文件太大（超过2 KB）");
+    EXPECT_EQ(ReadRegularFile(path, 100).error, "文件太大（超过100 字节）");
+    EXPECT_EQ(ReadRegularFile(path, 2u << 20).bytes, std::string(3000, 'x'));
+}
+
+// Root reads whatever the permissions say, so this holds only for others.
+TEST(FileIOTest, UnreadableFileFailsWithAReason) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads files without read permission";
+    }
+    TempDir dir;
+    const std::string path = dir.File("secret");
+    std::ofstream(path) << "x";
+    ::chmod(path.c_str(), 0);
+    const FileReadResult result = ReadRegularFile(path);
+    EXPECT_FALSE(result.bytes);
+    EXPECT_FALSE(result.missing);
+    EXPECT_EQ(result.error, "没有权限");
+}
+
+std::set<std::string> NamesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// A file reached through symbolic links is replaced where it really is; the
+// links stay links and still lead to it, and no temporary file is left in
+// either folder.
+TEST(FileIOTest, WriteThroughALinkUpdatesTheTargetAndKeepsTheLink) {
+    const struct {
+        const char* name;
+        // Makes "data/list.ini" lead to a file; returns that file's path.
+        std::function<std::string(const TempDir& dir)> make;
+    } cases[] = {
+        {"relative link",
+         [](const TempDir& dir) {
+             std::filesystem::create_symlink("../real/list.ini", dir.File("data/list.ini"));
+             return dir.File("real/list.ini");
+         }},
+        {"absolute link",
+         [](const TempDir& dir) {
+             std::filesystem::create_symlink(dir.File("real/list.ini"), dir.File("data/list.ini"));
+             return dir.File("real/list.ini");
+         }},
+        {"chain of two links",
+         [](const TempDir& dir) {
+             std::filesystem::create_symlink("../real/middle.ini", dir.File("data/list.ini"));
+             std::filesystem::create_symlink(dir.File("real/list.ini"),
+                                             dir.File("real/middle.ini"));
+             return dir.File("real/list.ini");
+         }},
+        {"link to a file not yet made",
+         [](const TempDir& dir) {
+             std::filesystem::create_symlink("../real/list.ini", dir.File("data/list.ini"));
+             std::filesystem::remove(dir.File("real/list.ini"));
+             return dir.File("real/list.ini");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::filesystem::create_directory(dir.File("data"));
+        std::filesystem::create_directory(dir.File("real"));
+        std::ofstream(dir.File("real/list.ini")) << "old";
+        const std::string target = c.make(dir);
+        const std::string link = dir.File("data/list.ini");
+        const std::set<std::string> dataNames = NamesIn(dir.File("data"));
+        const std::set<std::string> realNames = [&] {
+            std::set<std::string> names = NamesIn(dir.File("real"));
+            names.insert("list.ini");
+            return names;
+        }();
+
+        std::string error;
+        ASSERT_TRUE(WriteFileAtomic(link, "new", &error)) << error;
+
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_FALSE(std::filesystem::is_symlink(target));
+        EXPECT_EQ(ReadFileBytes(target), "new");
+        EXPECT_EQ(ReadFileBytes(link), "new");
+        EXPECT_EQ(NamesIn(dir.File("data")), dataNames);
+        EXPECT_EQ(NamesIn(dir.File("real")), realNames);
+    }
+}
+
+// Only regular files named "NAME.vorlan-tmp-" and six letters or digits are
+// an interrupted write's leftovers.
+TEST(FileIOTest, RemovesOnlyStaleTemporaryFiles) {
+    TempDir dir;
+    const std::vector<std::string> stale = {"x.vorlan-tmp-Ab3dE9",
+                                            "Vorlan播放列表.ini.vorlan-tmp-000000",
+                                            "字体设置.ini.vorlan-tmp-zzzzzz"};
+    const std::vector<std::string> kept = {
+        "x.vorlan-tmp-",        "x.vorlan-tmp-Ab3dE9.txt",   "x.vorlan-tmp-Ab3dE",
+        "x.vorlan-tmp-Ab3dE9a", "x.vorlan-tmp-Ab-dE9",       ".vorlan-tmp-Ab3dE9",
+        "Vorlan播放列表.ini",   "Vorlan播放列表.ini.backup", "Vorlan播放列表.ini.bak"};
+    for (const std::string& name : stale) {
+        std::ofstream(dir.File(name)) << "half";
+    }
+    for (const std::string& name : kept) {
+        std::ofstream(dir.File(name)) << "keep";
+    }
+    std::filesystem::create_directory(dir.File("folder.vorlan-tmp-Ab3dE9"));
+    std::ofstream(dir.File("folder.vorlan-tmp-Ab3dE9/inside")) << "keep";
+    std::filesystem::create_symlink("x.vorlan-tmp-Ab3dE9.txt", dir.File("link.vorlan-tmp-Ab3dE9"));
+    std::filesystem::create_directory(dir.File("sub"));
+    std::ofstream(dir.File("sub/y.vorlan-tmp-Ab3dE9")) << "not this folder";
+
+    EXPECT_EQ(RemoveStaleTempFiles(dir.Path()), static_cast<int>(stale.size()));
+
+    std::set<std::string> expected(kept.begin(), kept.end());
+    expected.insert({"folder.vorlan-tmp-Ab3dE9", "link.vorlan-tmp-Ab3dE9", "sub"});
+    EXPECT_EQ(NamesIn(dir.Path()), expected);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("folder.vorlan-tmp-Ab3dE9/inside")));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("sub/y.vorlan-tmp-Ab3dE9")));
+    for (const std::string& name : kept) {
+        EXPECT_EQ(ReadFileBytes(dir.File(name)), "keep") << name;
+    }
+    EXPECT_EQ(RemoveStaleTempFiles(dir.File("missing")), 0);
+}
+
+TEST(FileIOTest, TellsWhetherAFolderCanBeWritten) {
+    TempDir dir;
+    std::ofstream(dir.File("file")) << "x";
+    std::string error;
+    EXPECT_TRUE(CheckFolderWritable(dir.Path(), &error)) << error;
+    EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"file"});
+
+    const struct {
+        std::string folder;
+        const char* reason;
+    } cases[] = {
+        {dir.File("missing"), "文件或文件夹不存在"},
+        {dir.File("file"), "路径中有一部分不是文件夹"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        error.clear();
+        EXPECT_FALSE(CheckFolderWritable(c.folder, &error));
+        EXPECT_EQ(error, c.reason);
+    }
 }
 
 }  // namespace
