@@ -2,6 +2,7 @@
 // file, and one time correction applied to it, for checking files without the
 // window.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,7 +12,6 @@
 #include "core/subtitles/LrcReader.h"
 #include "core/subtitles/SubtitleFile.h"
 #include "core/subtitles/TimeCorrection.h"
-#include "core/text/FileIO.h"
 
 namespace vorlan::cli {
 
@@ -81,12 +81,15 @@ void PrintRows(const std::vector<SubtitleRow>& rows) {
     std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
-bool CheckReadable(const std::string& path) {
-    if (!FileExists(path) || !ReadFileBytes(path)) {
+// The subtitle file at `path`, or nothing (and the failure reported) when it
+// is no readable regular file.
+std::optional<SubtitleFileText> ReadChecked(const std::string& path) {
+    SubtitleFileText file = ReadSubtitleFile(path);
+    if (!file.readable) {
         Fail("cannot read " + path);
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return file;
 }
 
 }  // namespace
@@ -96,10 +99,11 @@ int RunLrc(const std::vector<std::string>& args) {
         Fail("usage: vorlan-cli lrc FILE");
         return 1;
     }
-    if (!CheckReadable(args[0])) {
+    const std::optional<SubtitleFileText> file = ReadChecked(args[0]);
+    if (!file) {
         return 1;
     }
-    PrintRows(ReadLrcRows(ReadSubtitleFile(args[0]).text));
+    PrintRows(ReadLrcRows(file->text));
     return 0;
 }
 
@@ -115,7 +119,7 @@ int RunCorrect(const std::vector<std::string>& args) {
              offset + "\"");
         return 1;
     }
-    if (!CheckReadable(path)) {
+    if (!ReadChecked(path)) {
         return 1;
     }
 

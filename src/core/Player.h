@@ -162,6 +162,12 @@ class Player {
     int lineEndPassed_ = 0;
     double timeOffsetSeconds_ = 0.0;
     TextForm lyricForm_;  // how the loaded subtitle file was stored
+    // The loaded subtitle file decoded without loss (its own line breaks, a
+    // NUL and what follows it kept): what the time correction writes back.
+    // lyricText is its normalised CR LF form.
+    std::string lyricFileText_;
+    bool lyricFormExact_ = false;  // lyricFileText_ in lyricForm_ gives the file's bytes
+    std::uint64_t lyricLoads_ = 0;  // counts LoadTrack's reads, to see a track change
     int leftHotkey_ = 0;
     int rightHotkey_ = 0;
     int upHotkey_ = 0;

@@ -9,6 +9,16 @@
 
 namespace vorlan {
 
+namespace {
+
+// The last part of a path, for messages to the learner.
+std::string FileNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
 void Player::LoadTrack() {
     SetSubtitleBox({});
     const std::string& basePath = state_.speedChecked ? state_.entryPathText : state_.songPathText;
@@ -24,8 +34,20 @@ void Player::LoadTrack() {
     }
 
     SubtitleFileText file = ReadSubtitleFile(state_.lyricPathText);
+    // A subtitle file that is there but cannot be read (a folder, a FIFO, a
+    // device, a huge file) is named in a tip; the lesson plays without
+    // subtitles. A WAV path read as its own subtitles is no such file.
+    if (!file.readable && !file.missing && state_.lyricPathText != basePath &&
+        state_.lyricPathText != state_.songPathText) {
+        host_.ShowBalloonTip(
+            "无法读取字幕文件：" + FileNameOf(state_.lyricPathText) + "（" + file.error + "）",
+            Control::PlaylistBox, 35, 150);
+    }
     state_.lyricText = std::move(file.text);
+    lyricFileText_ = std::move(file.fileText);
     lyricForm_ = file.form;
+    lyricFormExact_ = file.exact;
+    ++lyricLoads_;
 
     table_.Clear();
     for (SubtitleRow& row : ReadLrcRows(state_.lyricText)) {
@@ -80,6 +102,15 @@ void Player::ShowTimeCorrectionTip() {
 }
 
 void Player::ApplyTimeCorrection() {
+    // The file and its text as they are now: the engine ticks during the
+    // waits below, and a track change there must not make this write the
+    // next track's file, nor the old text into it.
+    const std::string path = state_.lyricPathText;
+    const std::string fileText = lyricFileText_;
+    const TextForm form = lyricForm_;
+    const bool exact = lyricFormExact_;
+    const std::uint64_t load = lyricLoads_;
+
     // The table follows at once; rows at 0 (information tags) and rows that
     // would reach 0 or less keep their start.
     const double shiftMs = TextToNumber(state_.timeOffsetText);
@@ -97,16 +128,21 @@ void Player::ApplyTimeCorrection() {
     if (const std::optional<double> seconds = TimeOffsetSecondsOf(state_.timeOffsetText)) {
         timeOffsetSeconds_ = *seconds;
     }
-    std::optional<std::string> corrected = CorrectLyricText(state_.lyricText, timeOffsetSeconds_);
+    std::optional<std::string> corrected = CorrectSubtitleText(fileText, timeOffsetSeconds_);
     if (!corrected) {
         return;
     }
-    state_.lyricText = std::move(*corrected);
-    if (state_.lyricText.empty()) {
+    if (load == lyricLoads_) {
+        state_.lyricText = LyricTextOf(*corrected);
+        lyricFileText_ = *corrected;
+    }
+    if (!exact) {
+        host_.ShowBalloonTip("保存失败：文件中有按原来的编码无法原样写回的内容，文件未改动",
+                             Control::TimeOffsetBox, 35, 32);
         return;
     }
     std::string error;
-    if (WriteSubtitleFile(state_.lyricPathText, state_.lyricText, lyricForm_, &error)) {
+    if (WriteSubtitleFile(path, *corrected, form, &error)) {
         host_.ShowBalloonTip("修改完毕，已保存歌词！", Control::TimeOffsetBox, 35, 32);
     } else {
         host_.ShowBalloonTip("保存失败：" + error, Control::TimeOffsetBox, 35, 32);

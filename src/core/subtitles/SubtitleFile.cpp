@@ -1,5 +1,7 @@
 #include "core/subtitles/SubtitleFile.h"
 
+#include <new>
+
 #include "core/subtitles/LrcReader.h"
 #include "core/text/FileIO.h"
 
@@ -7,25 +9,47 @@ namespace vorlan {
 
 SubtitleFileText ReadSubtitleFile(const std::string& path) {
     SubtitleFileText result;
-    const std::optional<std::string> bytes = ReadFileBytes(path);
-    if (!bytes) {
-        return result;
+    try {
+        FileReadResult read = ReadRegularFile(path, kMaxSubtitleFileBytes);
+        if (!read.bytes) {
+            result.missing = read.missing;
+            result.error = std::move(read.error);
+            return result;
+        }
+        DecodedText decoded = DecodeText(*read.bytes);
+        result.exact = IsExactForm(*read.bytes, decoded);
+        result.text = LyricTextOf(decoded.text);
+        result.fileText = std::move(decoded.text);
+        result.form = decoded.form;
+        result.readable = true;
+    } catch (const std::bad_alloc&) {
+        result = SubtitleFileText{};
+        result.error = "内存不足";
     }
-    DecodedText decoded = DecodeTextFile(*bytes);
-    const std::size_t nul = decoded.text.find('\0');
-    if (nul != std::string::npos) {
-        decoded.text.resize(nul);
-    }
-    result.text = std::move(decoded.text);
-    result.form = decoded.form;
-    result.readable = true;
-    NormalizeLyricText(result.text);
     return result;
 }
 
-bool WriteSubtitleFile(const std::string& path, std::string_view text, const TextForm& form,
+std::string LyricTextOf(std::string_view fileText) {
+    std::string text(fileText.substr(0, fileText.find('\0')));
+    NormalizeLineBreaks(text);
+    NormalizeLyricText(text);
+    return text;
+}
+
+bool WriteSubtitleFile(const std::string& path, std::string_view fileText, const TextForm& form,
                        std::string* error) {
-    return WriteFileAtomic(path, EncodeTextFile(text, form), error);
+    const std::string bytes = EncodeText(fileText, form);
+    // The file must read back as this very text, or a later read would not
+    // give what the learner saved.
+    const DecodedText reread = DecodeText(bytes);
+    if (reread.text != fileText || reread.form.encoding != form.encoding ||
+        reread.form.byteOrderMark != form.byteOrderMark) {
+        if (error != nullptr) {
+            *error = "无法按文件原来的编码原样写回";
+        }
+        return false;
+    }
+    return WriteFileAtomic(path, bytes, error);
 }
 
 }  // namespace vorlan

@@ -1,7 +1,8 @@
 // Reading a learner's subtitle file and writing it back in the form it came
-// in.
+// in, byte for byte except what an edit changed.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,23 +10,41 @@
 
 namespace vorlan {
 
+// The largest subtitle file read; a bigger one is no subtitle file.
+inline constexpr std::size_t kMaxSubtitleFileBytes = 32u << 20;
+
 struct SubtitleFileText {
-    // UTF-8 with CR LF line breaks, up to the first NUL, normalised with
-    // NormalizeLyricText. Empty when the file cannot be read.
+    // What the subtitle table is read from: the text up to the first NUL,
+    // line breaks as CR LF, normalised with NormalizeLyricText. Empty when
+    // the file cannot be read.
     std::string text;
-    // The encoding, byte-order mark and line-break style of the file.
+    // The whole file decoded without loss: its own line breaks, undecodable
+    // bytes carried, a NUL and everything after it kept. Written back by the
+    // time correction.
+    std::string fileText;
+    // The encoding, byte-order mark and (first) line-break style of the file.
     TextForm form;
+    // Writing fileText in form gives back exactly the file's bytes; when
+    // false the file must not be rewritten.
+    bool exact = false;
     bool readable = false;
+    bool missing = false;  // nothing at the path
+    std::string error;     // why it was not read (Chinese); empty when read
 };
 
-// Reads a subtitle file: the encoding from a byte-order mark, else UTF-8 when
-// the bytes are valid UTF-8, else GB18030; LF and lone CR line breaks taken as
-// CR LF.
+// Reads a subtitle file (a regular file of at most kMaxSubtitleFileBytes;
+// never blocks, never throws). The encoding is found as DecodeText says.
 SubtitleFileText ReadSubtitleFile(const std::string& path);
 
-// Replaces the file at `path` with `text` (UTF-8, CR LF) written in `form`,
-// atomically. On failure the old file stays whole and `error` gets the reason.
-bool WriteSubtitleFile(const std::string& path, std::string_view text, const TextForm& form,
+// The text the subtitle table is read from, for a losslessly decoded file
+// text: up to the first NUL, line breaks as CR LF, NormalizeLyricText.
+std::string LyricTextOf(std::string_view fileText);
+
+// Replaces the file at `path` with `fileText` (line breaks as they are)
+// written in `form`, atomically. Refuses (false, the file untouched) when
+// the written bytes would not read back as the same text in the same form.
+// On failure `error` gets the reason in Chinese.
+bool WriteSubtitleFile(const std::string& path, std::string_view fileText, const TextForm& form,
                        std::string* error);
 
 }  // namespace vorlan

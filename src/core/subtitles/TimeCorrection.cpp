@@ -1,5 +1,6 @@
 #include "core/subtitles/TimeCorrection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -153,6 +154,43 @@ std::optional<std::string> CorrectLyricText(std::string_view lyricText, double o
         corrected += line;
         corrected += "\r\n";
     }
+    return corrected;
+}
+
+std::optional<std::string> CorrectSubtitleText(std::string_view fileText, double offsetSeconds) {
+    const std::size_t nul = std::min(fileText.find('\0'), fileText.size());
+    const std::string_view body = fileText.substr(0, nul);
+    const std::size_t firstText = body.find_first_not_of("\r\n");
+    if (body.find(']') == std::string_view::npos ||
+        (firstText != std::string_view::npos && body[firstText] == ']')) {
+        return std::nullopt;
+    }
+    const std::int64_t offsetMs = std::llround(offsetSeconds * 1000);
+
+    std::string corrected;
+    corrected.reserve(fileText.size() + fileText.size() / 8);
+    std::size_t start = 0;
+    while (start < body.size()) {
+        std::size_t end = body.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            end = body.size();
+        }
+        std::size_t next = end;
+        if (next < body.size()) {
+            next += body[next] == '\r' && next + 1 < body.size() && body[next + 1] == '\n' ? 2 : 1;
+        }
+        std::string_view line = body.substr(start, end - start);
+        if (!line.empty()) {
+            while (const std::optional<TimeTag> tag = ParseTimeTag(line)) {
+                AppendShiftedTag(corrected, *tag, offsetMs);
+                line.remove_prefix(tag->length);
+            }
+            corrected += line;
+            corrected += body.substr(end, next - end);
+        }
+        start = next;
+    }
+    corrected += fileText.substr(nul);
     return corrected;
 }
 

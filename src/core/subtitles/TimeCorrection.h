@@ -47,4 +47,15 @@ std::string MarkLineEnds(std::string_view lyricText);
 // stay as they are.
 std::optional<std::string> CorrectLyricText(std::string_view lyricText, double offsetSeconds);
 
+// The same correction on a subtitle file's whole text as decoded without loss
+// (DecodeText: the file's own line breaks, a NUL and what follows it
+// included), so that the file can be written back byte for byte but for the
+// correction: the tags shift as above, empty lines go (as NormalizeLyricText
+// drops them), and everything else stays, each line with its own line break
+// (CR LF, LF or CR), the last line without one when it had none, the part
+// from the first NUL on untouched. Nothing when there is nothing to save (the
+// text before the NUL holds no "]", or its first byte after any line breaks
+// is "]").
+std::optional<std::string> CorrectSubtitleText(std::string_view fileText, double offsetSeconds);
+
 }  // namespace vorlan

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SubtitleTestFiles.h"
@@ -97,6 +101,53 @@ TEST_F(LoadTrackTest, MissingFileGivesNoRowsAndPlaysWithoutSubtitles) {
     EXPECT_EQ(player.State().lineStartText, "");
     EXPECT_EQ(player.State().lineEndText, "");
     EXPECT_TRUE(media.IsPlaying());
+    EXPECT_TRUE(host.tips.empty());
+}
+
+// Something at the subtitle path that is no readable file: the lesson plays
+// without subtitles, a tip names the file and the reason, nothing blocks.
+TEST_F(LoadTrackTest, UnreadableSubtitleFileIsNamedInATipAndTheLessonPlays) {
+    const std::string lrc = dir.File("lesson 01.lrc");
+    const std::vector<std::pair<const char*, std::function<void()>>> makers = {
+        {"folder", [&] { std::filesystem::create_directory(lrc); }},
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(lrc.c_str(), 0600), 0); }},
+        {"link to a device", [&] { std::filesystem::create_symlink("/dev/zero", lrc); }},
+        {"100 MB file",
+         [&] {
+             WriteBytes(lrc, "[00:01.00]a\r\n");
+             std::filesystem::resize_file(lrc, 100u << 20);
+         }},
+    };
+    for (const auto& [what, make] : makers) {
+        std::filesystem::remove_all(lrc);
+        Load("[00:01.00]previous");  // a readable file first, to see the rows go
+        ASSERT_EQ(player.Table().RowCount(), 1) << what;
+        std::filesystem::remove_all(lrc);
+        make();
+        host.tips.clear();
+        player.LoadTrack();
+        EXPECT_EQ(player.Table().RowCount(), 0) << what;
+        EXPECT_EQ(player.State().lyricText, "") << what;
+        EXPECT_EQ(player.State().subtitleBoxText, "") << what;
+        EXPECT_TRUE(media.IsPlaying()) << what;
+        ASSERT_EQ(host.tips.size(), 1u) << what;
+        const std::string& tip = host.tips[0].text;
+        EXPECT_TRUE(tip.starts_with("无法读取字幕文件：lesson 01.lrc（")) << what << ": " << tip;
+        EXPECT_TRUE(tip.ends_with("）")) << tip;
+        EXPECT_GT(tip.size(), std::string("无法读取字幕文件：lesson 01.lrc（）").size()) << tip;
+        EXPECT_EQ(host.tips[0].control, Control::PlaylistBox);
+        // A time correction has nothing to write.
+        player.ChooseTimeOffset("+100");
+        host.tips.clear();
+        player.ApplyTimeCorrection();
+        EXPECT_TRUE(host.tips.empty()) << what;
+    }
+}
+
+TEST_F(LoadTrackTest, Utf8WithADamagedByteShowsItsChineseText) {
+    Load("[00:01.00]你好\xFF世界\r\n[00:02.00]再见");
+    EXPECT_EQ(test::TableColumn(player.Table(), 3),
+              (std::vector<std::string>{"你好\xED\xB3\xBF世界\r\n", "再见"}));
 }
 
 TEST_F(LoadTrackTest, SingleRowGivesEmptyLineEnd) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,7 +160,8 @@ TEST_F(ApplyTimeCorrectionTest, ShiftsTheTableAndRewritesTheFile) {
     EXPECT_DOUBLE_EQ(player.TimeOffsetSeconds(), -0.5);
     const char* saved = "[ti:Lesson]\r\n[00:00.00]a\r\n[00:00.50]b\r\n[00:01.50]c\r\n";
     EXPECT_EQ(ReadBytes(LrcPath()), saved);
-    EXPECT_EQ(player.State().lyricText, saved);
+    // The text the rows come from stays normalised.
+    EXPECT_EQ(player.State().lyricText, "[ti:Lesson]\r\n[00:00.00]a\r\n[00:00.50]b\r\n[00:01.50]c");
     ASSERT_EQ(host.tips.size(), 1u);
     EXPECT_EQ(host.tips[0].text, kSavedTip);
     EXPECT_EQ(host.tips[0].control, Control::TimeOffsetBox);
@@ -172,14 +174,14 @@ TEST_F(ApplyTimeCorrectionTest, CorrectionsAddUpAndTheFileShiftOutlivesOtherText
     Correct("+100");
     Correct("+100");
     EXPECT_EQ(Starts(), (std::vector<std::string>{"1200", "2200"}));
-    EXPECT_EQ(ReadBytes(LrcPath()), "[00:01.20]a\r\n[00:02.20]b\r\n");
+    EXPECT_EQ(ReadBytes(LrcPath()), "[00:01.20]a\r\n[00:02.20]b");
 
     // A text that is none of the ten items shifts the table by its number
     // and the file by the last item's shift.
     player.Fields().timeOffsetText = "+50";
     player.ApplyTimeCorrection();
     EXPECT_EQ(Starts(), (std::vector<std::string>{"1250", "2250"}));
-    EXPECT_EQ(ReadBytes(LrcPath()), "[00:01.30]a\r\n[00:02.30]b\r\n");
+    EXPECT_EQ(ReadBytes(LrcPath()), "[00:01.30]a\r\n[00:02.30]b");
     EXPECT_DOUBLE_EQ(player.TimeOffsetSeconds(), 0.1);
 }
 
@@ -258,7 +260,7 @@ TEST_P(StoredFormTest, ReadsLikeThePlainFileAndIsWrittenBackInItsOwnForm) {
     EXPECT_EQ(player.Table().Rows(), plainRows);
     Correct("+100");
     EXPECT_EQ(ReadBytes(LrcPath()), GetParam().correctedBytes);
-    EXPECT_EQ(player.State().lyricText, kPlainCorrected);
+    EXPECT_EQ(player.State().lyricText, kPlainCorrected.substr(0, kPlainCorrected.size() - 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -275,6 +277,166 @@ INSTANTIATE_TEST_SUITE_P(
         StoredForm{"Utf16BE", "\xFE\xFF" + Utf16Bytes(kPlain16, true),
                    "\xFE\xFF" + Utf16Bytes(kPlainCorrected16, true)}),
     [](const ::testing::TestParamInfo<StoredForm>& info) { return std::string(info.param.name); });
+
+// The correction of a whole file's text: each line keeps its own line break,
+// empty lines go, the part from the first NUL on and carried bytes stay.
+TEST(CorrectSubtitleTextTest, ShiftsTagsAndKeepsEveryOtherByte) {
+    using namespace std::string_literals;
+    const std::string carried = "\xED\xB3\xA9";  // the byte 0xE9, carried
+    const struct {
+        std::string text;
+        double seconds;
+        std::string corrected;
+    } cases[] = {
+        {"[00:01.00]a\n[00:02.00]b\r\n[00:03.00]c\r[00:04.00]d", 0.1,
+         "[00:01.10]a\n[00:02.10]b\r\n[00:03.10]c\r[00:04.10]d"},
+        {"[00:01.00]a\r\n[00:02.00]b\r\n", -0.1, "[00:00.90]a\r\n[00:01.90]b\r\n"},
+        // Empty lines go wherever they are; a line of spaces is no empty line.
+        {"\n\r\n[00:01.00]a\n\n\r\n[00:02.00]b\r\n   \r\n\r\n", 0.1,
+         "[00:01.10]a\n[00:02.10]b\r\n   \r\n"},
+        {"[ti:x]\r\nuntimed\r\n[00:01.00][00:03.00]a|b]c", 0.1,
+         "[ti:x]\r\nuntimed\r\n[00:01.10][00:03.10]a|b]c"},
+        {"[00:01.00]caf" + carried + " ok\r\n[00:02.00]" + carried, 0.1,
+         "[00:01.10]caf" + carried + " ok\r\n[00:02.10]" + carried},
+        // From the first NUL on nothing is read, and nothing changes.
+        {"[00:01.00]a\r\n\n[00:02.00]b\0[00:03.00]c\r\n\r\n\0x"s, 0.1,
+         "[00:01.10]a\r\n[00:02.10]b\0[00:03.00]c\r\n\r\n\0x"s},
+        {"[00:01.00]a\r\n\0"s, 0.1, "[00:01.10]a\r\n\0"s},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> corrected = CorrectSubtitleText(c.text, c.seconds);
+        ASSERT_TRUE(corrected.has_value()) << c.text;
+        EXPECT_EQ(*corrected, c.corrected) << c.text;
+    }
+    for (const std::string& text :
+         {""s, "words\r\nmore"s, "\r\n\n]x[00:01.00]a"s, "\0[00:01.00]a"s, "a\0]"s}) {
+        EXPECT_FALSE(CorrectSubtitleText(text, 0.1).has_value()) << text;
+    }
+}
+
+// Subtitle files through the player: "+100" rewrites only the time tags,
+// and "-100" after it gives the file back byte for byte. Files that no form
+// can write back exactly stay untouched, and the tip says why.
+struct RoundTripCase {
+    const char* name;
+    std::string bytes;
+    std::string afterPlus100;  // empty: no lossless rewrite exists
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The tags "[00:0N.00]" of a file in an ASCII-compatible encoding, shifted by
+// +100 ms.
+std::string Plus100(std::string bytes) {
+    for (const char* second : {"1", "2", "3", "4"}) {
+        bytes = ReplaceAll(bytes, std::string("[00:0") + second + ".00]",
+                           std::string("[00:0") + second + ".10]");
+    }
+    return bytes;
+}
+
+class LosslessRoundTripTest : public ApplyTimeCorrectionTest,
+                              public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(LosslessRoundTripTest, PlusThenMinusGivesTheFileBack) {
+    const RoundTripCase& c = GetParam();
+    Load(c.bytes);
+    EXPECT_GT(player.Table().RowCount(), 0);
+    Correct("+100");
+    ASSERT_FALSE(host.tips.empty());
+    if (c.afterPlus100.empty()) {
+        EXPECT_EQ(ReadBytes(LrcPath()), c.bytes);
+        EXPECT_TRUE(host.tips.back().text.starts_with("保存失败：")) << host.tips.back().text;
+        EXPECT_GT(host.tips.back().text.size(), std::string("保存失败：").size());
+        return;
+    }
+    EXPECT_EQ(host.tips.back().text, kSavedTip);
+    EXPECT_EQ(ReadBytes(LrcPath()), c.afterPlus100);
+    Correct("-100");
+    EXPECT_EQ(host.tips.back().text, kSavedTip);
+    EXPECT_EQ(ReadBytes(LrcPath()), c.bytes);
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LosslessRoundTripTest,
+    ::testing::Values(
+        RoundTripCase{"NulInside", "[00:01.00]a\r\n[00:02.00]b\0[00:03.00]c\r\nmore"s,
+                      "[00:01.10]a\r\n[00:02.10]b\0[00:03.00]c\r\nmore"s},
+        RoundTripCase{"Cp1252BeforeSpace", "[00:01.00]caf\xE9 ok\r\n[00:02.00]b\r\n",
+                      Plus100("[00:01.00]caf\xE9 ok\r\n[00:02.00]b\r\n")},
+        RoundTripCase{"Cp1252BeforeCr", "[00:01.00]caf\xE9\r\n[00:02.00]b\r\n",
+                      Plus100("[00:01.00]caf\xE9\r\n[00:02.00]b\r\n")},
+        RoundTripCase{"Cp1252AtEnd", "[00:01.00]a\r\n[00:02.00]caf\xE9",
+                      Plus100("[00:01.00]a\r\n[00:02.00]caf\xE9")},
+        RoundTripCase{"Utf8OneStrayByte", "[00:01.00]你好\xFF世界\n[00:02.00]再见\n",
+                      Plus100("[00:01.00]你好\xFF世界\n[00:02.00]再见\n")},
+        RoundTripCase{"Gbk", Gbk(kPlain), Gbk(kPlainCorrected)},
+        RoundTripCase{"GbkCr", Gbk(Breaks(kPlain, "\r")), Gbk(Breaks(kPlainCorrected, "\r"))},
+        RoundTripCase{"Utf16LE", "\xFF\xFE" + Utf16Bytes(kPlain16, false),
+                      "\xFF\xFE" + Utf16Bytes(kPlainCorrected16, false)},
+        RoundTripCase{"Utf16BE", "\xFE\xFF" + Utf16Bytes(kPlain16, true),
+                      "\xFE\xFF" + Utf16Bytes(kPlainCorrected16, true)},
+        RoundTripCase{"Utf16LENoMark", Utf16Bytes(kPlain16, false),
+                      Utf16Bytes(kPlainCorrected16, false)},
+        RoundTripCase{"Utf16BENoMark", Utf16Bytes(kPlain16, true),
+                      Utf16Bytes(kPlainCorrected16, true)},
+        RoundTripCase{"Lf", Breaks(kPlain, "\n"), Breaks(kPlainCorrected, "\n")},
+        RoundTripCase{"Cr", Breaks(kPlain, "\r"), Breaks(kPlainCorrected, "\r")},
+        RoundTripCase{"MixedBreaks", "[00:01.00]a\n[00:02.00]b\r\n[00:03.00]c\r[00:04.00]d\n",
+                      Plus100("[00:01.00]a\n[00:02.00]b\r\n[00:03.00]c\r[00:04.00]d\n")},
+        RoundTripCase{"NoFinalBreak", "[00:01.00]a\r\n[00:02.00]b",
+                      Plus100("[00:01.00]a\r\n[00:02.00]b")},
+        RoundTripCase{"Utf16OddByteCount", "\xFF\xFE" + Utf16Bytes(kPlain16, false) + "x", ""},
+        RoundTripCase{"Utf16NoMarkOddByteCount", Utf16Bytes(kPlain16, true) + "x", ""}),
+    [](const ::testing::TestParamInfo<RoundTripCase>& info) {
+        return std::string(info.param.name);
+    });
+
+// The engine ticks during the correction's two waits; a track started there
+// must not make the correction write the new track's file, nor lose its text.
+class PumpingHost : public FakeHost {
+  public:
+    std::function<void()> onPump;
+    void PumpDelay(int ms) override {
+        FakeHost::PumpDelay(ms);
+        if (onPump) {
+            const std::function<void()> run = std::move(onPump);
+            onPump = nullptr;
+            run();
+        }
+    }
+};
+
+TEST(TimeCorrectionDuringATrackChangeTest, WritesOnlyTheFileItStartedWith) {
+    TempDir dir;
+    VirtualMediaPlayer media;
+    PumpingHost host;
+    FakeLyrics lyrics;
+    Player player{{media, media, host, lyrics, dir.Path()}};
+    WriteBytes(dir.File("one.lrc"), "[00:01.00]a\r\n[00:02.00]b");
+    WriteBytes(dir.File("two.lrc"), "[00:05.00]x\n");
+    player.Fields().songPathText = dir.File("one.mp3");
+    player.LoadTrack();
+
+    host.onPump = [&] {
+        player.Fields().songPathText = dir.File("two.mp3");
+        player.LoadTrack();
+    };
+    player.ChooseTimeOffset("+100");
+    player.ApplyTimeCorrection();
+    EXPECT_EQ(ReadBytes(dir.File("one.lrc")), "[00:01.10]a\r\n[00:02.10]b");
+    EXPECT_EQ(ReadBytes(dir.File("two.lrc")), "[00:05.00]x\n");
+    EXPECT_EQ(player.State().lyricText, "[00:05.00]x");
+
+    // The next correction works on the track now loaded.
+    player.ApplyTimeCorrection();
+    EXPECT_EQ(ReadBytes(dir.File("one.lrc")), "[00:01.10]a\r\n[00:02.10]b");
+    EXPECT_EQ(ReadBytes(dir.File("two.lrc")), "[00:05.10]x\n");
+}
 
 }  // namespace
 }  // namespace vorlan
