@@ -9,8 +9,8 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
+#include "core/media/Mp3Length.h"
 #include "core/media/Volume.h"
 #include "core/text/Text.h"
 
@@ -43,79 +43,6 @@ constexpr double kSnapMs = 100;
 constexpr const char* kPassMessage = "vorlan-pass";
 
 enum ObservedProperty : std::uint64_t { kTimePos = 1, kEndReached, kPause, kDuration };
-
-std::uint32_t BigEndian(const unsigned char* bytes) {
-    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-           (std::uint32_t{bytes[2]} << 8) | bytes[3];
-}
-
-// The milliseconds an MP3 file really plays, from the Xing/Info header in its
-// first frame and the encoder's extension after it (written by LAME and by
-// FFmpeg): the frame count times the samples per frame, less the encoder
-// delay and the padding recorded there. Decoders that honour the header
-// (mpv's does) play exactly that many samples. -1 when the file has no such
-// header.
-std::int64_t Mp3PlayedLengthMs(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::array<unsigned char, 10> id3{};
-    if (!file.read(reinterpret_cast<char*>(id3.data()), id3.size())) {
-        return -1;
-    }
-    std::streamoff start = 0;
-    if (std::memcmp(id3.data(), "ID3", 3) == 0) {
-        const std::streamoff tagSize =
-            (id3[6] & 0x7F) << 21 | (id3[7] & 0x7F) << 14 | (id3[8] & 0x7F) << 7 | (id3[9] & 0x7F);
-        start = 10 + tagSize + ((id3[5] & 0x10) ? 10 : 0);
-    }
-    std::array<unsigned char, 4096> head{};
-    file.clear();
-    file.seekg(start);
-    file.read(reinterpret_cast<char*>(head.data()), head.size());
-    const std::size_t got = static_cast<std::size_t>(file.gcount());
-
-    for (std::size_t at = 0; at + 4 <= got; ++at) {
-        const unsigned char* frame = head.data() + at;
-        if (frame[0] != 0xFF || (frame[1] & 0xE0) != 0xE0) {
-            continue;
-        }
-        const int version = (frame[1] >> 3) & 3;  // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
-        const int layer = (frame[1] >> 1) & 3;    // 1: Layer III
-        const int rateIndex = (frame[2] >> 2) & 3;
-        if (version == 1 || layer != 1 || rateIndex == 3) {
-            continue;
-        }
-        static constexpr int kMpeg1Rates[] = {44100, 48000, 32000};
-        const int sampleRate = kMpeg1Rates[rateIndex] / (version == 3 ? 1 : version == 2 ? 2 : 4);
-        const bool mono = ((frame[3] >> 6) & 3) == 3;
-        const std::size_t sideInfo = version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17);
-        const std::int64_t samplesPerFrame = version == 3 ? 1152 : 576;
-
-        std::size_t tag = at + 4 + sideInfo;
-        if (tag + 8 > got ||
-            (std::memcmp(&head[tag], "Xing", 4) != 0 && std::memcmp(&head[tag], "Info", 4) != 0)) {
-            return -1;
-        }
-        const std::uint32_t flags = BigEndian(&head[tag + 4]);
-        if (!(flags & 1) || tag + 12 > got) {
-            return -1;
-        }
-        const std::int64_t frames = BigEndian(&head[tag + 8]);
-        tag += 8 + 4 + ((flags & 2) ? 4 : 0) + ((flags & 4) ? 100 : 0) + ((flags & 8) ? 4 : 0);
-        // The encoder's extension: 9 bytes of encoder name, then at byte 21
-        // the delay and the padding, 12 bits each.
-        if (tag + 24 > got ||
-            (std::memcmp(&head[tag], "LAME", 4) != 0 && std::memcmp(&head[tag], "Lav", 3) != 0 &&
-             std::memcmp(&head[tag], "L3.", 3) != 0)) {
-            return -1;
-        }
-        const unsigned char* gaps = &head[tag + 21];
-        const std::int64_t delay = (gaps[0] << 4) | (gaps[1] >> 4);
-        const std::int64_t padding = ((gaps[1] & 0x0F) << 8) | gaps[2];
-        const std::int64_t samples = frames * samplesPerFrame - delay - padding;
-        return samples > 0 ? samples * 1000 / sampleRate : -1;
-    }
-    return -1;
-}
 
 // Seconds with three decimals from whole milliseconds, in the form mpv's
 // command parser reads whatever the locale.
@@ -383,7 +310,7 @@ bool MpvMediaPlayer::OpenFile(const std::string& path) {
     }
     DrainEvents();
     ResetFileState();
-    fileLengthMs_ = Mp3PlayedLengthMs(path);
+    fileLengthMs_ = ReadMp3PlayedLengthMs(path);
     SetPauseProperty(true);
     const char* command[] = {"loadfile", path.c_str(), nullptr};
     mpv_node result;
