@@ -1,5 +1,6 @@
 #include "platform/DataFolder.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,12 +9,37 @@
 namespace vorlan {
 
 namespace {
+
 std::string WithoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/') {
         path.pop_back();
     }
     return path;
 }
+
+// A set, non-empty environment variable's value, else "".
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The user's XDG data folder for the player. A relative $XDG_DATA_HOME is
+// ignored, as the XDG rules ask.
+std::string XdgDataFolder() {
+    const std::string xdg = Environment("XDG_DATA_HOME");
+    if (xdg.starts_with('/')) {
+        return xdg + "/vorlan";
+    }
+    std::string home = Environment("HOME");
+    if (home.empty()) {
+        if (const passwd* user = ::getpwuid(::geteuid());
+            user != nullptr && user->pw_dir != nullptr) {
+            home = user->pw_dir;
+        }
+    }
+    return (home.empty() ? std::string(".") : home) + "/.local/share/vorlan";
+}
+
 }  // namespace
 
 std::string ResolveDataFolder(std::vector<std::string>& args, const std::string& programFolder) {
@@ -32,23 +58,16 @@ std::string ResolveDataFolder(std::vector<std::string>& args, const std::string&
         }
     }
     if (folder.empty()) {
-        if (const char* env = std::getenv("VORLAN_DATA_DIR"); env != nullptr && *env != '\0') {
-            folder = env;
-        }
+        folder = Environment("VORLAN_DATA_DIR");
     }
-    if (folder.empty() && !programFolder.empty() && ::access(programFolder.c_str(), W_OK) == 0) {
+    std::error_code ec;
+    if (folder.empty() && !programFolder.empty() &&
+        std::filesystem::exists(std::filesystem::path(programFolder) / kPortableMarker, ec)) {
         folder = programFolder;
     }
     if (folder.empty()) {
-        const char* xdg = std::getenv("XDG_DATA_HOME");
-        const char* home = std::getenv("HOME");
-        if (xdg != nullptr && *xdg != '\0') {
-            folder = std::string(xdg) + "/vorlan";
-        } else {
-            folder = std::string(home != nullptr ? home : ".") + "/.local/share/vorlan";
-        }
+        folder = XdgDataFolder();
     }
-    std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
     return WithoutTrailingSlash(ec ? folder : absolute.lexically_normal().string());

@@ -1,7 +1,9 @@
 // Where the player keeps its own files (playlist, settings, notebook, tool
 // folders): the folder given by --data-dir DIR, else $VORLAN_DATA_DIR, else
-// the program file's folder when it is writable (a build run in place), else
-// $XDG_DATA_HOME/vorlan (usually ~/.local/share/vorlan).
+// the program file's folder when a file named "portable" lies beside the
+// program (a portable copy, or a build run in place: the build puts one
+// there), else $XDG_DATA_HOME/vorlan (usually ~/.local/share/vorlan). An
+// installed program thus never writes beside itself.
 #pragma once
 
 #include <string>
@@ -9,10 +11,14 @@
 
 namespace vorlan {
 
+// The name of the marker file that makes the program's own folder its data
+// folder.
+inline constexpr const char* kPortableMarker = "portable";
+
 // Resolves the data folder from the command line (the --data-dir option is
 // removed from `args`, which keeps the other arguments in order), the
 // environment and the program's location. The folder is created when missing.
-// The result has no trailing "/".
+// The result is absolute and has no trailing "/".
 std::string ResolveDataFolder(std::vector<std::string>& args, const std::string& programFolder);
 
 }  // namespace vorlan

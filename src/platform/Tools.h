@@ -1,6 +1,9 @@
 // The outside programs of the speed conversion: the LAME decoder and the
 // SoundStretch tempo changer. A program the learner placed in the data
-// folder's "Encoder" or "soundstretch" folder is preferred to one on PATH.
+// folder's "Encoder" or "soundstretch" folder is preferred to one on PATH,
+// but only where nobody else could have put it there: the data folder, the
+// tool folder and the program file must all belong to this user and be
+// writable by nobody else.
 #pragma once
 
 #include <string>
@@ -14,7 +17,7 @@ struct ToolPaths {
 
 // Looks for "lame" in `dataDir`/Encoder, then on PATH, and for
 // "soundstretch" in `dataDir`/soundstretch, then on PATH. Only executable
-// files count.
+// files count; one in the data folder only under the rule above.
 ToolPaths FindTools(const std::string& dataDir);
 
 }  // namespace vorlan

@@ -1,19 +1,25 @@
 // The player: `vorlan [--data-dir DIR] [--audio-output NAME] [FILE|FOLDER...]`.
 // The files and folders given are added to the playlist and the first of them
 // plays; when a player already runs on the same data folder they are handed
-// to it and this start ends at once.
+// to it and this start ends at once. When the player cannot start (its
+// single-instance lock or channel cannot be set up, or the running player
+// cannot be reached), it says why on the terminal and, where a window can
+// show, in a message box, and ends with exit code 1.
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/DataFolder.h"
 #include "platform/MpvMediaPlayer.h"
+#include "platform/SingleInstance.h"
 #include "platform/X11GlobalHotkeys.h"
 #include "ui/MainWindow.h"
 
@@ -67,6 +73,18 @@ void CloseOnSignals(vorlan::MainWindow& window) {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// Tells the learner why the player does not start.
+int CannotStart(const std::string& reason) {
+    const std::string text = "播放器无法启动：" + reason;
+    std::fprintf(stderr, "vorlan: %s\n", text.c_str());
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+        QMessageBox::warning(nullptr, QStringLiteral("Vorlan英语专用播放器V1.6"),
+                             QString::fromStdString(text));
+    }
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,7 +110,8 @@ int main(int argc, char** argv) {
     vorlan::MainWindow window(dataDir, {media, media, hotkeys});
     receiver = &window;
     if (!window.Start(args)) {
-        return 0;
+        const std::string failure = vorlan::SingleInstance::LastFailure();
+        return failure.empty() ? 0 : CannotStart(failure);
     }
     // exit, not quit: quit asks every window to close first, and the lyrics
     // window refuses.
