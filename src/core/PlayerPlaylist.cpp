@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 
@@ -204,6 +206,16 @@ void Player::PlayPlaylistItem(int n) {
     Changed(kTableChanged | kRowChanged);
 
     const std::string path = playlist_.Path(n);
+    // Only a local file is played: a line of the playlist file may hold an
+    // address ("http://...") or a text that looks like an option ("-v"), and
+    // a special file (a FIFO) would hang the player.
+    struct stat status {};
+    if (!path.starts_with('/') ||
+        (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))) {
+        host_.ShowBalloonTip("无法播放：" + playlist_.RowText(n - 1) + "（不是本地文件）",
+                             Control::PlaylistBox, 35, 150);
+        return;
+    }
     TrackPaths paths = DeriveTrackPaths(path);
     state_.trackFolderText = std::move(paths.folder);
     state_.entryPathText = path;

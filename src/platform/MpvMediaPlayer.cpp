@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "core/media/Mp3Length.h"
 #include "core/media/Volume.h"
@@ -306,6 +307,13 @@ std::int64_t MpvMediaPlayer::GetLength() {
 
 bool MpvMediaPlayer::OpenFile(const std::string& path) {
     if (mpv_ == nullptr) {
+        return false;
+    }
+    // Only an absolute path of a regular local file reaches mpv: a text that
+    // mpv would take for an address ("http://..."), an option ("-v") or a
+    // special file (a FIFO) is refused here, whoever passes it.
+    std::error_code error;
+    if (!path.starts_with('/') || !std::filesystem::is_regular_file(path, error)) {
         return false;
     }
     DrainEvents();

@@ -693,13 +693,29 @@ void MainWindow::ApplyTableColour(const QColor& colour) {
     SaveTableColour(settingsPath_, FromQColor(colour));
 }
 
+// Opens the two addresses of the settings file. Only a web address (http or
+// https with a host) is handed to the desktop: the file may come from
+// anywhere, and a local file, a script address or a text the opener would
+// take for an option must not be opened. Such a value, like an empty one,
+// gives way to the page carried in the program, and a tip names it.
 void MainWindow::OpenHomePages() {
-    const std::string shopPage = ReadProfileString(settingsPath_, kHomeSection, kShopPageKey, "");
-    const std::string homePage = ReadProfileString(settingsPath_, kHomeSection, kHomePageKey, "");
-    QDesktopServices::openUrl(QUrl(shopPage.empty() ? CarriedPage(dataDir_, "帮助.html", kHelpPage)
-                                                    : ToQString(shopPage)));
-    QDesktopServices::openUrl(QUrl(homePage.empty() ? CarriedPage(dataDir_, "关于.html", kAboutPage)
-                                                    : ToQString(homePage)));
+    const auto open = [this](const char* key, const char* pageName, const char* page) {
+        const std::string value = ReadProfileString(settingsPath_, kHomeSection, key, "");
+        const QUrl url(ToQString(value), QUrl::StrictMode);
+        if (url.isValid() &&
+            (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
+            !url.host().isEmpty()) {
+            QDesktopServices::openUrl(url);
+            return;
+        }
+        if (!value.empty()) {
+            balloonTip_->ShowAt(QStringLiteral("不是网址，未打开：") + ToQString(value).left(80),
+                                mapToGlobal(homePageButton_->pos() + QPoint(20, 30)));
+        }
+        QDesktopServices::openUrl(QUrl(CarriedPage(dataDir_, pageName, page)));
+    };
+    open(kShopPageKey, "帮助.html", kHelpPage);
+    open(kHomePageKey, "关于.html", kAboutPage);
 }
 
 void MainWindow::changeEvent(QEvent* event) {
