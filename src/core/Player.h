@@ -112,8 +112,19 @@ class Player {
 
     // ---- Playlist and play order (PlayerPlaylist.cpp).
     void AddPlaylistEntry(const std::string& path, const std::string& lyric = " ");
-    void SavePlaylist();
+    // Writes the playlist file; false with the reason in `error` when it
+    // could not be written, or must not be while a file that is not a
+    // playlist stands at its path and cannot be moved aside.
+    bool SavePlaylist(std::string* error = nullptr);
+    // Reads the playlist file. A file there that is not a playlist leaves the
+    // playlist as it was and is kept: it is moved aside before the next save.
     void LoadPlaylist();
+    // Run once at start-up, by the instance that holds the data folder (so
+    // that no other instance's save is cut short): removes the temporary
+    // files of interrupted saves, moves a file that is not a playlist aside,
+    // and checks that the data folder can be written. Returns what the
+    // learner must be told, one line each, empty when nothing.
+    std::string TidyDataFolder();
     void AddFiles(const std::vector<std::string>& chosenFiles);
     void AddFolder(const std::optional<std::string>& chosenFolder);
     void DropFiles(const std::vector<std::string>& paths);
@@ -204,11 +215,32 @@ class Player {
     // stops the engine, stops and closes the player and starts the entry of
     // the highlighted row (nothing when no row is highlighted).
     void StartHighlightedEntry();
+    // Adds `path` when the playlist file can keep it (no line break, no
+    // separator in it); otherwise appends it to `refused`.
+    void AddChosenEntry(const std::string& path, std::vector<std::string>& refused);
+    // Names the refused files in a tip at the playlist; nothing when none.
+    void ShowRefusedEntries(const std::vector<std::string>& refused);
+    // Saves after an edit of the learner's; a failure is shown in a tip at
+    // the playlist. True when saved.
+    bool SaveAfterEdit();
+    // The end of adding through a dialog: saves, then shows one tip, the
+    // failed save's, else the refused files', else the hint to double-click.
+    void FinishAdding(const std::vector<std::string>& refused);
+    // Moves the file at the playlist's path aside when it is not a playlist.
+    // False (with the reason) when it cannot be: then nothing may be written.
+    bool ClearPlaylistPath(std::string* error);
     // The repeat counter's reset after the play order started a track.
     void ResetRepeatCounter();
     // An entry number drawn uniformly from 1 to `count` (at least 1); the
     // generator is seeded on the first draw only.
     int DrawEntryNumber(int count);
+    // Why the file at the playlist's path is not a playlist; empty when it is
+    // one, or nothing is there.
+    std::string foreignPlaylistReason_;
+    // Why the playlist is not saved during this run; empty while it is.
+    std::string playlistSaveBlocked_;
+    // Where the file that was not a playlist went; empty when none was moved.
+    std::string playlistSetAside_;
     // ---- The notebook's internals (PlayerStudy.cpp).
     // Appends the current row's line text to the notebook.
     void RecordCurrentLine();

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 
@@ -30,52 +31,173 @@ void Player::AddPlaylistEntry(const std::string& path, const std::string& lyric)
     Changed(kPlaylistChanged);
 }
 
-void Player::SavePlaylist() {
-    WritePlaylistFile(PlaylistFilePath(), playlist_);
+bool Player::SavePlaylist(std::string* error) {
+    std::string reason;
+    const bool saved =
+        ClearPlaylistPath(&reason) && WritePlaylistFile(PlaylistFilePath(), playlist_, &reason);
+    if (!saved && error != nullptr) {
+        *error = std::move(reason);
+    }
+    return saved;
 }
 
 void Player::LoadPlaylist() {
-    const std::optional<std::vector<PlaylistEntry>> entries = ReadPlaylistFile(PlaylistFilePath());
-    if (!entries) {
+    PlaylistFileRead read = ReadPlaylistFile(PlaylistFilePath());
+    if (read.status == PlaylistFileRead::Status::NotAPlaylist) {
+        foreignPlaylistReason_ = std::move(read.reason);
+        return;
+    }
+    foreignPlaylistReason_.clear();
+    if (read.status != PlaylistFileRead::Status::Read) {
         return;
     }
     playlist_.Clear();
     Changed(kPlaylistChanged | kPlaylistSelectionChanged);
-    for (const PlaylistEntry& entry : *entries) {
+    for (const PlaylistEntry& entry : read.entries) {
         AddPlaylistEntry(entry.path, entry.lyric);
     }
 }
 
+bool Player::ClearPlaylistPath(std::string* error) {
+    if (!playlistSaveBlocked_.empty()) {
+        *error = playlistSaveBlocked_;
+        return false;
+    }
+    if (foreignPlaylistReason_.empty()) {
+        return true;
+    }
+    const std::string path = PlaylistFilePath();
+    std::string reason;
+    std::optional<std::string> movedTo = MoveAside(path, &reason);
+    if (movedTo) {
+        playlistSetAside_ = std::move(*movedTo);
+        foreignPlaylistReason_.clear();
+        return true;
+    }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        // Gone meanwhile: there is nothing left to keep.
+        foreignPlaylistReason_.clear();
+        return true;
+    }
+    playlistSaveBlocked_ =
+        "原来的播放列表文件不是播放列表，又无法改名保留（" + reason + "），本次运行不保存播放列表";
+    *error = playlistSaveBlocked_;
+    return false;
+}
+
+std::string Player::TidyDataFolder() {
+    for (const std::string& folder : {dataDir_, NotebookFolder(), dataDir_ + "/temp"}) {
+        RemoveStaleTempFiles(folder);
+    }
+    std::vector<std::string> notes;
+    std::string reason;
+    const bool writable = CheckFolderWritable(dataDir_, &reason);
+    if (!writable) {
+        notes.push_back("数据文件夹无法写入：" + dataDir_ + "（" + reason +
+                        "），播放列表、设置和记错本将无法保存。");
+    }
+    if (!foreignPlaylistReason_.empty()) {
+        const std::string why = foreignPlaylistReason_;
+        if (ClearPlaylistPath(&reason)) {
+            notes.push_back("播放列表文件不是播放列表（" + why + "），已改名保留为“" +
+                            TextAfterLast(playlistSetAside_, "/") + "”。");
+        } else if (writable) {
+            notes.push_back(reason + "。");
+        }
+    }
+    std::string text;
+    for (const std::string& note : notes) {
+        text += text.empty() ? note : "\r\n" + note;
+    }
+    return text;
+}
+
+void Player::AddChosenEntry(const std::string& path, std::vector<std::string>& refused) {
+    if (CanStorePath(path)) {
+        AddPlaylistEntry(path);
+    } else {
+        refused.push_back(path);
+    }
+}
+
+void Player::ShowRefusedEntries(const std::vector<std::string>& refused) {
+    // A tip names at most this many files, then says how many there were.
+    constexpr std::size_t kNamed = 5;
+    if (refused.empty()) {
+        return;
+    }
+    std::string tip;
+    for (std::size_t i = 0; i < refused.size() && i < kNamed; ++i) {
+        std::string name = TextAfterLast(refused[i], "/");
+        const bool lineBreak = name.find_first_of("\r\n") != std::string::npos;
+        // The tip shows the name on one line, its line breaks as spaces.
+        for (char& c : name) {
+            c = (c == '\r' || c == '\n') ? ' ' : c;
+        }
+        tip += (tip.empty() ? "" : "\r\n") + std::string("无法添加：") + name +
+               (lineBreak ? "（文件名中有换行符）"
+                          : "（文件名中有“" + std::string(kLyricSeparator) + "”）");
+    }
+    if (refused.size() > kNamed) {
+        tip += "\r\n……共" + std::to_string(refused.size()) + "个文件无法添加";
+    }
+    host_.ShowBalloonTip(tip, Control::PlaylistBox, 35, 150);
+}
+
+void Player::FinishAdding(const std::vector<std::string>& refused) {
+    // One tip at a time: a failure, else the refused names, else the hint.
+    if (!SaveAfterEdit()) {
+        return;
+    }
+    if (refused.empty()) {
+        host_.ShowBalloonTip(kPlaylistTip, Control::PlaylistBox, 35, 150);
+    } else {
+        ShowRefusedEntries(refused);
+    }
+}
+
+bool Player::SaveAfterEdit() {
+    std::string error;
+    if (SavePlaylist(&error)) {
+        return true;
+    }
+    host_.ShowBalloonTip("保存失败：" + error, Control::PlaylistBox, 35, 150);
+    return false;
+}
+
 void Player::AddFiles(const std::vector<std::string>& chosenFiles) {
     state_.trackFolderText.clear();
+    std::vector<std::string> refused;
     for (const std::string& path : chosenFiles) {
-        AddPlaylistEntry(path);
+        AddChosenEntry(path, refused);
     }
     SelectPlaylistRow(playlist_.Count() - 1);
     host_.PumpDelay(100);
-    SavePlaylist();
-    host_.ShowBalloonTip(kPlaylistTip, Control::PlaylistBox, 35, 150);
+    FinishAdding(refused);
 }
 
 void Player::AddFolder(const std::optional<std::string>& chosenFolder) {
     state_.trackFolderText.clear();
+    std::vector<std::string> refused;
     if (chosenFolder) {
         for (const std::string& path : ListMp3Files(*chosenFolder)) {
-            AddPlaylistEntry(path);
+            AddChosenEntry(path, refused);
         }
     }
     host_.PumpDelay(100);
-    SavePlaylist();
-    host_.ShowBalloonTip(kPlaylistTip, Control::PlaylistBox, 35, 150);
+    FinishAdding(refused);
 }
 
 void Player::DropFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> refused;
     for (const std::string& path : paths) {
         if (HasMp3Extension(path)) {
-            AddPlaylistEntry(path);
+            AddChosenEntry(path, refused);
         }
         host_.ProcessEvents();
     }
+    ShowRefusedEntries(refused);
 }
 
 void Player::DeleteSelectedEntry() {
@@ -93,7 +215,7 @@ void Player::DeleteSelectedEntry() {
     playlist_.Remove(n);
     Changed(kPlaylistChanged | kPlaylistSelectionChanged);
     host_.PumpDelay(100);
-    SavePlaylist();
+    SaveAfterEdit();
 }
 
 void Player::DeleteAllEntries() {
@@ -104,7 +226,7 @@ void Player::DeleteAllEntries() {
     playlist_.Clear();
     Changed(kPlaylistChanged | kPlaylistSelectionChanged);
     host_.PumpDelay(100);
-    SavePlaylist();
+    SaveAfterEdit();
 }
 
 void Player::SelectPlaylistRow(int row) {
@@ -263,23 +385,25 @@ void Player::ResetRepeatCounter() {
 
 void Player::OpenPaths(const std::vector<std::string>& paths) {
     const int firstAdded = playlist_.Count() + 1;
+    std::vector<std::string> refused;
     for (const std::string& given : paths) {
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(given, error);
         const std::string path = error ? given : absolute.lexically_normal().string();
         if (std::filesystem::is_directory(path, error)) {
             for (const std::string& file : ListMp3Files(path)) {
-                AddPlaylistEntry(file);
+                AddChosenEntry(file, refused);
             }
         } else if (HasMp3Extension(path) && FileExists(path)) {
-            AddPlaylistEntry(path);
+            AddChosenEntry(path, refused);
         }
     }
+    ShowRefusedEntries(refused);
     if (playlist_.Count() < firstAdded) {
         return;
     }
     state_.trackFolderText.clear();
-    SavePlaylist();
+    SaveAfterEdit();
     PlaylistRowDoubleClicked(firstAdded - 1);
 }
 

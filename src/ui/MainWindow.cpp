@@ -451,7 +451,13 @@ bool MainWindow::Start(const std::vector<std::string>& handOver) {
     }
     started_ = true;
     statusTimer_.start();
-    ShowRefusedHotkeys(refusedHotkeys);
+    // Only now, with the data folder held, may leftovers of an interrupted
+    // save be removed: a second instance never touches the first one's files.
+    // What the learner must know about the folder joins the hotkeys' tip.
+    const std::string folderNotes = player_.TidyDataFolder();
+    ShowRefusedHotkeys(refusedHotkeys.empty() || folderNotes.empty()
+                           ? refusedHotkeys + folderNotes
+                           : refusedHotkeys + "\r\n" + folderNotes);
     return true;
 }
 

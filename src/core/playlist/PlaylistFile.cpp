@@ -1,10 +1,64 @@
 #include "core/playlist/PlaylistFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+
 #include "core/text/FileIO.h"
 #include "core/text/Text.h"
 #include "core/text/TextCodec.h"
 
 namespace vorlan {
+
+namespace {
+
+// The separator as the bytes a GB18030 file holds.
+const std::string& Gb18030Separator() {
+    static const std::string separator = Utf8ToGb18030(kLyricSeparator);
+    return separator;
+}
+
+// The path and field of one entry line; nothing for the lines the program
+// never writes.
+std::optional<PlaylistEntry> EntryOfLine(std::string_view line, std::string_view separator) {
+    std::vector<std::string> parts = SplitText(line, separator);
+    if (parts.size() < 2 || parts[0].empty()) {
+        return std::nullopt;
+    }
+    return PlaylistEntry{std::move(parts[0]), std::move(parts[1])};
+}
+
+// `bytes` with every line break (CR LF, LF or a lone CR) made CR LF, as the
+// decoder does with the text.
+std::string WithCrLfBreaks(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' || bytes[i] == '\n') {
+            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+                ++i;
+            }
+            out += "\r\n";
+        } else {
+            out += bytes[i];
+        }
+    }
+    return out;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+bool CanStorePath(std::string_view path) {
+    return path.find_first_of("\r\n") == std::string_view::npos &&
+           !Contains(path, kLyricSeparator) && !Contains(path, Gb18030Separator());
+}
 
 std::string FormatPlaylistText(const Playlist& playlist) {
     std::string text(kPlaylistHeader);
@@ -24,25 +78,116 @@ std::optional<std::vector<PlaylistEntry>> ParsePlaylistText(std::string_view tex
     }
     std::vector<PlaylistEntry> entries;
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        std::vector<std::string> parts = SplitText(lines[i], kLyricSeparator);
-        if (parts.size() < 2 || parts[0].empty()) {
-            continue;
+        if (std::optional<PlaylistEntry> entry = EntryOfLine(lines[i], kLyricSeparator)) {
+            entries.push_back(std::move(*entry));
         }
-        entries.push_back({std::move(parts[0]), std::move(parts[1])});
     }
     return entries;
 }
 
-bool WritePlaylistFile(const std::string& path, const Playlist& playlist) {
-    return WriteFileAtomic(path, Utf8ToGb18030(FormatPlaylistText(playlist)));
-}
-
-std::optional<std::vector<PlaylistEntry>> ReadPlaylistFile(const std::string& path) {
-    const std::optional<std::string> bytes = ReadFileBytes(path);
-    if (!bytes) {
+std::optional<std::vector<StoredPlaylistEntry>> ParsePlaylistBytes(std::string_view bytes) {
+    const DecodedText decoded = DecodeTextFile(bytes);
+    const std::vector<std::string> lines = SplitText(decoded.text, "\r\n");
+    if (lines.empty() || lines.front() != kPlaylistHeader) {
         return std::nullopt;
     }
-    return ParsePlaylistText(Gb18030ToUtf8(*bytes));
+    // The lines' own bytes, for the paths stored as bytes. Only an 8-bit
+    // encoding keeps a line's bytes apart from its neighbours', and only when
+    // the decoder kept every line break do the raw lines pair with the text's.
+    std::vector<std::string> rawLines;
+    std::string_view rawSeparator;
+    if (decoded.form.encoding == TextEncoding::Gb18030 ||
+        decoded.form.encoding == TextEncoding::Utf8) {
+        const std::string_view body = decoded.form.byteOrderMark ? bytes.substr(3) : bytes;
+        rawLines = SplitText(WithCrLfBreaks(body), "\r\n");
+        rawSeparator =
+            decoded.form.encoding == TextEncoding::Gb18030 ? Gb18030Separator() : kLyricSeparator;
+        if (rawLines.size() != lines.size()) {
+            rawLines.clear();
+        }
+    }
+    std::vector<StoredPlaylistEntry> entries;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::optional<PlaylistEntry> entry = EntryOfLine(lines[i], kLyricSeparator);
+        if (!entry) {
+            continue;
+        }
+        StoredPlaylistEntry stored{std::move(*entry), {}};
+        if (!rawLines.empty()) {
+            std::optional<PlaylistEntry> raw = EntryOfLine(rawLines[i], rawSeparator);
+            if (raw && raw->path != stored.entry.path) {
+                stored.pathBytes = std::move(raw->path);
+            }
+        }
+        entries.push_back(std::move(stored));
+    }
+    return entries;
+}
+
+bool WritePlaylistFile(const std::string& path, const Playlist& playlist, std::string* error) {
+    return WriteFileAtomic(path, Utf8ToGb18030(FormatPlaylistText(playlist)), error);
+}
+
+PlaylistFileRead ReadPlaylistFile(const std::string& path) {
+    PlaylistFileRead result;
+    FileReadResult file = ReadRegularFile(path, kMaxPlaylistBytes);
+    if (file.missing || (file.bytes && file.bytes->empty())) {
+        return result;
+    }
+    if (!file.bytes) {
+        result.status = PlaylistFileRead::Status::NotAPlaylist;
+        result.reason = std::move(file.error);
+        return result;
+    }
+    std::optional<std::vector<StoredPlaylistEntry>> stored = ParsePlaylistBytes(*file.bytes);
+    if (!stored) {
+        result.status = PlaylistFileRead::Status::NotAPlaylist;
+        result.reason = "第一行不是“" + std::string(kPlaylistHeader) + "”";
+        return result;
+    }
+    result.status = PlaylistFileRead::Status::Read;
+    result.entries.reserve(stored->size());
+    for (StoredPlaylistEntry& line : *stored) {
+        if (!line.pathBytes.empty() && !Exists(line.entry.path) && Exists(line.pathBytes)) {
+            line.entry.path = std::move(line.pathBytes);
+        }
+        result.entries.push_back(std::move(line.entry));
+    }
+    return result;
+}
+
+std::optional<std::string> MoveAside(const std::string& path, std::string* error) {
+    // Enough names for any folder a learner keeps; past them something is
+    // wrong, and nothing is moved.
+    constexpr int kMaxBackups = 1000;
+    for (int n = 1; n <= kMaxBackups; ++n) {
+        const std::string to = path + ".bak" + (n == 1 ? std::string() : std::to_string(n));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+            return to;
+        }
+        int err = errno;
+        if (err == EINVAL || err == ENOSYS) {
+            // A file system that cannot rename without replacing: look first.
+            struct stat st {};
+            if (::lstat(to.c_str(), &st) == 0) {
+                continue;
+            }
+            if (::rename(path.c_str(), to.c_str()) == 0) {
+                return to;
+            }
+            err = errno;
+        }
+        if (err != EEXIST) {
+            if (error != nullptr) {
+                *error = SystemErrorText(err);
+            }
+            return std::nullopt;
+        }
+    }
+    if (error != nullptr) {
+        *error = "备份文件名已全部占用";
+    }
+    return std::nullopt;
 }
 
 }  // namespace vorlan

@@ -22,10 +22,10 @@ std::vector<std::string> Paths(const Playlist& playlist) {
 }
 
 std::vector<std::string> SavedPaths(const Player& player) {
-    const std::optional<std::vector<PlaylistEntry>> entries =
-        ReadPlaylistFile(player.PlaylistFilePath());
+    const PlaylistFileRead read = ReadPlaylistFile(player.PlaylistFilePath());
+    EXPECT_EQ(read.status, PlaylistFileRead::Status::Read);
     std::vector<std::string> paths;
-    for (const PlaylistEntry& entry : entries.value()) {
+    for (const PlaylistEntry& entry : read.entries) {
         paths.push_back(entry.path);
     }
     return paths;

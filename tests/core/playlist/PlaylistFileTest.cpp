@@ -1,5 +1,6 @@
-// The playlist file: its exact bytes, reading it back, the files that are
-// not playlists, the lines the program never writes, and failed writes.
+// The playlist file: its exact bytes, reading it back in any encoding an
+// editor saves, the files that are not playlists, the lines the program never
+// writes, names stored as their bytes, and failed writes.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -9,6 +10,7 @@
 #include "PlayerRig.h"
 #include "core/playlist/PlaylistFile.h"
 #include "core/text/FileIO.h"
+#include "core/text/TextCodec.h"
 
 namespace vorlan::test {
 namespace {
@@ -75,18 +77,16 @@ TEST(PlaylistFile, EmptyPlaylistIsTheHeaderAloneAndReadsBackEmpty) {
     EXPECT_EQ(rig.player.GetPlaylist().SelectedRow(), -1);
 }
 
-TEST(PlaylistFile, FileThatIsNotAPlaylistLeavesThePlaylistAsItWas) {
+TEST(PlaylistFile, FileThatIsNotAPlaylistLeavesThePlaylistAndTheFileAsTheyWere) {
     const std::string entryLine = "\r\n/x/new.mp3" + kSeparatorBytes + " ";
     const struct {
         const char* name;
         std::string bytes;
     } cases[] = {
-        {"utf8 byte-order mark", "\xEF\xBB\xBF" + kHeaderBytes + entryLine},
+        {"utf8 byte-order mark before gbk", "\xEF\xBB\xBF" + kHeaderBytes + entryLine},
         {"trailing space", kHeaderBytes + " " + entryLine},
         {"leading space", " " + kHeaderBytes + entryLine},
         {"other case", "vorlan" + kHeaderBytes.substr(6) + entryLine},
-        {"header in utf-8", "Vorlan播放列表文件" + entryLine},
-        {"lf line breaks", kHeaderBytes + "\n/x/new.mp3" + kSeparatorBytes + " "},
         {"empty file", ""},
         {"entry line first", entryLine.substr(2) + "\r\n" + kHeaderBytes},
     };
@@ -105,6 +105,7 @@ TEST(PlaylistFile, FileThatIsNotAPlaylistLeavesThePlaylistAsItWas) {
                                               {PlayerRig::EntryPath(2), " "}}));
         EXPECT_EQ(rig.player.GetPlaylist().SelectedRow(), 1);
         EXPECT_EQ(rig.player.TakeChanges(), 0u);
+        EXPECT_EQ(FileBytes(rig.player.PlaylistFilePath()), c.bytes);
     }
 }
 
@@ -117,20 +118,52 @@ TEST(PlaylistFile, MissingFileLeavesThePlaylistAsItWas) {
 
 TEST(PlaylistFile, SkipsLinesTheProgramNeverWrites) {
     const std::string sep = kSeparatorBytes;
-    const std::string bytes = kHeaderBytes + "\r\n" +  // empty line follows
-                              "\r\n/a/kept1.mp3" + sep + " " +
-                              "\r\n/a/no separator.mp3" +         // no separator
-                              "\r\n/a/nothing after.mp3" + sep +  // nothing after it
-                              "\r\n" + sep + " " +                // empty path
-                              "\r\n/a/kept2.mp3" + sep + "f.lrc" + sep + "dropped" +
-                              "\r\n/a/lone\nbreak.mp3" + sep + " " +  // a lone LF is text
-                              "\r\n";                                 // final line break
+    const std::string bytes =
+        kHeaderBytes + "\r\n" +                                         // empty line follows
+        "\r\n/a/kept1.mp3" + sep + " " + "\r\n/a/no separator.mp3" +    // no separator
+        "\r\n/a/nothing after.mp3" + sep +                              // nothing after it
+        "\r\n" + sep + " " +                                            // empty path
+        "\r\n/a/kept2.mp3" + sep + "f.lrc" + sep + "dropped" + "\r\n";  // final line break
     PlayerRig rig;
     ASSERT_TRUE(WriteFileAtomic(rig.player.PlaylistFilePath(), bytes));
     rig.player.LoadPlaylist();
     EXPECT_EQ(Entries(rig.player.GetPlaylist()),
-              (std::vector<PlaylistEntry>{
-                  {"/a/kept1.mp3", " "}, {"/a/kept2.mp3", "f.lrc"}, {"/a/lone\nbreak.mp3", " "}}));
+              (std::vector<PlaylistEntry>{{"/a/kept1.mp3", " "}, {"/a/kept2.mp3", "f.lrc"}}));
+}
+
+// A list that an editor saved in another encoding or with other line breaks
+// loads, and the next save writes it back in the player's own form.
+TEST(PlaylistFile, ReadsTheEncodingsAndLineBreaksEditorsWrite) {
+    const std::string text = "Vorlan播放列表文件\r\n/x/第1课.mp3*歌词: \r\n/x/b.mp3*歌词:f.lrc";
+    const struct {
+        const char* name;
+        TextForm form;
+        bool finalBreak;
+    } cases[] = {
+        {"utf-8", {TextEncoding::Utf8, false, LineBreakStyle::CrLf}, false},
+        {"utf-8 with lf and a final break", {TextEncoding::Utf8, false, LineBreakStyle::Lf}, true},
+        {"utf-8 with a byte-order mark", {TextEncoding::Utf8, true, LineBreakStyle::CrLf}, false},
+        {"utf-8 with cr", {TextEncoding::Utf8, false, LineBreakStyle::Cr}, false},
+        {"gbk with lf", {TextEncoding::Gb18030, false, LineBreakStyle::Lf}, true},
+        {"utf-16 little-endian", {TextEncoding::Utf16LE, true, LineBreakStyle::CrLf}, false},
+        {"utf-16 big-endian", {TextEncoding::Utf16BE, true, LineBreakStyle::Lf}, false},
+    };
+    const std::vector<PlaylistEntry> expected = {{"/x/第1课.mp3", " "}, {"/x/b.mp3", "f.lrc"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerRig rig;
+        const std::string path = rig.player.PlaylistFilePath();
+        ASSERT_TRUE(
+            WriteFileAtomic(path, EncodeTextFile(c.finalBreak ? text + "\r\n" : text, c.form)));
+
+        rig.player.LoadPlaylist();
+        EXPECT_EQ(Entries(rig.player.GetPlaylist()), expected);
+        EXPECT_EQ(rig.player.TidyDataFolder(), "");
+        ASSERT_TRUE(rig.player.SavePlaylist());
+
+        EXPECT_EQ(FileBytes(path), Utf8ToGb18030(text));
+        EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
+    }
 }
 
 TEST(PlaylistFile, ParsesOnlyTextThatStartsWithTheHeader) {
@@ -170,10 +203,12 @@ TEST(PlaylistFile, FailedWriteLeavesTheOldFileWhole) {
         rig.player.AddPlaylistEntry(PlayerRig::EntryPath(n));
     }
 
+    std::string error;
     {
         const FileSizeLimit limit(old.size() + 10);
-        rig.player.SavePlaylist();
+        EXPECT_FALSE(rig.player.SavePlaylist(&error));
     }
+    EXPECT_EQ(error, "写入失败：文件太大");
 
     EXPECT_EQ(FileBytes(rig.player.PlaylistFilePath()), old);
     int files = 0;
@@ -181,8 +216,8 @@ TEST(PlaylistFile, FailedWriteLeavesTheOldFileWhole) {
         ++files;
     }
     EXPECT_EQ(files, 1) << "no temporary file is left behind";
-    rig.player.SavePlaylist();
-    EXPECT_EQ(ReadPlaylistFile(rig.player.PlaylistFilePath())->size(), 200u);
+    EXPECT_TRUE(rig.player.SavePlaylist());
+    EXPECT_EQ(ReadPlaylistFile(rig.player.PlaylistFilePath()).entries.size(), 200u);
 }
 
 }  // namespace
