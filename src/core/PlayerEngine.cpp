@@ -127,6 +127,9 @@ void Player::RunParityMode(const ParityMode& mode) {
             }
             break;
         case ParityGroup::SilentSecond:
+            // The row with sound's step ends the tick, also when its last
+            // pass moves on to a muted row: that row's step begins with the
+            // next tick.
             if (onPlainRow()) {
                 ApplyVolume();
                 SyncRepeatCount();
@@ -134,8 +137,7 @@ void Player::RunParityMode(const ParityMode& mode) {
                     !state_.lineStartText.empty() && !state_.lineEndText.empty()) {
                     CountAtLineEnd(PassForm::Default);
                 }
-            }
-            if (!onPlainRow()) {
+            } else {
                 MuteOutput();
                 RepeatRow(PassForm::Default);
             }
@@ -153,10 +155,13 @@ void Player::RunParityMode(const ParityMode& mode) {
 
 // The counting step: a pass whose end an earlier tick saw is counted now; a
 // pass seen past its end is only flagged, to be counted on the next tick.
+// A media standing at its very end has finished the line too: the position
+// never passes the end, and a line may end at the length itself (whole
+// seconds) or after it (subtitles made for a longer recording).
 void Player::CountAtLineEnd(PassForm form) {
     if (lineEndPassed_ == 1) {
         CountPass(form);
-    } else if (LineFinished()) {
+    } else if (LineFinished() || media_.IsAtEnd()) {
         lineEndPassed_ = 1;
     }
 }

@@ -43,7 +43,7 @@ constexpr double kSnapMs = 100;
 
 constexpr const char* kPassMessage = "vorlan-pass";
 
-enum ObservedProperty : std::uint64_t { kTimePos = 1, kEndReached, kPause, kDuration };
+enum ObservedProperty : std::uint64_t { kTimePos = 1, kEndReached, kPause, kDuration, kCurrentAo };
 
 // Seconds with three decimals from whole milliseconds, in the form mpv's
 // command parser reads whatever the locale.
@@ -88,8 +88,14 @@ MpvMediaPlayer::MpvMediaPlayer(const MpvPlayerOptions& options)
         mpv_set_option_string(mpv_, "ao-pcm-file", options.wavFile.c_str());
         mpv_set_option_string(mpv_, "ao-pcm-waveheader", "yes");
         mpv_set_option_string(mpv_, "audio-format", "s16");
-    } else if (options.audioDriver != "auto") {
-        mpv_set_option_string(mpv_, "ao", options.audioDriver.c_str());
+    } else {
+        audioDriver_ = options.audioDriver;
+        if (options.audioDriver != "auto") {
+            mpv_set_option_string(mpv_, "ao", options.audioDriver.c_str());
+        }
+        if (options.silentFallback && options.audioDriver != "null") {
+            mpv_set_option_string(mpv_, "audio-fallback-to-null", "yes");
+        }
     }
     if (mpv_initialize(mpv_) < 0) {
         mpv_terminate_destroy(mpv_);
@@ -101,6 +107,7 @@ MpvMediaPlayer::MpvMediaPlayer(const MpvPlayerOptions& options)
     mpv_observe_property(mpv_, kEndReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(mpv_, kPause, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(mpv_, kDuration, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv_, kCurrentAo, "current-ao", MPV_FORMAT_STRING);
     mpv_set_wakeup_callback(mpv_, &MpvMediaPlayer::OnWakeup, this);
 }
 
@@ -148,6 +155,16 @@ void MpvMediaPlayer::HandleEvent(const mpv_event& event) {
             break;
         case MPV_EVENT_FILE_LOADED:
             if (startedEntryId_ == entryId_ && entryId_ >= 0 && !open_) {
+                // A file mpv can read but that holds no audio (a subtitle or
+                // a picture) is not opened.
+                std::int64_t audioTracks = 0;
+                if (mpv_get_property(mpv_, "current-tracks/audio/id", MPV_FORMAT_INT64,
+                                     &audioTracks) < 0) {
+                    const char* command[] = {"stop", nullptr};
+                    mpv_command(mpv_, command);
+                    ResetFileState();
+                    break;
+                }
                 open_ = true;
                 double seconds = 0;
                 if (fileLengthMs_ >= 0) {
@@ -196,6 +213,10 @@ void MpvMediaPlayer::HandleEvent(const mpv_event& event) {
 
 void MpvMediaPlayer::HandlePropertyChange(const mpv_event& event) {
     const auto* property = static_cast<const mpv_event_property*>(event.data);
+    if (event.reply_userdata == kCurrentAo) {
+        NoteAudioOutput(*property);
+        return;
+    }
     if (!open_ || property->format == MPV_FORMAT_NONE) {
         return;
     }
@@ -240,6 +261,28 @@ void MpvMediaPlayer::HandlePropertyChange(const mpv_event& event) {
         default:
             break;
     }
+}
+
+void MpvMediaPlayer::NoteAudioOutput(const mpv_event_property& property) {
+    if (property.format != MPV_FORMAT_STRING || audioDriver_.empty() || audioDriver_ == "null" ||
+        playsSilently_) {
+        return;
+    }
+    const char* name = *static_cast<char* const*>(property.data);
+    if (name == nullptr || std::strcmp(name, "null") != 0) {
+        return;
+    }
+    playsSilently_ = true;
+    // Queued: the notice may show a window, which must not happen inside a
+    // read of the position.
+    QMetaObject::invokeMethod(
+        eventContext_.get(),
+        [this] {
+            if (silentFallbackNotice_) {
+                silentFallbackNotice_();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void MpvMediaPlayer::TakeReport(double positionMs) {
@@ -305,6 +348,14 @@ std::int64_t MpvMediaPlayer::GetLength() {
     return open_ && lengthMs_ > 0 ? lengthMs_ / 1000 : 0;
 }
 
+bool MpvMediaPlayer::IsAtEnd() {
+    if (mpv_ == nullptr) {
+        return false;
+    }
+    DrainEvents();
+    return open_ && playing_ && drained_ && seekStage_ == SeekStage::None;
+}
+
 bool MpvMediaPlayer::OpenFile(const std::string& path) {
     if (mpv_ == nullptr) {
         return false;
@@ -314,6 +365,7 @@ bool MpvMediaPlayer::OpenFile(const std::string& path) {
     // special file (a FIFO) is refused here, whoever passes it.
     std::error_code error;
     if (!path.starts_with('/') || !std::filesystem::is_regular_file(path, error)) {
+        Close();  // a refused file closes the one held, as any open does
         return false;
     }
     DrainEvents();
@@ -360,7 +412,12 @@ bool MpvMediaPlayer::Play(std::int64_t ms) {
     if (!open_) {
         return false;
     }
-    if (ms >= 0) {
+    playing_ = true;
+    if (ms >= 0 && lengthMs_ >= 0 && ms >= lengthMs_) {
+        // mpv would report no seek to a point beyond the end, and a seek to
+        // the end itself may play nothing: stand at the end at once.
+        StandAtEnd();
+    } else if (ms >= 0) {
         StartPass(ms, false);
     } else if (paused_) {
         // Resuming: the position stood still while paused and runs on from
@@ -376,12 +433,14 @@ bool MpvMediaPlayer::TogglePause() {
     if (mpv_ == nullptr) {
         return false;
     }
+    const std::int64_t position = GetPosition();
+    // Ready (opened or stopped) or closed: mpv is paused at 0 only to keep
+    // the file still; resuming it here would play a lesson nobody started.
+    if (!open_ || !playing_) {
+        return false;
+    }
     if (paused_) {
         return Play(-1);
-    }
-    const std::int64_t position = GetPosition();
-    if (!open_) {
-        return false;
     }
     SetReference(static_cast<double>(position), Clock::now());
     paused_ = true;
@@ -397,8 +456,23 @@ bool MpvMediaPlayer::Stop() {
     if (!open_) {
         return false;
     }
+    playing_ = false;
     StartPass(0, true);
     return true;
+}
+
+void MpvMediaPlayer::StandAtEnd() {
+    ++seekMarker_;  // a seek still under way no longer counts
+    seekStage_ = SeekStage::None;
+    paused_ = false;
+    endReached_ = true;
+    drained_ = true;
+    SetReference(static_cast<double>(lengthMs_), Clock::now());
+    lastPositionMs_ = lengthMs_;
+    // mpv goes to its end too, paused there, so that a later resume plays
+    // nothing; its reports are not taken while the end is reached.
+    mpv_command_string(
+        mpv_, ("set pause yes; seek " + SecondsText(lengthMs_) + " absolute+exact").c_str());
 }
 
 void MpvMediaPlayer::StartPass(std::int64_t ms, bool pause) {
@@ -459,6 +533,7 @@ void MpvMediaPlayer::ResetFileState() {
     entryId_ = -1;
     fileLengthMs_ = -1;
     lengthMs_ = -1;
+    playing_ = false;
     paused_ = true;
     endReached_ = false;
     drained_ = false;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,7 @@
 
 struct mpv_handle;
 struct mpv_event;
+struct mpv_event_property;
 class QObject;
 
 namespace vorlan {
@@ -39,6 +41,10 @@ struct MpvPlayerOptions {
     // Off: GetPosition reports mpv's time-pos as it stands, without moving
     // between mpv's reports (for comparison only).
     bool smoothPosition = true;
+    // When the audio driver's device cannot be opened (no sound card, no
+    // sound server), play on in real time without sound rather than not at
+    // all, so that the lines, the repeats and the notebook keep working.
+    bool silentFallback = true;
 };
 
 class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
@@ -60,6 +66,7 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     // the frames less the encoder delay and padding it records (mpv's own
     // duration counts them and runs some 30 ms long).
     std::int64_t GetLength() override;
+    bool IsAtEnd() override;
     bool Play(std::int64_t ms) override;
     bool TogglePause() override;
     bool Stop() override;
@@ -69,6 +76,16 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     // share's cube root is what mpv is given.
     void SetWaveVolume(std::uint32_t deviceValue) override;
     void MuteOutput() override;
+
+    // `notice` runs once, on the player's thread from its event loop, the
+    // first time the sound output could not be opened and playback went on
+    // without sound (see MpvPlayerOptions::silentFallback).
+    void OnSilentFallback(std::function<void()> notice) {
+        silentFallbackNotice_ = std::move(notice);
+    }
+    // Whether playback has gone on without sound because the output could
+    // not be opened.
+    bool PlaysSilently() const { return playsSilently_; }
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -82,6 +99,10 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     void DrainEvents();
     void HandleEvent(const mpv_event& event);
     void HandlePropertyChange(const mpv_event& event);
+    // Notes which audio output mpv opened; a fallback to none is told once.
+    void NoteAudioOutput(const mpv_event_property& property);
+    // Plays on standing at the media's end, as mpv's keep-open leaves it.
+    void StandAtEnd();
     // Seeks to `ms`, paused when `pause` and playing otherwise, and holds the
     // position at `ms` until mpv has carried the seek out.
     void StartPass(std::int64_t ms, bool pause);
@@ -112,6 +133,7 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     std::int64_t fileLengthMs_ = -1;    // from the file itself; -1 when unknown
     std::int64_t lengthMs_ = -1;        // what GetLength reports, in ms
 
+    bool playing_ = false;  // Play was called since the file was opened or stopped
     bool paused_ = true;
     bool endReached_ = false;  // mpv's eof-reached: all audio decoded and queued
     bool drained_ = false;     // the queued audio has played out as well
@@ -122,6 +144,10 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     Clock::time_point referenceTime_;
     double offsetMs_ = 0;              // shown minus reference at referenceTime_, fading out
     std::int64_t lastPositionMs_ = 0;  // the last result of this pass
+
+    std::string audioDriver_;  // the driver asked for; empty for a WAV file
+    bool playsSilently_ = false;
+    std::function<void()> silentFallbackNotice_;
 
     double volume_ = -1;  // the volume last given to mpv; -1 before the first
     int muted_ = -1;      // the mute state last given to mpv; -1 before the first

@@ -1,6 +1,16 @@
 // The one audio player behind all sound. It holds at most one file; opening a
 // file first closes the one held before. Every call returns at once: a seek
 // or a start is under way when the call returns, never waited for.
+//
+// The player is in one of four states, and every call says what it does in
+// each, so that no sequence of calls leaves it playing where the caller
+// expects silence, or standing still where it expects playback:
+//   closed   nothing is open (at start, after Close, after a failed OpenFile);
+//   ready    a file is open and stands still at a position it was put at
+//            (after OpenFile and Stop: at 0);
+//   playing  after Play, including when playback has reached the end and
+//            stands there;
+//   paused   after TogglePause from playing.
 #pragma once
 
 #include <cstdint>
@@ -13,31 +23,45 @@ class MediaPlayer {
     virtual ~MediaPlayer() = default;
 
     // Opens `path` ready at position 0, nothing playing yet. False when the
-    // file cannot be opened.
+    // file cannot be opened (missing, not a regular file, not audio): the
+    // player is then closed, whatever it held before.
     virtual bool OpenFile(const std::string& path) = 0;
 
-    // Releases the file held; nothing is open afterwards.
+    // Releases the file held; the player is closed afterwards.
     virtual bool Close() = 0;
 
     // The audible position in whole milliseconds from the file's start; -1
-    // when nothing is open. Read once per engine tick, so it is cheap, it
-    // moves smoothly between the decoder's updates, it never goes backwards
-    // within a pass, and right after Play(ms) it reads ms. Once the media has
-    // played to its end it reads the full length.
+    // when closed. Read once per engine tick, so it is cheap, it moves
+    // smoothly between the decoder's updates, it never goes backwards within
+    // a pass, and right after Play(ms) it reads ms (or the full length when
+    // ms lies beyond it). Once the media has played to its end it reads the
+    // full length.
     virtual std::int64_t GetPosition() = 0;
 
-    // The length in whole seconds (milliseconds / 1000, truncated); 0 when it
-    // cannot be had.
+    // The length in whole seconds (milliseconds / 1000, truncated); 0 when
+    // closed or when it cannot be had.
     virtual std::int64_t GetLength() = 0;
 
-    // ms >= 0: playback starts at exactly that position. -1: playback goes on
-    // from where it stands, without seeking. Clears the paused state.
+    // True while the media stands at its very end after playing: played out
+    // to the end, or sent there by Play(ms) at or beyond the length. False
+    // when closed, ready, or playing anywhere before the end. A caller that
+    // waits for the position to pass a time at or beyond the length learns
+    // from this that it never will.
+    virtual bool IsAtEnd() = 0;
+
+    // ms >= 0: playback starts at exactly that position; at or beyond the
+    // length the media stands at its end (IsAtEnd). -1: playback goes on from
+    // where it stands, without seeking. Either way the player is playing
+    // afterwards. False when closed.
     virtual bool Play(std::int64_t ms) = 0;
 
-    // The first call after Play pauses, the next resumes.
+    // Playing: pauses, the position standing where it is. Paused: resumes,
+    // as Play(-1). Ready or closed: does nothing (nothing starts to play) and
+    // gives false.
     virtual bool TogglePause() = 0;
 
-    // Playback halts and the position returns to 0.
+    // Playback halts and the position returns to 0: the player is ready.
+    // False when closed.
     virtual bool Stop() = 0;
 };
 

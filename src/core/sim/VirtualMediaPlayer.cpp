@@ -1,8 +1,35 @@
 #include "core/sim/VirtualMediaPlayer.h"
 
 #include <algorithm>
+#include <string_view>
+
+#include "core/text/FileIO.h"
 
 namespace vorlan {
+
+namespace {
+
+// Whether `head`, a file's first bytes, begins as an audio file that a
+// decoder would take.
+bool LooksLikeAudio(std::string_view head) {
+    const auto at = [&head](std::size_t offset, std::string_view magic) {
+        return head.size() >= offset + magic.size() && head.substr(offset, magic.size()) == magic;
+    };
+    if (at(0, "ID3") || at(0, "fLaC") || at(0, "OggS") || at(4, "ftyp") ||
+        (at(0, "RIFF") && at(8, "WAVE"))) {
+        return true;
+    }
+    // An MPEG audio frame: eleven set sync bits, a known version and layer.
+    if (head.size() >= 2) {
+        const auto first = static_cast<unsigned char>(head[0]);
+        const auto second = static_cast<unsigned char>(head[1]);
+        return first == 0xFF && (second & 0xE0) == 0xE0 && (second & 0x18) != 0x08 &&
+               (second & 0x06) != 0;
+    }
+    return false;
+}
+
+}  // namespace
 
 void VirtualMediaPlayer::Advance(std::int64_t ms) {
     if (open_ && playing_ && !paused_) {
@@ -18,6 +45,14 @@ std::vector<VirtualMediaPlayer::Event> VirtualMediaPlayer::TakeEvents() {
 
 bool VirtualMediaPlayer::OpenFile(const std::string& path) {
     events_.push_back({Call::Open, 0, path});
+    if (checkFiles_) {
+        const FileReadResult file = ReadRegularFile(path);
+        if (!file.bytes || !LooksLikeAudio(*file.bytes)) {
+            Close();
+            events_.pop_back();  // the Close is part of the refused open
+            return false;
+        }
+    }
     open_ = true;
     path_ = path;
     openLengthMs_ = lengthMs_;
@@ -45,6 +80,10 @@ std::int64_t VirtualMediaPlayer::GetLength() {
     return open_ ? openLengthMs_ / 1000 : 0;
 }
 
+bool VirtualMediaPlayer::IsAtEnd() {
+    return open_ && playing_ && positionMs_ >= openLengthMs_;
+}
+
 bool VirtualMediaPlayer::Play(std::int64_t ms) {
     events_.push_back({Call::Play, ms, {}});
     if (!open_) {
@@ -63,11 +102,10 @@ bool VirtualMediaPlayer::TogglePause() {
     if (!open_) {
         return false;
     }
-    if (playing_ && !paused_) {
-        paused_ = true;
-    } else if (paused_) {
-        paused_ = false;
+    if (!playing_) {
+        return false;  // ready: nothing plays, and nothing starts
     }
+    paused_ = !paused_;
     return true;
 }
 

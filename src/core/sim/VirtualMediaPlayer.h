@@ -1,6 +1,9 @@
 // A media player and audio output on a clock that moves only when told. It
 // records every call, so the engine's tests and the headless simulator can
-// see exactly what the engine asked for, tick by tick.
+// see exactly what the engine asked for, tick by tick. It keeps the contract
+// of MediaPlayer in every state, as the real player does; only the files are
+// virtual unless CheckFiles is on: every path then names a lesson of the
+// length set with SetMediaLengthMs.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +26,12 @@ class VirtualMediaPlayer : public MediaPlayer, public AudioOutput {
 
     // The length, in milliseconds, of every file opened from now on.
     void SetMediaLengthMs(std::int64_t ms) { lengthMs_ = ms; }
+
+    // On: OpenFile opens only what the real player would, a regular file
+    // whose first bytes are those of an audio file (an MP3 frame or ID3 tag,
+    // RIFF WAVE, FLAC, Ogg, MP4); a missing path, a folder, an empty or a text
+    // file is refused. Off (the start): every path opens.
+    void CheckFiles(bool on) { checkFiles_ = on; }
 
     // Moves the clock by `ms`: a playing media advances, never beyond its end.
     void Advance(std::int64_t ms);
@@ -47,6 +56,7 @@ class VirtualMediaPlayer : public MediaPlayer, public AudioOutput {
     bool Close() override;
     std::int64_t GetPosition() override;
     std::int64_t GetLength() override;
+    bool IsAtEnd() override;
     bool Play(std::int64_t ms) override;
     bool TogglePause() override;
     bool Stop() override;
@@ -63,6 +73,7 @@ class VirtualMediaPlayer : public MediaPlayer, public AudioOutput {
     bool playing_ = false;
     bool paused_ = false;
     bool muted_ = false;
+    bool checkFiles_ = false;
     std::uint32_t deviceValue_ = 0xFFFFFFFFu;
     std::string path_;
     std::vector<Event> events_;

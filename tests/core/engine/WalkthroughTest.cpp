@@ -181,10 +181,8 @@ const Walkthrough kWalkthroughs[] = {
     {"SilentOddSecondCountTwo",
      kFourLines,
      {"--length-ms", "4500", "--tick-ms", "250", "--count", "2", "--mode", "静音(奇数行)2"},
-     {"0 pos=0 row=0 counter=0 passed=0 muted=0",
-      "1 pos=250 row=0 counter=0 passed=0 muted=1",
-      "5 pos=1250 row=0 counter=0 passed=1 muted=1",
-      "6 pos=1500 row=0 counter=1 passed=0 muted=1",
+     {"0 pos=0 row=0 counter=0 passed=0 muted=0", "1 pos=250 row=0 counter=0 passed=0 muted=1",
+      "5 pos=1250 row=0 counter=0 passed=1 muted=1", "6 pos=1500 row=0 counter=1 passed=0 muted=1",
       "7 pos=1750 row=0 counter=1 passed=1 muted=1",
       "8 pos=0 row=0 counter=2 passed=0 muted=1 play=0",
       "13 pos=1250 row=0 counter=2 passed=1 muted=1",
@@ -193,7 +191,10 @@ const Walkthrough kWalkthroughs[] = {
       "17 pos=2250 row=1 counter=1 passed=1 muted=0",
       "18 pos=1000 row=1 counter=2 passed=0 muted=0 play=1000",
       "23 pos=2250 row=1 counter=2 passed=1 muted=0",
-      "24 pos=2500 row=2 counter=1 passed=0 muted=1",
+      // Moving on from a row with sound ends the tick; the muted row's step
+      // (counting its pass 1, muting) comes with the next.
+      "24 pos=2500 row=2 counter=0 passed=1 muted=0",
+      "25 pos=2750 row=2 counter=1 passed=0 muted=1",
       "27 pos=3250 row=2 counter=1 passed=1 muted=1",
       "28 pos=2000 row=2 counter=2 passed=0 muted=1 play=2000",
       "33 pos=3250 row=2 counter=2 passed=1 muted=1",
@@ -203,6 +204,35 @@ const Walkthrough kWalkthroughs[] = {
       "38 pos=3000 row=3 counter=2 passed=0 muted=0 play=3000",
       "43 pos=4250 row=3 counter=2 passed=1 muted=0",
       "44 pos=0 row=-1 counter=0 passed=1 muted=0 stop"}},
+
+    // The mirror image: odd rows heard, even rows silent, and again the move
+    // from a row with sound (ticks 14, 34) and the muted row's first step
+    // (ticks 15, 35) fall on separate ticks.
+    {"SilentEvenSecondCountTwo",
+     kFourLines,
+     {"--length-ms", "4500", "--tick-ms", "250", "--count", "2", "--mode", "静音(偶数行)2"},
+     {"0 pos=0 row=0 counter=0 passed=0 muted=0",
+      "5 pos=1250 row=0 counter=0 passed=1 muted=0",
+      "6 pos=1500 row=0 counter=1 passed=0 muted=0",
+      "7 pos=1750 row=0 counter=1 passed=1 muted=0",
+      "8 pos=0 row=0 counter=2 passed=0 muted=0 play=0",
+      "13 pos=1250 row=0 counter=2 passed=1 muted=0",
+      "14 pos=1500 row=1 counter=0 passed=1 muted=0",
+      "15 pos=1750 row=1 counter=1 passed=0 muted=1",
+      "17 pos=2250 row=1 counter=1 passed=1 muted=1",
+      "18 pos=1000 row=1 counter=2 passed=0 muted=1 play=1000",
+      "23 pos=2250 row=1 counter=2 passed=1 muted=1",
+      "24 pos=2500 row=2 counter=0 passed=1 muted=1",
+      "25 pos=2750 row=2 counter=1 passed=0 muted=0",
+      "27 pos=3250 row=2 counter=1 passed=1 muted=0",
+      "28 pos=2000 row=2 counter=2 passed=0 muted=0 play=2000",
+      "33 pos=3250 row=2 counter=2 passed=1 muted=0",
+      "34 pos=3500 row=3 counter=0 passed=1 muted=0",
+      "35 pos=3750 row=3 counter=1 passed=0 muted=1",
+      "37 pos=4250 row=3 counter=1 passed=1 muted=1",
+      "38 pos=3000 row=3 counter=2 passed=0 muted=1 play=3000",
+      "43 pos=4250 row=3 counter=2 passed=1 muted=1",
+      "44 pos=0 row=-1 counter=0 passed=1 muted=1 stop"}},
 
     // Odd rows once, even rows four times, the volume never touched (see
     // also ReadOnceNeverTouchesTheVolume).

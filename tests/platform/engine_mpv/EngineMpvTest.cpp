@@ -53,6 +53,7 @@ class RecordingOutput : public MediaPlayer, public AudioOutput {
     bool Close() override { return mpv_.Close(); }
     std::int64_t GetPosition() override { return mpv_.GetPosition(); }
     std::int64_t GetLength() override { return mpv_.GetLength(); }
+    bool IsAtEnd() override { return mpv_.IsAtEnd(); }
     bool Play(std::int64_t ms) override {
         plays.push_back(ms);
         return mpv_.Play(ms);
