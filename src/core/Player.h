@@ -150,8 +150,19 @@ class Player {
     void UnregisterHotkeys(GlobalHotkeys& hotkeys);
     void OnHotkey(int id);
     void SetNotebookText(const std::string& text);
+    // The save button: writes the notebook to a new dated file, opens the
+    // notebook folder and empties the box; when it cannot be written, the box
+    // keeps its text and a tip says why.
     void SaveNotebook();
-    void SaveNotebookAtClose();
+    // Writes a non-empty notebook to a new dated file as the program closes;
+    // the box keeps its text. A text that an earlier close already wrote is
+    // not written again (that close was called off). False, with the reason
+    // in `error`, when the file could not be written.
+    bool SaveNotebookAtClose(std::string* error = nullptr);
+    // The saves of the closing sequence: the playlist, then the notebook.
+    // When either fails, asks the learner whether to close all the same,
+    // naming what was not saved and why. True when the program may close.
+    bool SaveBeforeClose();
     int HotkeyId(int virtualKey) const;
 
   private:
@@ -244,6 +255,9 @@ class Player {
     // ---- The notebook's internals (PlayerStudy.cpp).
     // Appends the current row's line text to the notebook.
     void RecordCurrentLine();
+    // The notebook text written by the last close, which the learner may
+    // have called off; empty when none was written.
+    std::string notebookWrittenAtClose_;
 };
 
 }  // namespace vorlan

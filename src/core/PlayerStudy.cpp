@@ -98,16 +98,44 @@ void Player::SaveNotebook() {
     if (state_.notebookText.empty()) {
         return;
     }
-    WriteNotebookFile(NotebookFolder(), host_.Now(), state_.notebookText);
+    std::string error;
+    if (WriteNotebookFile(NotebookFolder(), host_.Now(), state_.notebookText, &error).empty()) {
+        // The text stays in the box, so that nothing recorded is lost.
+        host_.ShowBalloonTip("保存失败：" + error, Control::NotebookBox, 32, 110);
+        return;
+    }
     host_.OpenFolder(NotebookFolder());
     state_.notebookText.clear();
     Changed(kNotebookChanged);
 }
 
-void Player::SaveNotebookAtClose() {
-    if (!state_.notebookText.empty()) {
-        WriteNotebookFile(NotebookFolder(), host_.Now(), state_.notebookText);
+bool Player::SaveNotebookAtClose(std::string* error) {
+    if (state_.notebookText.empty() || state_.notebookText == notebookWrittenAtClose_) {
+        return true;
     }
+    if (WriteNotebookFile(NotebookFolder(), host_.Now(), state_.notebookText, error).empty()) {
+        return false;
+    }
+    notebookWrittenAtClose_ = state_.notebookText;
+    return true;
+}
+
+bool Player::SaveBeforeClose() {
+    std::string playlistError;
+    std::string notebookError;
+    const bool playlistSaved = SavePlaylist(&playlistError);
+    const bool notebookSaved = SaveNotebookAtClose(&notebookError);
+    if (playlistSaved && notebookSaved) {
+        return true;
+    }
+    std::string question;
+    if (!playlistSaved) {
+        question += "播放列表保存失败：" + playlistError + "\r\n";
+    }
+    if (!notebookSaved) {
+        question += "记错本保存失败：" + notebookError + "\r\n";
+    }
+    return host_.AskYesNo(question + "仍然退出吗？");
 }
 
 }  // namespace vorlan

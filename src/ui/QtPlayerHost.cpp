@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QUrl>
 #include <chrono>
 #include <thread>
@@ -57,6 +58,13 @@ LocalDateTime QtPlayerHost::Now() {
     const QDateTime now = QDateTime::currentDateTime();
     return {now.date().year(), now.date().month(), now.date().day(), now.time().hour(),
             now.time().minute()};
+}
+
+bool QtPlayerHost::AskYesNo(std::string_view text) {
+    QMessageBox box(QMessageBox::Question, window_.windowTitle(), ToDisplayText(text),
+                    QMessageBox::Yes | QMessageBox::No, &window_);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 }  // namespace vorlan

@@ -1,6 +1,6 @@
 // The window's services to the Player: balloon tips placed against the main
-// window's controls, waiting with the window kept alive, the file manager and
-// the local clock.
+// window's controls, waiting with the window kept alive, the file manager,
+// the local clock and questions to the learner.
 #pragma once
 
 #include <QWidget>
@@ -25,6 +25,9 @@ class QtPlayerHost : public PlayerHost {
     void ProcessEvents() override;
     void OpenFolder(const std::string& path) override;
     LocalDateTime Now() override;
+    // A Yes/No message box over the window, titled with the window's title;
+    // No is the default button, so that a stray Enter keeps the program open.
+    bool AskYesNo(std::string_view text) override;
 
   private:
     QWidget& window_;

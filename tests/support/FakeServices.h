@@ -21,6 +21,8 @@ class FakeHost : public PlayerHost {
     std::vector<std::string> openedFolders;
     int processEventsCalls = 0;
     LocalDateTime now{2019, 3, 15, 9, 5};
+    std::vector<std::string> questions;
+    bool answer = true;  // the learner's answer to every question
 
     void ShowBalloonTip(std::string_view text, Control control, int dx, int dy) override {
         tips.push_back({std::string(text), control, dx, dy});
@@ -29,6 +31,10 @@ class FakeHost : public PlayerHost {
     void ProcessEvents() override { ++processEventsCalls; }
     void OpenFolder(const std::string& path) override { openedFolders.push_back(path); }
     LocalDateTime Now() override { return now; }
+    bool AskYesNo(std::string_view text) override {
+        questions.emplace_back(text);
+        return answer;
+    }
 };
 
 class FakeLyrics : public LyricsDisplay {

@@ -31,6 +31,10 @@ class PlayerHost {
     // Opens a folder in the desktop's file manager.
     virtual void OpenFolder(const std::string& path) = 0;
     virtual LocalDateTime Now() = 0;
+    // Puts a question (UTF-8, "\r\n" line breaks) to the learner and waits
+    // for the answer: true for yes. A host with nobody to ask (the command
+    // line, the simulator) answers yes, so that it never waits.
+    virtual bool AskYesNo(std::string_view /*text*/) { return true; }
 };
 
 class LyricsDisplay {

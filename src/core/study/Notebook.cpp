@@ -1,5 +1,6 @@
 #include "core/study/Notebook.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <limits>
 
@@ -19,20 +20,40 @@ std::string NotebookFileName(const LocalDateTime& when, int copy) {
 }
 
 std::string WriteNotebookFile(const std::string& folder, const LocalDateTime& when,
-                              std::string_view text) {
+                              std::string_view text, std::string* error) {
+    auto fail = [error](std::string reason) {
+        if (error != nullptr) {
+            *error = std::move(reason);
+        }
+        return std::string();
+    };
+    namespace fs = std::filesystem;
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    fs::create_directories(folder, ec);
+    const int createError = ec ? ec.value() : 0;
+    const fs::file_status status = fs::status(folder, ec);
+    if (!fs::is_directory(status)) {
+        if (fs::exists(status)) {
+            return fail("“" + folder + "”不是文件夹，而是一个同名的文件");
+        }
+        return fail("无法创建文件夹“" + folder + "”：" +
+                    SystemErrorText(createError != 0 ? createError : ENOENT));
+    }
     for (int copy = 1; copy < std::numeric_limits<int>::max(); ++copy) {
         const std::string path = folder + "/" + NotebookFileName(when, copy);
-        if (std::filesystem::exists(path, ec)) {
+        if (fs::exists(fs::symlink_status(path, ec))) {
             continue;
         }
-        if (ec) {
-            return {};
+        if (ec && ec != std::errc::no_such_file_or_directory) {
+            return fail(path + "：" + SystemErrorText(ec.value()));
         }
-        return WriteFileAtomic(path, Utf8ToGb18030(text)) ? path : std::string();
+        std::string reason;
+        if (!WriteFileAtomic(path, Utf8ToGb18030(text), &reason)) {
+            return fail(reason);
+        }
+        return path;
     }
-    return {};
+    return fail("同一分钟内的记错本文件太多");
 }
 
 }  // namespace vorlan

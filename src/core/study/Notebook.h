@@ -17,8 +17,11 @@ std::string NotebookFileName(const LocalDateTime& when, int copy = 1);
 
 // Writes `text` (UTF-8) as GB18030 bytes, nothing added, to the first name
 // for `when` that is not yet taken in `folder`, creating the folder when it is
-// missing. Returns the path written, or empty text when writing failed.
+// missing. Returns the path written, or empty text when nothing could be
+// written; `error` (when given) then receives the reason, in Chinese, for the
+// learner: a file standing where the folder should be, a folder that cannot
+// be created, a full disk.
 std::string WriteNotebookFile(const std::string& folder, const LocalDateTime& when,
-                              std::string_view text);
+                              std::string_view text, std::string* error = nullptr);
 
 }  // namespace vorlan

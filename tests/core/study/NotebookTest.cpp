@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +14,7 @@
 #include "core/Player.h"
 #include "core/sim/VirtualMediaPlayer.h"
 #include "core/text/FileIO.h"
+#include "core/text/Text.h"
 #include "core/text/TextCodec.h"
 #include "support/FakeServices.h"
 #include "support/TempDir.h"
@@ -159,12 +164,225 @@ TEST_F(NotebookSaveTest, ClosingWithAnEmptyBoxWritesNothing) {
     EXPECT_TRUE(host_.tips.empty());
 }
 
-TEST_F(NotebookSaveTest, FailedWriteStillEmptiesTheBox) {
-    // A file where the folder should be: nothing can be written into it.
-    ASSERT_TRUE(WriteFileAtomic(player_.NotebookFolder(), "not a folder"));
-    player_.SetNotebookText("lost");
-    player_.SaveNotebook();
-    EXPECT_EQ(player_.State().notebookText, "");
+// Keeps the size of every file this process writes below `bytes` while it
+// lives, as a full disk would: a larger write fails with EFBIG.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved_;
+        small.rlim_cur = bytes;
+        active_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool Active() const { return active_; }
+
+  private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+    bool active_ = false;
+};
+
+// What stands in the way of writing the notebook.
+enum class Obstacle {
+    FileAsNotebookFolder,  // a file named 记错本 where the folder should be
+    FileAsDataFolder,      // the data folder is a file: 记错本 cannot be made
+    FullDisk,              // every write beyond 64 bytes fails
+};
+
+struct FailureCase {
+    const char* name;
+    Obstacle obstacle;
+    const char* reasonPart;  // a part of the reason the learner is given
+};
+
+class NotebookFailureTest : public testing::TestWithParam<FailureCase> {
+  protected:
+    void SetUp() override {
+        std::string dataDir = dir_.Path();
+        if (GetParam().obstacle == Obstacle::FileAsDataFolder) {
+            dataDir += "/data";
+            ASSERT_TRUE(WriteFileAtomic(dataDir, "not a folder"));
+        }
+        player_ = std::make_unique<Player>(PlayerContext{media_, media_, host_, lyrics_, dataDir});
+        if (GetParam().obstacle == Obstacle::FileAsNotebookFolder) {
+            ASSERT_TRUE(WriteFileAtomic(player_->NotebookFolder(), "not a folder"));
+        }
+        if (GetParam().obstacle == Obstacle::FullDisk) {
+            std::filesystem::create_directories(player_->NotebookFolder());
+            limit_.emplace(64);
+            ASSERT_TRUE(limit_->Active());
+        }
+        player_->SetNotebookText(kText);
+        player_->TakeChanges();
+    }
+    void TearDown() override { limit_.reset(); }
+
+    // Files in the notebook folder, when it is one.
+    std::size_t NotebookFiles() const {
+        std::error_code ec;
+        std::size_t count = 0;
+        for (std::filesystem::directory_iterator it(player_->NotebookFolder(), ec), end;
+             !ec && it != end; it.increment(ec)) {
+            ++count;
+        }
+        return count;
+    }
+
+    const std::string kText = "错题：apple\r\n" + std::string(200, 'x');
+    test::TempDir dir_;
+    VirtualMediaPlayer media_;
+    test::FakeHost host_;
+    test::FakeLyrics lyrics_;
+    std::unique_ptr<Player> player_;
+    std::optional<FileSizeLimit> limit_;
+};
+
+TEST_P(NotebookFailureTest, SaveKeepsTheTextAndSaysWhy) {
+    player_->SaveNotebook();
+    limit_.reset();
+    EXPECT_EQ(player_->State().notebookText, kText);
+    EXPECT_FALSE(player_->TakeChanges() & kNotebookChanged);
+    EXPECT_TRUE(host_.openedFolders.empty());
+    ASSERT_EQ(host_.tips.size(), 2u);
+    const test::FakeHost::Tip& tip = host_.tips[1];
+    EXPECT_TRUE(tip.text.starts_with("保存失败：")) << tip.text;
+    EXPECT_NE(tip.text.find(GetParam().reasonPart), std::string::npos) << tip.text;
+    EXPECT_EQ(tip.control, Control::NotebookBox);
+    EXPECT_EQ(NotebookFiles(), 0u);
+}
+
+TEST_P(NotebookFailureTest, WriteGivesTheReason) {
+    std::string error;
+    const std::string written =
+        WriteNotebookFile(player_->NotebookFolder(), host_.now, kText, &error);
+    limit_.reset();
+    EXPECT_EQ(written, "");
+    EXPECT_NE(error.find(GetParam().reasonPart), std::string::npos) << error;
+}
+
+TEST_P(NotebookFailureTest, ClosingAsksAndTheAnswerDecides) {
+    for (const bool answer : {false, true}) {
+        host_.answer = answer;
+        host_.questions.clear();
+        EXPECT_EQ(player_->SaveBeforeClose(), answer);
+        ASSERT_EQ(host_.questions.size(), 1u);
+        // The notebook's line (a data folder that is a file fails the
+        // playlist too, named on a line before it), then the question.
+        const std::string& question = host_.questions[0];
+        const std::vector<std::string> lines = SplitText(question, "\r\n");
+        ASSERT_GE(lines.size(), 2u) << question;
+        EXPECT_TRUE(lines[lines.size() - 2].starts_with("记错本保存失败：")) << question;
+        EXPECT_NE(lines[lines.size() - 2].find(GetParam().reasonPart), std::string::npos)
+            << question;
+        EXPECT_EQ(lines.back(), "仍然退出吗？");
+        EXPECT_EQ(player_->State().notebookText, kText);
+    }
+    limit_.reset();
+    EXPECT_EQ(NotebookFiles(), 0u);
+    EXPECT_TRUE(host_.tips.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotebookFailureTest,
+    testing::Values(FailureCase{"FileAsNotebookFolder", Obstacle::FileAsNotebookFolder,
+                                "不是文件夹"},
+                    FailureCase{"FileAsDataFolder", Obstacle::FileAsDataFolder, "无法创建文件夹"},
+                    FailureCase{"FullDisk", Obstacle::FullDisk, "文件太大"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+struct CloseCase {
+    const char* name;
+    bool playlistFails;
+    bool notebookFails;
+    bool answer;
+    // The first words of each line of the question before "仍然退出吗？";
+    // no question at all when empty.
+    std::vector<std::string> questionLines;
+    bool mayClose;
+};
+
+class CloseSaveTest : public NotebookSaveTest, public testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseSaveTest, AsksOnlyWhenSomethingWasNotSaved) {
+    const CloseCase& c = GetParam();
+    if (c.playlistFails) {
+        // A folder where the playlist file should be cannot be replaced.
+        std::filesystem::create_directories(player_.PlaylistFilePath() + "/inside");
+    }
+    if (c.notebookFails) {
+        ASSERT_TRUE(WriteFileAtomic(player_.NotebookFolder(), "not a folder"));
+    }
+    player_.AddPlaylistEntry("/lessons/one.mp3");
+    player_.SetNotebookText("kept\r\n");
+    host_.answer = c.answer;
+
+    EXPECT_EQ(player_.SaveBeforeClose(), c.mayClose);
+
+    if (c.questionLines.empty()) {
+        EXPECT_TRUE(host_.questions.empty());
+    } else {
+        ASSERT_EQ(host_.questions.size(), 1u);
+        const std::vector<std::string> lines = SplitText(host_.questions[0], "\r\n");
+        ASSERT_EQ(lines.size(), c.questionLines.size() + 1) << host_.questions[0];
+        for (std::size_t i = 0; i < c.questionLines.size(); ++i) {
+            EXPECT_TRUE(lines[i].starts_with(c.questionLines[i])) << lines[i];
+            EXPECT_GT(lines[i].size(), c.questionLines[i].size()) << "no reason: " << lines[i];
+        }
+        EXPECT_EQ(lines.back(), "仍然退出吗？");
+    }
+    EXPECT_EQ(player_.State().notebookText, "kept\r\n");
+    if (!c.notebookFails) {
+        EXPECT_EQ(NotebookFile("2019年3月15日9时5.txt"), "kept\r\n");
+    }
+    if (!c.playlistFails) {
+        const std::optional<std::string> playlist = ReadFileBytes(player_.PlaylistFilePath());
+        ASSERT_TRUE(playlist.has_value());
+        EXPECT_NE(playlist->find("/lessons/one.mp3"), std::string::npos);
+    }
+    EXPECT_TRUE(host_.tips.empty());
+    EXPECT_TRUE(host_.openedFolders.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CloseSaveTest,
+    testing::Values(
+        CloseCase{"BothSaved", false, false, false, {}, true},
+        CloseCase{"NotebookFailsYes", false, true, true, {"记错本保存失败："}, true},
+        CloseCase{"NotebookFailsNo", false, true, false, {"记错本保存失败："}, false},
+        CloseCase{"PlaylistFailsYes", true, false, true, {"播放列表保存失败："}, true},
+        CloseCase{"PlaylistFailsNo", true, false, false, {"播放列表保存失败："}, false},
+        CloseCase{
+            "BothFailYes", true, true, true, {"播放列表保存失败：", "记错本保存失败："}, true},
+        CloseCase{
+            "BothFailNo", true, true, false, {"播放列表保存失败：", "记错本保存失败："}, false}),
+    [](const testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+TEST_F(NotebookSaveTest, ACalledOffCloseDoesNotWriteTheSameNotesTwice) {
+    const std::string playlistObstacle = player_.PlaylistFilePath() + "/inside";
+    std::filesystem::create_directories(playlistObstacle);
+    player_.SetNotebookText("first\r\n");
+    host_.answer = false;
+    ASSERT_FALSE(player_.SaveBeforeClose());
+    EXPECT_EQ(NotebookFiles(), std::vector<std::string>{"2019年3月15日9时5.txt"});
+
+    // The learner frees the playlist's place and closes again: the same notes
+    // are already written.
+    std::filesystem::remove_all(player_.PlaylistFilePath());
+    EXPECT_TRUE(player_.SaveBeforeClose());
+    EXPECT_EQ(NotebookFiles(), std::vector<std::string>{"2019年3月15日9时5.txt"});
+    EXPECT_EQ(host_.questions.size(), 1u);
+
+    // Notes recorded after a called-off close are written at the next one.
+    player_.SetNotebookText("first\r\nsecond\r\n");
+    EXPECT_TRUE(player_.SaveBeforeClose());
+    EXPECT_EQ(NotebookFile("2019年3月15日9时5(2).txt"), "first\r\nsecond\r\n");
 }
 
 }  // namespace
