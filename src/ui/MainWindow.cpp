@@ -320,15 +320,15 @@ void MainWindow::BuildMenus() {
     tableMenu_.setObjectName(QStringLiteral("tableMenu"));
     connect(tableMenu_.addAction(QStringLiteral("字体设置2")), &QAction::triggered, this,
             &MainWindow::ChooseTableFont);
-    connect(tableMenu_.addAction(QStringLiteral("背景色2")), &QAction::triggered,
-            tableColourPicker_, &ColourPicker::Offer);
+    connect(tableMenu_.addAction(QStringLiteral("背景色2")), &QAction::triggered, this,
+            [this] { tableColourPicker_->Offer(subtitleTable_->Background()); });
 
     boxMenu_.setTitle(QStringLiteral("字幕框"));
     boxMenu_.setObjectName(QStringLiteral("boxMenu"));
     connect(boxMenu_.addAction(QStringLiteral("字体设置1")), &QAction::triggered, this,
             &MainWindow::ChooseBoxFont);
-    connect(boxMenu_.addAction(QStringLiteral("背景色1")), &QAction::triggered, boxColourPicker_,
-            &ColourPicker::Offer);
+    connect(boxMenu_.addAction(QStringLiteral("背景色1")), &QAction::triggered, this,
+            [this] { boxColourPicker_->Offer(subtitleBox_->palette().color(QPalette::Base)); });
 }
 
 template <typename Operation>
@@ -654,6 +654,9 @@ void MainWindow::PopUpBelow(QMenu& menu, const QWidget& button) {
 }
 
 void MainWindow::LoadDisplaySettings() {
+    // The skin's polish comes first: a polish after the fonts are set (the
+    // first show, when the skin was already in place) would replace them.
+    ensurePolished();
     const DisplaySettings settings = vorlan::LoadDisplaySettings(settingsPath_);
     subtitleBox_->setFont(ToQFont(settings.boxFont));
     subtitleTable_->setFont(ToQFont(settings.tableFont));
@@ -762,10 +765,24 @@ void MainWindow::RestoreFromTray() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (started_) {
+        // The saves come first: when one fails, the learner may call the
+        // close off, and everything, the hotkeys too, goes on as before. A
+        // close asked for while that question is open (the close button
+        // again, SIGTERM) is refused: the open question decides.
+        static bool asking = false;
+        if (asking) {
+            event->ignore();
+            return;
+        }
+        asking = true;
+        const bool mayClose = player_.SaveBeforeClose();
+        asking = false;
+        if (!mayClose) {
+            event->ignore();
+            return;
+        }
         started_ = false;
         player_.UnregisterHotkeys(services_.hotkeys);
-        player_.SavePlaylist();
-        player_.SaveNotebookAtClose();
     }
     playbackTimer_.stop();
     statusTimer_.stop();

@@ -1,0 +1,155 @@
+// The real window when its files cannot be written or read as expected: the
+// notebook that cannot be saved stays in its box, closing asks before notes
+// are dropped (and a No keeps everything running), and a settings file with
+// sizes and colours out of range still gives a readable window, while the
+// file itself is left as it was.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include "WindowFixture.h"
+#include "core/text/FileIO.h"
+#include "core/text/TextCodec.h"
+#include "ui/BalloonTip.h"
+
+using vorlan::test::WindowFixture;
+
+namespace {
+
+// Answers the next question the program puts, once its message box shows,
+// with `button`, and keeps the question's text.
+class Answerer : public QObject {
+  public:
+    explicit Answerer(QMessageBox::StandardButton button) : button_(button) {
+        connect(&poll_, &QTimer::timeout, this, [this] { Answer(); });
+        poll_.start(10);
+    }
+    bool Answered() const { return answered_; }
+    const QString& Question() const { return question_; }
+
+  private:
+    void Answer() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || box->button(button_) == nullptr) {
+            return;
+        }
+        poll_.stop();
+        answered_ = true;
+        question_ = box->text();
+        box->button(button_)->click();
+    }
+
+    QMessageBox::StandardButton button_;
+    QTimer poll_;
+    bool answered_ = false;
+    QString question_;
+};
+
+bool IsWithin(int value, int low, int high) {
+    return value >= low && value <= high;
+}
+
+}  // namespace
+
+class SaveFailureTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void notebookStaysWhenItCannotBeSaved() {
+        WindowFixture f;
+        // A file where the notebook folder should be: start-up cannot make it.
+        QVERIFY(vorlan::WriteFileAtomic(f.dataDir.File("记错本"), "not a folder"));
+        QVERIFY(f.StartAndShow());
+        auto* notebook = f.Find<QPlainTextEdit>("notebookBox");
+        notebook->setPlainText(QStringLiteral("错题 one\nerror two"));
+
+        QTest::mouseClick(f.Find<QPushButton>("saveNotebookButton"), Qt::LeftButton);
+        QCOMPARE(notebook->toPlainText(), QStringLiteral("错题 one\nerror two"));
+        auto* tip = f.Find<vorlan::BalloonTip>("balloonTip");
+        QVERIFY2(tip->Text().startsWith(QStringLiteral("保存失败：")), qPrintable(tip->Text()));
+        QVERIFY(tip->Text().contains(QStringLiteral("不是文件夹")));
+
+        // No: the close is called off and everything goes on.
+        QSignalSpy closed(&f.window, &vorlan::MainWindow::Closed);
+        {
+            Answerer no(QMessageBox::No);
+            f.window.close();
+            QVERIFY(no.Answered());
+            QVERIFY2(no.Question().startsWith(QStringLiteral("记错本保存失败：")),
+                     qPrintable(no.Question()));
+            QVERIFY(no.Question().endsWith(QStringLiteral("\n仍然退出吗？")));
+        }
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(f.window.isVisible());
+        QVERIFY(f.hotkeys.released.empty());
+        QVERIFY(f.window.GetPlayer().HotkeyId(vorlan::kLeftKey) != 0);
+        QCOMPARE(notebook->toPlainText(), QStringLiteral("错题 one\nerror two"));
+
+        // Yes: the program closes, the notes unsaved, as the learner chose.
+        {
+            Answerer yes(QMessageBox::Yes);
+            f.window.close();
+            QVERIFY(yes.Answered());
+        }
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE_EQ(f.hotkeys.released, std::vector<int>({1, 2, 3, 4}));
+        QCOMPARE_EQ(vorlan::ReadFileBytes(f.dataDir.File("记错本")),
+                    std::optional<std::string>("not a folder"));
+    }
+
+    void settingsOutOfRangeGiveAReadableWindow_data() {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("100000, -1") << "100000"
+                                    << "-1";
+        QTest::newRow("1e20, 1e308") << "1e20"
+                                     << "1e308";
+        QTest::newRow("0, nan") << "0"
+                                << "nan";
+        QTest::newRow("-5, 16777216") << "-5"
+                                      << "16777216";
+        QTest::newRow("abc, inf") << "abc"
+                                  << "inf";
+        QTest::newRow("twenty-one digits, 1e999") << "100000000000000000000"
+                                                  << "1e999";
+    }
+
+    void settingsOutOfRangeGiveAReadableWindow() {
+        QFETCH(QString, size);
+        QFETCH(QString, colour);
+        WindowFixture f;
+        const std::string path = f.dataDir.File("字体设置.ini");
+        const std::string s = size.toStdString();
+        const std::string c = colour.toStdString();
+        const std::string bytes = vorlan::Utf8ToGb18030(
+            "[字幕框设置]\r\n字体名称=宋体\r\n字体大小=" + s + "\r\n[字幕列表设置]\r\n字体大小=" +
+            s + "\r\n[字幕列表颜色配置]\r\n字幕框背景颜色=" + c + "\r\n字幕列表背景颜色=" + c +
+            "\r\n字幕列表文本背景色=" + c + "\r\n");
+        QVERIFY(vorlan::WriteFileAtomic(path, bytes));
+        QVERIFY(f.StartAndShow());
+
+        for (const char* name : {"subtitleBox", "subtitleTable"}) {
+            QWidget* widget = f.Find(name);
+            QVERIFY(widget != nullptr);
+            const int points = widget->font().pointSize();
+            QVERIFY2(IsWithin(points, vorlan::kMinFontPoints, vorlan::kMaxFontPoints),
+                     qPrintable(QStringLiteral("%1: %2").arg(name, widget->font().toString())));
+            const QPalette colours = widget->palette();
+            QVERIFY2(colours.color(QPalette::Base) != colours.color(QPalette::Text),
+                     qPrintable(QStringLiteral("%1: text and background %2")
+                                    .arg(name, colours.color(QPalette::Base).name())));
+        }
+        QCOMPARE_EQ(vorlan::ReadFileBytes(path), std::optional<std::string>(bytes));
+
+        f.window.close();
+        QCOMPARE_EQ(vorlan::ReadFileBytes(path), std::optional<std::string>(bytes));
+    }
+};
+
+QTEST_MAIN(SaveFailureTest)
+#include "SaveFailureTest.moc"
