@@ -13,8 +13,34 @@
 
 namespace vorlan {
 
+// The core's text for the screen. A byte the file's encoding could not
+// decode is carried in the text as the three-byte form of a surrogate code
+// point (core/text/TextCodec.h), as is a lone UTF-16 unit; each shows as one
+// U+FFFD (QString::fromUtf8 would make three of it).
 inline QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    auto utf8 = [](std::string_view part) {
+        return QString::fromUtf8(part.data(), static_cast<qsizetype>(part.size()));
+    };
+    std::size_t surrogate = text.find('\xED');
+    if (surrogate == std::string_view::npos) {
+        return utf8(text);
+    }
+    QString result;
+    std::size_t start = 0;
+    for (; surrogate != std::string_view::npos; surrogate = text.find('\xED', surrogate)) {
+        if (surrogate + 2 < text.size() &&
+            (static_cast<unsigned char>(text[surrogate + 1]) & 0xE0) == 0xA0 &&
+            (static_cast<unsigned char>(text[surrogate + 2]) & 0xC0) == 0x80) {
+            result += utf8(text.substr(start, surrogate - start));
+            result += QChar(0xFFFD);
+            surrogate += 3;
+            start = surrogate;
+        } else {
+            ++surrogate;
+        }
+    }
+    result += utf8(text.substr(start));
+    return result;
 }
 
 inline std::string ToUtf8(const QString& text) {
