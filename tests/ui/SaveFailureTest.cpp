@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "WindowFixture.h"
 #include "core/text/FileIO.h"
@@ -23,10 +24,12 @@ using vorlan::test::WindowFixture;
 namespace {
 
 // Answers the next question the program puts, once its message box shows,
-// with `button`, and keeps the question's text.
+// with `button`, and keeps the question's text. `meanwhile` runs while the
+// question is open, just before the answer.
 class Answerer : public QObject {
   public:
-    explicit Answerer(QMessageBox::StandardButton button) : button_(button) {
+    explicit Answerer(QMessageBox::StandardButton button, std::function<void()> meanwhile = {})
+        : button_(button), meanwhile_(std::move(meanwhile)) {
         connect(&poll_, &QTimer::timeout, this, [this] { Answer(); });
         poll_.start(10);
     }
@@ -42,10 +45,14 @@ class Answerer : public QObject {
         poll_.stop();
         answered_ = true;
         question_ = box->text();
+        if (meanwhile_) {
+            meanwhile_();
+        }
         box->button(button_)->click();
     }
 
     QMessageBox::StandardButton button_;
+    std::function<void()> meanwhile_;
     QTimer poll_;
     bool answered_ = false;
     QString question_;
@@ -74,11 +81,19 @@ class SaveFailureTest : public QObject {
         QVERIFY2(tip->Text().startsWith(QStringLiteral("保存失败：")), qPrintable(tip->Text()));
         QVERIFY(tip->Text().contains(QStringLiteral("不是文件夹")));
 
-        // No: the close is called off and everything goes on.
+        // No: the close is called off and everything goes on. A second close
+        // while the question is open (the close button again, SIGTERM) is
+        // refused without a second question: the open one decides.
         QSignalSpy closed(&f.window, &vorlan::MainWindow::Closed);
         {
-            Answerer no(QMessageBox::No);
+            bool questionStaysOpen = false;
+            Answerer no(QMessageBox::No, [&] {
+                f.window.close();
+                questionStaysOpen =
+                    qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+            });
             f.window.close();
+            QVERIFY(questionStaysOpen);
             QVERIFY(no.Answered());
             QVERIFY2(no.Question().startsWith(QStringLiteral("记错本保存失败：")),
                      qPrintable(no.Question()));
