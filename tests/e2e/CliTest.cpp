@@ -65,7 +65,7 @@ class CliTest : public QObject {
                                      "1100\t00:01.00\t2\tHello\\r\\n\n"
                                      "60050\t00:59.95\t3\tBye\n"));
         QCOMPARE(QByteArray::fromStdString(*vorlan::ReadFileBytes(file)),
-                 QByteArray("[ti:Lesson]\r\n[00:01.10]Hello\r\n[01:00.05]Bye\r\n"));
+                 QByteArray("[ti:Lesson]\r\n[00:01.10]Hello\r\n[01:00.05]Bye"));
     }
 
     void simulatePrintsTheEngineTickByTick() {
