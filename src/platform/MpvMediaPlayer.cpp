@@ -157,9 +157,7 @@ void MpvMediaPlayer::HandleEvent(const mpv_event& event) {
             if (startedEntryId_ == entryId_ && entryId_ >= 0 && !open_) {
                 // A file mpv can read but that holds no audio (a subtitle or
                 // a picture) is not opened.
-                std::int64_t audioTracks = 0;
-                if (mpv_get_property(mpv_, "current-tracks/audio/id", MPV_FORMAT_INT64,
-                                     &audioTracks) < 0) {
+                if (!HasAudioTrack()) {
                     const char* command[] = {"stop", nullptr};
                     mpv_command(mpv_, command);
                     ResetFileState();
@@ -261,6 +259,23 @@ void MpvMediaPlayer::HandlePropertyChange(const mpv_event& event) {
         default:
             break;
     }
+}
+
+bool MpvMediaPlayer::HasAudioTrack() {
+    std::int64_t count = 0;
+    if (mpv_get_property(mpv_, "track-list/count", MPV_FORMAT_INT64, &count) < 0) {
+        return false;
+    }
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::string name = "track-list/" + std::to_string(i) + "/type";
+        char* type = mpv_get_property_string(mpv_, name.c_str());
+        const bool audio = type != nullptr && std::strcmp(type, "audio") == 0;
+        mpv_free(type);
+        if (audio) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void MpvMediaPlayer::NoteAudioOutput(const mpv_event_property& property) {

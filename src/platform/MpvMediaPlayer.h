@@ -99,6 +99,8 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     void DrainEvents();
     void HandleEvent(const mpv_event& event);
     void HandlePropertyChange(const mpv_event& event);
+    // Whether the file mpv has just loaded holds an audio track.
+    bool HasAudioTrack();
     // Notes which audio output mpv opened; a fallback to none is told once.
     void NoteAudioOutput(const mpv_event_property& property);
     // Plays on standing at the media's end, as mpv's keep-open leaves it.
