@@ -22,6 +22,7 @@
 #include "core/settings/ProfileFile.h"
 #include "core/subtitles/TimeText.h"
 #include "core/text/FileIO.h"
+#include "platform/MpvMediaPlayer.h"
 #include "ui/ColourPicker.h"
 #include "ui/PlaylistBox.h"
 #include "ui/QtText.h"
@@ -167,9 +168,21 @@ MainWindow::MainWindow(std::string dataDir, WindowServices services)
     ConnectHandlers();
     resize(kStartWidth, kStartHeight);
     ApplySizeRules();
+    // The output plays at the slider's level from the first sample, not at
+    // the player's own default until a control first applies the volume.
+    player_.ApplyVolume();
+    // Without a sound output the lessons play on in silence: say so once.
+    if (auto* mpv = dynamic_cast<MpvMediaPlayer*>(&services_.media)) {
+        mpv->OnSilentFallback([this] {
+            host_.ShowBalloonTip("未找到声音输出设备，将静音播放。", Control::PlaylistBox, 35, 150);
+        });
+    }
 }
 
 MainWindow::~MainWindow() {
+    if (auto* mpv = dynamic_cast<MpvMediaPlayer*>(&services_.media)) {
+        mpv->OnSilentFallback(nullptr);  // the player may outlive the window
+    }
     if (trayIcon_ != nullptr) {
         trayIcon_->hide();
     }
