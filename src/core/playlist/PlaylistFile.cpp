@@ -14,17 +14,36 @@ namespace vorlan {
 
 namespace {
 
-// The separator as the bytes a GB18030 file holds.
+// The separator and the header as the bytes a GB18030 file holds.
 const std::string& Gb18030Separator() {
     static const std::string separator = Utf8ToGb18030(kLyricSeparator);
     return separator;
 }
+const std::string& Gb18030Header() {
+    static const std::string header = Utf8ToGb18030(kPlaylistHeader);
+    return header;
+}
+
+// The file's text. A file that starts with the header as the player writes
+// it is the player's own, GB18030 whatever its bytes look like; others are
+// read by the rule for the learner's text files.
+DecodedText DecodePlaylist(std::string_view bytes) {
+    if (!bytes.starts_with(Gb18030Header())) {
+        return DecodeTextFile(bytes);
+    }
+    DecodedText decoded;
+    decoded.form = TextForm{TextEncoding::Gb18030, false, LineBreakStyle::CrLf};
+    decoded.text = DecodeTextAs(bytes, decoded.form);
+    decoded.form.lineBreaks = NormalizeLineBreaks(decoded.text);
+    return decoded;
+}
 
 // The path and field of one entry line; nothing for the lines the program
-// never writes.
+// never writes: no separator, an empty path or an empty field (which would
+// be written as a line with nothing after the separator, and lost).
 std::optional<PlaylistEntry> EntryOfLine(std::string_view line, std::string_view separator) {
     std::vector<std::string> parts = SplitText(line, separator);
-    if (parts.size() < 2 || parts[0].empty()) {
+    if (parts.size() < 2 || parts[0].empty() || parts[1].empty()) {
         return std::nullopt;
     }
     return PlaylistEntry{std::move(parts[0]), std::move(parts[1])};
@@ -56,8 +75,15 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 bool CanStorePath(std::string_view path) {
-    return path.find_first_of("\r\n") == std::string_view::npos &&
-           !Contains(path, kLyricSeparator) && !Contains(path, Gb18030Separator());
+    return CanStoreField(path);
+}
+
+bool CanStoreField(std::string_view text) {
+    // What the file will hold: a carried byte is written as itself, so only
+    // the written bytes tell whether a separator appears.
+    const std::string stored = Utf8ToGb18030(text);
+    return stored.find_first_of("\r\n") == std::string::npos &&
+           !Contains(stored, Gb18030Separator());
 }
 
 std::string FormatPlaylistText(const Playlist& playlist) {
@@ -86,7 +112,7 @@ std::optional<std::vector<PlaylistEntry>> ParsePlaylistText(std::string_view tex
 }
 
 std::optional<std::vector<StoredPlaylistEntry>> ParsePlaylistBytes(std::string_view bytes) {
-    const DecodedText decoded = DecodeTextFile(bytes);
+    const DecodedText decoded = DecodePlaylist(bytes);
     const std::vector<std::string> lines = SplitText(decoded.text, "\r\n");
     if (lines.empty() || lines.front() != kPlaylistHeader) {
         return std::nullopt;
@@ -150,6 +176,11 @@ PlaylistFileRead ReadPlaylistFile(const std::string& path) {
     for (StoredPlaylistEntry& line : *stored) {
         if (!line.pathBytes.empty() && !Exists(line.entry.path) && Exists(line.pathBytes)) {
             line.entry.path = std::move(line.pathBytes);
+        }
+        // A field of damaged bytes that would be written as a separator is
+        // dropped for the default, so that the next save keeps the entry.
+        if (!CanStoreField(line.entry.lyric)) {
+            line.entry.lyric = " ";
         }
         result.entries.push_back(std::move(line.entry));
     }

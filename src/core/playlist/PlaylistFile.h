@@ -3,9 +3,10 @@
 // line per entry, the path, the separator "*歌词:" and the subtitle field.
 // The player writes it as GB18030 without a byte-order mark, lines separated
 // by CR LF with none after the last; an empty playlist is the header alone.
-// It reads it by the rule for the learner's text files (a byte-order mark,
-// else UTF-8 when the bytes are valid UTF-8, else GB18030; CR LF, LF and CR
-// all end a line), so a list that an editor saved as UTF-8 still loads.
+// A file that starts with the header in GB18030 is read as GB18030; any other
+// by the rule for the learner's text files (a byte-order mark, else UTF-8
+// when the bytes are UTF-8, else GB18030), so a list that an editor saved as
+// UTF-8 still loads. CR LF, LF and CR all end a line.
 #pragma once
 
 #include <cstddef>
@@ -43,8 +44,10 @@ struct StoredPlaylistEntry {
 };
 
 // True when `path` can be kept in the line-based file and read back the same:
-// it holds no line break (CR or LF) and not the separator.
+// the bytes written for it hold no line break (CR or LF) and no separator.
 bool CanStorePath(std::string_view path);
+// The same for an entry's subtitle field.
+bool CanStoreField(std::string_view field);
 
 // The file's text (UTF-8) for the playlist's entries in order.
 std::string FormatPlaylistText(const Playlist& playlist);
@@ -53,7 +56,8 @@ std::string FormatPlaylistText(const Playlist& playlist);
 // Nothing when the first line is not exactly the header: such a file is not
 // a playlist and must leave the playlist as it was. Lines the program never
 // writes are skipped: an empty line, a line without the separator, a line
-// with nothing after it, a line with an empty path. Of a line with several
+// with nothing after it, a line with an empty path, a line with an empty
+// field (a second separator right after the first). Of a line with several
 // separators, the part after the second is dropped.
 std::optional<std::vector<PlaylistEntry>> ParsePlaylistText(std::string_view text);
 

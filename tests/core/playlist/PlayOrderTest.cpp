@@ -6,6 +6,7 @@
 #include <set>
 
 #include "PlayerRig.h"
+#include "core/playlist/TrackPaths.h"
 #include "core/text/FileIO.h"
 
 namespace vorlan::test {
@@ -156,6 +157,14 @@ TEST(PlayPlaylistItem, DerivesTheFolderAndTheCopiesBesideTheTrack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
+        const TrackPaths derived = DeriveTrackPaths(c.path);
+        EXPECT_EQ(derived.folder, c.folder);
+        EXPECT_EQ(derived.decodedWav, c.decoded);
+        EXPECT_EQ(derived.convertedWav, c.converted);
+        // Only a local file by its full path is played.
+        if (!std::string_view(c.path).starts_with('/')) {
+            continue;
+        }
         PlayerRig rig;
         rig.player.AddPlaylistEntry(c.path);
         rig.player.PlayPlaylistItem(1);

@@ -123,6 +123,7 @@ TEST(PlaylistFile, SkipsLinesTheProgramNeverWrites) {
         "\r\n/a/kept1.mp3" + sep + " " + "\r\n/a/no separator.mp3" +    // no separator
         "\r\n/a/nothing after.mp3" + sep +                              // nothing after it
         "\r\n" + sep + " " +                                            // empty path
+        "\r\n/a/empty field.mp3" + sep + sep + " " +                    // empty field
         "\r\n/a/kept2.mp3" + sep + "f.lrc" + sep + "dropped" + "\r\n";  // final line break
     PlayerRig rig;
     ASSERT_TRUE(WriteFileAtomic(rig.player.PlaylistFilePath(), bytes));

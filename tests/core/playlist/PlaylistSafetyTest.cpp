@@ -320,18 +320,21 @@ TEST(PlaylistSafety, NamesTheFileCannotHoldAreRefusedWithATip) {
         std::filesystem::create_directory(rig.dir.File("in"));
         const std::vector<std::string> paths = {
             rig.dir.File("in/a\nb.mp3"), rig.dir.File("in/c\rd.mp3"),
-            rig.dir.File("in/e*歌词:f.mp3"), rig.dir.File("in/ok.mp3")};
+            rig.dir.File("in/e*歌词:f.mp3"),
+            // The separator in GBK bytes, as a name from a Windows archive holds it.
+            rig.dir.File("in/g*\xB8\xE8\xB4\xCA:h.mp3"), rig.dir.File("in/ok.mp3")};
         for (const std::string& path : paths) {
             Touch(path);
         }
 
         way.add(rig, paths);
 
-        EXPECT_EQ(Paths(rig.player.GetPlaylist()), std::vector<std::string>{paths[3]});
+        EXPECT_EQ(Paths(rig.player.GetPlaylist()), std::vector<std::string>{paths[4]});
         const std::string refusedTip =
             "无法添加：a b.mp3（文件名中有换行符）\r\n"
             "无法添加：c d.mp3（文件名中有换行符）\r\n"
-            "无法添加：e*歌词:f.mp3（文件名中有“*歌词:”）";
+            "无法添加：e*歌词:f.mp3（文件名中有“*歌词:”）\r\n"
+            "无法添加：g*\xB8\xE8\xB4\xCA:h.mp3（文件名中有“*歌词:”）";
         const auto shown =
             std::find_if(rig.host.tips.begin(), rig.host.tips.end(),
                          [&](const FakeHost::Tip& tip) { return tip.text == refusedTip; });
@@ -339,9 +342,25 @@ TEST(PlaylistSafety, NamesTheFileCannotHoldAreRefusedWithATip) {
         EXPECT_EQ(shown->control, Control::PlaylistBox);
         if (way.saves) {
             EXPECT_EQ(SavedPaths(rig.player.PlaylistFilePath()),
-                      std::vector<std::string>{paths[3]});
+                      std::vector<std::string>{paths[4]});
         }
     }
+}
+
+// Damaged bytes in a list an editor saved are carried; a field whose bytes
+// would be written as the separator becomes the default field, so that the
+// next save does not lose the entry.
+TEST(PlaylistSafety, FieldThatWouldBeWrittenAsASeparatorBecomesTheDefault) {
+    PlayerRig rig;
+    const std::string path = rig.player.PlaylistFilePath();
+    std::ofstream(path) << "\xEF\xBB\xBFVorlan播放列表文件\n/x/a.mp3*歌词:*\xB8\xE8\xB4\xCA:x\n"
+                        << "/x/b.mp3*歌词:f.lrc\n";
+    rig.player.LoadPlaylist();
+    ASSERT_EQ(rig.player.GetPlaylist().Count(), 2);
+    EXPECT_EQ(rig.player.GetPlaylist().Lyric(1), " ");
+    EXPECT_EQ(rig.player.GetPlaylist().Lyric(2), "f.lrc");
+    ASSERT_TRUE(rig.player.SavePlaylist());
+    EXPECT_EQ(SavedPaths(path), (std::vector<std::string>{"/x/a.mp3", "/x/b.mp3"}));
 }
 
 TEST(PlaylistSafety, LongListOfRefusedNamesIsCut) {
