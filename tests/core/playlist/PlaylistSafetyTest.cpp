@@ -11,6 +11,7 @@
 #include <set>
 
 #include "PlayerRig.h"
+#include "core/playlist/FolderListing.h"
 #include "core/playlist/PlaylistFile.h"
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
@@ -406,6 +407,30 @@ TEST(PlaylistSafety, FailedSaveAfterAnEditIsShownInATip) {
         ASSERT_EQ(rig.host.tips.size(), 1u);
         ExpectTipAtPlaylist(rig.host, "保存失败：无法创建临时文件：文件或文件夹不存在");
         EXPECT_EQ(rig.player.GetPlaylist().Count(), e.count);
+    }
+}
+
+// Listing a folder never throws: whatever stands in it, only its regular MP3
+// files (a link to one included) are listed; what cannot be listed is empty.
+TEST(FolderListing, ListsOnlyRegularMp3FilesAndNeverThrows) {
+    TempDir dir;
+    const std::string folder = dir.File("in");
+    std::filesystem::create_directory(folder);
+    Touch(folder + "/b.mp3");
+    Touch(folder + "/a.mp3.txt");
+    std::filesystem::create_directory(folder + "/folder.mp3");
+    ASSERT_EQ(::mkfifo((folder + "/fifo.mp3").c_str(), 0600), 0);
+    std::filesystem::create_symlink("nowhere.mp3", folder + "/dangling.mp3");
+    std::filesystem::create_symlink("b.mp3", folder + "/link.mp3");
+    std::filesystem::create_symlink("link2.mp3", folder + "/loop.mp3");
+    std::filesystem::create_symlink("loop.mp3", folder + "/link2.mp3");
+
+    std::vector<std::string> listed;
+    ASSERT_NO_THROW(listed = ListMp3Files(folder));
+    EXPECT_EQ(listed, (std::vector<std::string>{folder + "/b.mp3", folder + "/link.mp3"}));
+    for (const std::string& other : {dir.File("missing"), folder + "/b.mp3", std::string()}) {
+        ASSERT_NO_THROW(listed = ListMp3Files(other));
+        EXPECT_TRUE(listed.empty()) << other;
     }
 }
 
