@@ -79,14 +79,13 @@ BENCHMARK(BM_ApplyTimeCorrection)
     ->ReportAggregatesOnly(true);
 
 // The text rewrite alone, without the table and the file.
-void BM_CorrectLyricText(benchmark::State& state) {
-    std::string text = LessonText();
-    NormalizeLyricText(text);
+void BM_CorrectSubtitleText(benchmark::State& state) {
+    const std::string text = LessonText();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(CorrectLyricText(text, 0.1));
+        benchmark::DoNotOptimize(CorrectSubtitleText(text, 0.1));
     }
 }
-BENCHMARK(BM_CorrectLyricText)
+BENCHMARK(BM_CorrectSubtitleText)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);

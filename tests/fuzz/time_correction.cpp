@@ -1,7 +1,7 @@
-// Any text through the time correction: it never fails, keeps the number
-// and order of lines, and leaves every line that does not begin with "["
-// as it was. On a whole file's text it also keeps every line's own line
-// break and the part from the first NUL on, and a shift there and back
+// Any text through the time correction: it never fails, keeps the order of
+// the lines that are not empty, leaves every line that does not begin with
+// "[" as it was, keeps every line's own line break and the part from the
+// first NUL on, and a shift there and back
 // gives the file back (less its empty lines) when every tag is an ordinary
 // one far enough from zero.
 #include <algorithm>
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/subtitles/LrcReader.h"
+#include "core/subtitles/SubtitleFile.h"
 #include "core/subtitles/TimeCorrection.h"
-#include "core/text/Text.h"
 
 namespace {
 
@@ -118,22 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double seconds = kTimeOffsetItems[data[0] % std::size(kTimeOffsetItems)].seconds;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     CheckWholeFile(text, seconds);
-    const std::optional<std::string> corrected = CorrectLyricText(text, seconds);
-    if (!corrected) {
-        return 0;
+    if (const std::optional<std::string> corrected = CorrectSubtitleText(text, seconds)) {
+        ReadLrcRows(LyricTextOf(*corrected));
     }
-    std::string normalised = text;
-    NormalizeLyricText(normalised);
-    const std::vector<std::string> before = SplitText(normalised, "\r\n");
-    const std::vector<std::string> after = SplitText(*corrected, "\r\n");
-    if (!corrected->ends_with("\r\n") || before.size() != after.size()) {
-        std::abort();
-    }
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        if (!before[i].starts_with("[") && before[i] != after[i]) {
-            std::abort();
-        }
-    }
-    ReadLrcRows(*corrected);
     return 0;
 }

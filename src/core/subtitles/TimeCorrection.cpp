@@ -123,40 +123,6 @@ std::optional<double> TimeOffsetSecondsOf(std::string_view text) {
     return std::nullopt;
 }
 
-std::string MarkLineEnds(std::string_view lyricText) {
-    std::string marked;
-    marked.reserve(lyricText.size() + lyricText.size() / 8);
-    for (const std::string& line : SplitText(lyricText, "\r\n")) {
-        marked += line;
-        marked += "*\r\n";
-    }
-    return marked;
-}
-
-std::optional<std::string> CorrectLyricText(std::string_view lyricText, double offsetSeconds) {
-    const std::size_t firstBracket = lyricText.find(']');
-    if (firstBracket == std::string_view::npos || firstBracket == 0) {
-        return std::nullopt;
-    }
-    std::string text(lyricText);
-    NormalizeLyricText(text);
-    const std::int64_t offsetMs = std::llround(offsetSeconds * 1000);
-
-    std::string corrected;
-    corrected.reserve(text.size() + text.size() / 8);
-    for (const std::string& markedLine : SplitText(MarkLineEnds(text), "\r\n")) {
-        std::string_view line(markedLine);
-        line.remove_suffix(1);  // the end marker
-        while (const std::optional<TimeTag> tag = ParseTimeTag(line)) {
-            AppendShiftedTag(corrected, *tag, offsetMs);
-            line.remove_prefix(tag->length);
-        }
-        corrected += line;
-        corrected += "\r\n";
-    }
-    return corrected;
-}
-
 std::optional<std::string> CorrectSubtitleText(std::string_view fileText, double offsetSeconds) {
     const std::size_t nul = std::min(fileText.find('\0'), fileText.size());
     const std::string_view body = fileText.substr(0, nul);

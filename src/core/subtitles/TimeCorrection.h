@@ -25,37 +25,23 @@ inline constexpr TimeOffsetItem kTimeOffsetItems[] = {
 // other text.
 std::optional<double> TimeOffsetSecondsOf(std::string_view text);
 
-// Every line of `lyricText` (split at CR LF) followed by the end marker "*"
-// and CR LF, so that every line has a text part after its tags, even an
-// empty one.
-std::string MarkLineEnds(std::string_view lyricText);
-
-// The subtitle text with its time tags shifted by `offsetSeconds`, ready to
-// be saved; nothing when there is nothing to save (the text holds no "]", or
-// its first "]" is its first byte).
+// A subtitle file's whole text as decoded without loss (DecodeText: the
+// file's own line breaks, a NUL and what follows it included) with its time
+// tags shifted by `offsetSeconds`, ready to be written back byte for byte but
+// for the correction. Nothing when there is nothing to save (the text before
+// the NUL holds no "]", or its first byte after any line breaks is "]").
 //
-// The text is normalised (NormalizeLyricText) and every line ends with CR LF;
-// lines keep their order and every byte that is not a shifted tag. Each line
-// that begins with time tags gets every leading tag shifted. A time tag is
-// "[" minutes (one to nine digits) ":" two digits of seconds, then "." and
-// one to three decimals or nothing, and "]". A shifted tag keeps its minutes'
-// digits (at least two) and is written with two decimals, or three when it
-// had three; seconds that pass 60 carry into the minutes, and a tag that
-// would go below zero becomes zero. A tag never grows beyond ten bytes or its
-// old length, whichever is longer (the last decimal is cut then).
-// Lines that do not begin with a time tag (information tags, untimed text)
-// stay as they are.
-std::optional<std::string> CorrectLyricText(std::string_view lyricText, double offsetSeconds);
-
-// The same correction on a subtitle file's whole text as decoded without loss
-// (DecodeText: the file's own line breaks, a NUL and what follows it
-// included), so that the file can be written back byte for byte but for the
-// correction: the tags shift as above, empty lines go (as NormalizeLyricText
-// drops them), and everything else stays, each line with its own line break
-// (CR LF, LF or CR), the last line without one when it had none, the part
-// from the first NUL on untouched. Nothing when there is nothing to save (the
-// text before the NUL holds no "]", or its first byte after any line breaks
-// is "]").
+// Each line that begins with time tags gets every leading tag shifted. A time
+// tag is "[" minutes (one to nine digits) ":" two digits of seconds, then "."
+// and one to three decimals or nothing, and "]". A shifted tag keeps its
+// minutes' digits (at least two) and is written with two decimals, or three
+// when it had three; seconds that pass 60 carry into the minutes, and a tag
+// that would go below zero becomes zero. A tag never grows beyond ten bytes
+// or its old length, whichever is longer (the last decimal is cut then).
+// Empty lines go (as NormalizeLyricText drops them); everything else stays:
+// lines that do not begin with a time tag (information tags, untimed text),
+// each line's own line break (CR LF, LF or CR), the last line without one
+// when it had none, and the part from the first NUL on.
 std::optional<std::string> CorrectSubtitleText(std::string_view fileText, double offsetSeconds);
 
 }  // namespace vorlan

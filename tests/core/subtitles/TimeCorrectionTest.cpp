@@ -31,7 +31,9 @@ struct CorrectionCase {
     const char* corrected;
 };
 
-TEST(CorrectLyricTextTest, ShiftsLeadingTimeTagsAndKeepsEverythingElse) {
+// Each text is one file whose every line ends with CR LF (the break is added
+// where a case leaves it out).
+TEST(CorrectSubtitleTextTest, ShiftsEveryLeadingTimeTagOfAnyForm) {
     const CorrectionCase cases[] = {
         {"[00:59.80]a", 0.5, "[01:00.30]a\r\n"},
         {"[01:00.20]a", -0.5, "[00:59.70]a\r\n"},
@@ -72,32 +74,19 @@ TEST(CorrectLyricTextTest, ShiftsLeadingTimeTagsAndKeepsEverythingElse) {
         {"x]", 0.1, "x]\r\n"},
     };
     for (const CorrectionCase& c : cases) {
-        const std::optional<std::string> corrected = CorrectLyricText(c.text, c.seconds);
+        std::string file = c.text;
+        if (!file.ends_with("\r\n")) {
+            file += "\r\n";
+        }
+        const std::optional<std::string> corrected = CorrectSubtitleText(file, c.seconds);
         ASSERT_TRUE(corrected.has_value()) << c.text;
         EXPECT_EQ(*corrected, c.corrected) << c.text << " " << c.seconds;
     }
 }
 
-TEST(CorrectLyricTextTest, NothingToSaveWithoutACloseBracketAfterTheFirstByte) {
+TEST(CorrectSubtitleTextTest, NothingToSaveWithoutACloseBracketAfterTheFirstByte) {
     for (const char* text : {"", "just words\r\nmore words", "]first[00:01.00]a", "\r\n"}) {
-        EXPECT_FALSE(CorrectLyricText(text, 0.1).has_value()) << text;
-    }
-}
-
-TEST(MarkLineEndsTest, PutsTheEndMarkerAfterEveryLine) {
-    const struct {
-        const char* text;
-        const char* marked;
-    } cases[] = {
-        {"", ""},
-        {"a", "a*\r\n"},
-        {"a\r\nb", "a*\r\nb*\r\n"},
-        {"a\r\n", "a*\r\n"},
-        {"\r\na", "*\r\na*\r\n"},
-        {"a\r\n\r\nb", "a*\r\n*\r\nb*\r\n"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(MarkLineEnds(c.text), c.marked) << c.text;
+        EXPECT_FALSE(CorrectSubtitleText(text, 0.1).has_value()) << text;
     }
 }
 
