@@ -153,6 +153,9 @@ void Player::SetPlaybackTimer(int period) {
 void Player::SetPauseButtons(bool paused) {
     state_.pauseEnabled = !paused;
     state_.resumeEnabled = paused;
+    if (!paused) {
+        stopped_ = false;
+    }
     Changed(kButtonsChanged);
 }
 

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/engine/MediaControls.h"
 #include "core/engine/PlayerServices.h"
 #include "core/engine/StateFields.h"
 #include "core/engine/SubtitleTable.h"
@@ -42,6 +43,7 @@ enum Change : std::uint32_t {
     kPlayModeChanged = 1u << 10,
     kTableFocusRequested = 1u << 11,  // give the subtitle table the keyboard focus
     kControlsChanged = 1u << 12,      // texts of the combo boxes and check boxes
+    kPlaybackStopped = 1u << 13,      // playback stopped (the track stays loaded)
 };
 
 struct PlayerContext {
@@ -165,6 +167,26 @@ class Player {
     bool SaveBeforeClose();
     int HotkeyId(int virtualKey) const;
 
+    // ---- The desktop's media controls (PlayerMediaControls.cpp).
+    // Resumes when paused; when stopped, plays the track again from its
+    // start; with nothing loaded, starts the highlighted entry (the first
+    // when none is) as a double-click would. Playing already: nothing.
+    void PlayOrResume();
+    // Pauses when playing; nothing otherwise.
+    void PauseIfPlaying();
+    // Pauses when playing, otherwise as PlayOrResume.
+    void TogglePlayback();
+    // Stops the engine and the media; the track stays loaded, back at its
+    // start as a track change leaves it, and the buttons show the paused
+    // state, so that 继续 (or PlayOrResume) plays it from the start.
+    void StopPlayback();
+    // Jumps to the line that holds `ms` (the last line starting at or before
+    // it, the first line before the first start), through JumpToLine, so that
+    // the repeat state is a click's. Nothing without a loaded track or lines.
+    void SeekToPosition(std::int64_t ms);
+    // What the desktop shows of the playback now.
+    MediaStatus DescribePlayback();
+
   private:
     void Changed(std::uint32_t change) { changes_ |= change; }
     void SetPlaybackTimer(int period);
@@ -196,6 +218,17 @@ class Player {
     int downHotkey_ = 0;
     std::mt19937 random_;
     bool randomSeeded_ = false;
+    // Stopped (by StopPlayback, or the media's end with nothing started
+    // after it) while lyricLoads_ still equals stoppedLoad_; a resume or a
+    // jump to a line ends it.
+    bool stopped_ = false;
+    std::uint64_t stoppedLoad_ = 0;
+    void MarkStopped();
+    // The loaded track back at its start as loading it leaves it: row 0
+    // current and shown, its bounds armed, the repeat state of a track
+    // change, the volume of the mode, the media ready at 0.
+    void RewindTrack();
+    bool IsStopped() const { return stopped_ && stoppedLoad_ == lyricLoads_; }
     std::uint32_t changes_ = 0;
 
     // ---- The engine's internals (PlayerEngine.cpp).

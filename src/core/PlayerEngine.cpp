@@ -275,6 +275,7 @@ void Player::CheckMediaEnd(bool resetCounter) {
         SetRepeatCounter("0");
     }
     media_.Stop();
+    MarkStopped();
     OnTrackEnd();
 }
 
@@ -310,6 +311,7 @@ void Player::JumpToLine() {
     SetLineBounds(row);
     ShowCurrentLine();
     media_.Play(TextToMs(state_.lineStartText));
+    stopped_ = false;
 }
 
 // Plays the current line again from its start. It leaves the paused state

@@ -22,6 +22,7 @@
 #include "core/settings/ProfileFile.h"
 #include "core/subtitles/TimeText.h"
 #include "core/text/FileIO.h"
+#include "platform/MprisService.h"
 #include "platform/MpvMediaPlayer.h"
 #include "ui/ColourPicker.h"
 #include "ui/PlaylistBox.h"
@@ -179,7 +180,75 @@ MainWindow::MainWindow(std::string dataDir, WindowServices services)
     }
 }
 
+// The desktop's media controls go through the window's own operations (and
+// so refresh the window as a click would).
+class MainWindow::DesktopControls : public MediaControls {
+  public:
+    explicit DesktopControls(MainWindow& window) : window_(window) {}
+
+    MediaStatus Status() override { return window_.player_.DescribePlayback(); }
+    std::int64_t PositionMs() override {
+        const std::int64_t position = window_.services_.media.GetPosition();
+        return position < 0 ? 0 : position;
+    }
+    void PlayPause() override { Run(&Player::TogglePlayback); }
+    void Play() override { Run(&Player::PlayOrResume); }
+    void Pause() override { Run(&Player::PauseIfPlaying); }
+    void Stop() override { Run(&Player::StopPlayback); }
+    void Next() override { Run(&Player::NextTrack); }
+    void Previous() override { Run(&Player::PreviousTrack); }
+    void SeekTo(std::int64_t ms) override {
+        window_.Call([&] { window_.player_.SeekToPosition(ms); });
+    }
+    void SetVolume(int percent) override {
+        window_.Call([&] { window_.player_.SetVolumeSlider(percent); });
+        window_.ShowControls();
+        if (window_.mpris_ != nullptr) {
+            window_.mpris_->Update();
+        }
+    }
+    void Raise() override { window_.BringToFront(); }
+    // After the bus has had its answer: the close may ask the learner first.
+    void Quit() override {
+        QTimer::singleShot(0, &window_, [this] { window_.close(); });
+    }
+
+  private:
+    void Run(void (Player::*operation)()) {
+        window_.Call([&] { (window_.player_.*operation)(); });
+    }
+
+    MainWindow& window_;
+};
+
+bool MainWindow::OfferMediaControls(const QDBusConnection& connection) {
+    if (mpris_ != nullptr) {
+        return false;
+    }
+    desktopControls_ = std::make_unique<DesktopControls>(*this);
+    mpris_ = std::make_unique<MprisService>(*desktopControls_);
+    if (!mpris_->Register(connection)) {
+        mpris_.reset();
+        desktopControls_.reset();
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::BringToFront() {
+    if (trayIcon_ != nullptr && trayIcon_->isVisible()) {
+        RestoreFromTray();
+    } else if (isMinimized()) {
+        showNormal();
+    } else {
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
 MainWindow::~MainWindow() {
+    mpris_.reset();  // the bus's calls reach the window no more
     if (auto* mpv = dynamic_cast<MpvMediaPlayer*>(&services_.media)) {
         mpv->OnSilentFallback(nullptr);  // the player may outlive the window
     }
@@ -540,6 +609,9 @@ void MainWindow::Refresh() {
     }
     if ((changes & kControlsChanged) != 0) {
         ShowControls();
+    }
+    if (mpris_ != nullptr) {
+        mpris_->Update();
     }
 }
 

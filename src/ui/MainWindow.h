@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "ui/QtPlayerHost.h"
 
 class QCheckBox;
+class QDBusConnection;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -31,6 +33,7 @@ class QSlider;
 namespace vorlan {
 
 class ColourPicker;
+class MprisService;
 class PlaylistBox;
 class StatusLine;
 class SubtitleBox;
@@ -75,6 +78,13 @@ class MainWindow : public QWidget {
     void OpenPaths(const std::vector<std::string>& paths);
     // The status tick: trims the working set and writes the four panes.
     void RefreshStatusLine();
+    // Offers the desktop's media controls (MPRIS) on `connection`; called
+    // once Start has taken the data folder, so a second instance never
+    // offers them. False, and nothing said, without a bus or when the name
+    // is held.
+    bool OfferMediaControls(const QDBusConnection& connection);
+    // Shows the window in front, also when it was hidden in the tray.
+    void BringToFront();
 
   signals:
     // The closing sequence has run; the program is to end.
@@ -168,6 +178,11 @@ class MainWindow : public QWidget {
     QTimer playbackTimer_;
     QTimer statusTimer_;
     QSystemTrayIcon* trayIcon_ = nullptr;
+
+    // What the desktop's media controls drive, and their place on the bus.
+    class DesktopControls;
+    std::unique_ptr<DesktopControls> desktopControls_;
+    std::unique_ptr<MprisService> mpris_;
 };
 
 }  // namespace vorlan

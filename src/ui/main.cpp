@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <cstdio>
@@ -117,6 +118,9 @@ int main(int argc, char** argv) {
     // window refuses.
     QObject::connect(&window, &vorlan::MainWindow::Closed, &app, [] { QCoreApplication::exit(0); });
     CloseOnSignals(window);
+    // The desktop's media controls, when there is a session bus; without
+    // one the player runs as ever.
+    window.OfferMediaControls(QDBusConnection::sessionBus());
     window.show();
     if (!args.empty()) {
         window.OpenPaths(args);

@@ -1,0 +1,148 @@
+// The operations behind the desktop's media controls. Each is built from the
+// operations of the window's own controls (the buttons, a click on a line, a
+// double-click on an entry), so that the engine, the buttons and the captions
+// end up as those controls would leave them.
+#include "core/Player.h"
+#include "core/text/Text.h"
+
+namespace vorlan {
+
+namespace {
+
+// The file name of `path` without its last extension ("lesson 1.mp3" gives
+// "lesson 1"; a name that only starts with a dot keeps it).
+std::string TitleOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        name.resize(dot);
+    }
+    return name;
+}
+
+// A row's line text without its line break.
+std::string LineWithoutBreak(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+}  // namespace
+
+void Player::MarkStopped() {
+    stopped_ = true;
+    stoppedLoad_ = lyricLoads_;
+    Changed(kPlaybackStopped);
+}
+
+void Player::RewindTrack() {
+    media_.Stop();
+    SetCurrentRow(0);
+    ShowCurrentLine();
+    state_.lineLoopArmed = true;
+    state_.lineStartText = table_.Cell(0, 0);
+    state_.lineEndText = table_.Cell(1, 0);
+    ResetRepeatState();
+    Changed(kCounterChanged);
+    if (state_.repeatModeText == "静音(奇数行)1") {
+        MuteOutput();
+    } else {
+        ApplyVolume();
+    }
+}
+
+void Player::PlayOrResume() {
+    if (media_.GetPosition() < 0) {
+        if (playlist_.Count() > 0) {
+            const int row = playlist_.SelectedRow();
+            PlaylistRowDoubleClicked(row >= 0 ? row : 0);
+        }
+        return;
+    }
+    if (IsStopped()) {
+        // After a stop (paused buttons) or a track that played to its end
+        // (the engine still running): either way the track plays from its
+        // start, the engine runs and the buttons show playing.
+        RewindTrack();
+        ResumePlayback();
+        return;
+    }
+    if (state_.resumeEnabled) {
+        ResumePlayback();
+    }
+}
+
+void Player::PauseIfPlaying() {
+    if (media_.GetPosition() >= 0 && !IsStopped() && state_.pauseEnabled) {
+        PausePlayback();
+    }
+}
+
+void Player::TogglePlayback() {
+    if (media_.GetPosition() >= 0 && !IsStopped() && state_.pauseEnabled) {
+        PausePlayback();
+    } else {
+        PlayOrResume();
+    }
+}
+
+void Player::StopPlayback() {
+    if (media_.GetPosition() < 0) {
+        return;
+    }
+    SetPlaybackTimer(0);
+    RewindTrack();
+    SetPauseButtons(true);
+    MarkStopped();
+}
+
+void Player::SeekToPosition(std::int64_t ms) {
+    if (media_.GetPosition() < 0 || table_.RowCount() == 0) {
+        return;
+    }
+    // The line with the latest start at or before `ms`; of lines that start
+    // together, the first.
+    int row = -1;
+    double rowStart = 0;
+    for (int r = 0; r < table_.RowCount(); ++r) {
+        const double start = TextToNumber(table_.Cell(r, 0));
+        if (start <= static_cast<double>(ms) && (row < 0 || start > rowStart)) {
+            row = r;
+            rowStart = start;
+        }
+    }
+    // The pointer's row is the mouse's: it is lent to the jump, not taken.
+    const std::string hovered = state_.hoverRowText;
+    SetIntegerText(state_.hoverRowText, row < 0 ? 0 : row);
+    JumpToLine();
+    state_.hoverRowText = hovered;
+}
+
+MediaStatus Player::DescribePlayback() {
+    MediaStatus status;
+    const bool loaded = media_.GetPosition() >= 0;
+    if (!loaded || IsStopped()) {
+        status.playback = PlaybackStatus::Stopped;
+    } else {
+        status.playback = state_.resumeEnabled ? PlaybackStatus::Paused : PlaybackStatus::Playing;
+    }
+    if (loaded) {
+        status.trackNumber = lyricLoads_;
+        status.title =
+            TitleOf(state_.entryPathText.empty() ? state_.songPathText : state_.entryPathText);
+        status.filePath = state_.songPathText;
+        status.lengthMs = media_.GetLength() * 1000;
+        status.lineText = LineWithoutBreak(table_.Cell(table_.CurrentRow(), 3));
+    }
+    status.volumePercent = state_.volumePercent;
+    status.canGoNext = playlist_.Count() > 0;
+    status.canGoPrevious = playlist_.SelectedRow() > 0;
+    status.canPlay = loaded || playlist_.Count() > 0;
+    status.canPause = loaded;
+    status.canSeek = loaded && table_.RowCount() > 0;
+    return status;
+}
+
+}  // namespace vorlan
