@@ -278,6 +278,18 @@ class Player {
     // An entry number drawn uniformly from 1 to `count` (at least 1); the
     // generator is seeded on the first draw only.
     int DrawEntryNumber(int count);
+    // The entry the play order starts after entry `from`, the highlight
+    // moved as the order says; 0 when the order goes on but finds no entry
+    // (an empty list); nothing when the order stops here. In random order the
+    // entries marked in `tried` (indexed by entry number) are not drawn.
+    std::optional<int> NextByPlayOrder(int from, const std::vector<bool>* tried = nullptr);
+    // Starts entry n (1..count). False, with the line for the learner in
+    // `failure`, when its file cannot be played: the player is then closed.
+    bool StartEntry(int n, std::string& failure);
+    // One tip at the playlist naming the entries that could not be played,
+    // and, when `stopped`, that the play order found nothing to play.
+    void ShowUnplayableEntries(const std::vector<std::string>& failures, bool stopped,
+                               bool wholeList);
     // Why the file at the playlist's path is not a playlist; empty when it is
     // one, or nothing is there.
     std::string foreignPlaylistReason_;

@@ -6,6 +6,7 @@
 
 #include "core/Player.h"
 #include "core/playlist/FolderListing.h"
+#include "core/playlist/PlayableFile.h"
 #include "core/playlist/PlaylistFile.h"
 #include "core/playlist/TrackPaths.h"
 #include "core/text/FileIO.h"
@@ -266,46 +267,67 @@ void Player::ChoosePlayMode(PlayMode mode) {
 }
 
 void Player::OnTrackEnd() {
-    const int count = playlist_.Count();
-    int& playing = playlist_.playingEntry;
-    switch (state_.playMode) {
-        case PlayMode::None:
-            return;
-        case PlayMode::RepeatOne:
-            if (playing < 1 || playing > count) {
-                return;
-            }
-            PlayPlaylistItem(playing);
-            break;
-        case PlayMode::RepeatAll:
-            if (playing == count) {
-                SelectPlaylistRow(0);
-                playing = playlist_.SelectedRow() + 1;
-                PlayPlaylistItem(playing);
-            } else if (playing >= count) {
-                return;
-            } else {
-                SelectPlaylistRow(playlist_.SelectedRow() + 1);
-                PlayPlaylistItem(playing + 1);
-            }
-            break;
-        case PlayMode::InOrder:
-            if (playing >= count) {
-                return;
-            }
-            SelectPlaylistRow(playlist_.SelectedRow() + 1);
-            PlayPlaylistItem(playing + 1);
-            state_.activeRepeatCount = state_.repeatCountText;
-            break;
-        case PlayMode::Random:
-            if (count > 0) {
-                const int r = DrawEntryNumber(count);
-                SelectPlaylistRow(r - 1);
-                PlayPlaylistItem(r);
-            }
-            break;
+    const std::optional<int> next = NextByPlayOrder(playlist_.playingEntry);
+    if (!next) {
+        return;
+    }
+    PlayPlaylistItem(*next);
+    if (state_.playMode == PlayMode::InOrder) {
+        state_.activeRepeatCount = state_.repeatCountText;
     }
     ResetRepeatCounter();
+}
+
+std::optional<int> Player::NextByPlayOrder(int from, const std::vector<bool>* tried) {
+    const int count = playlist_.Count();
+    switch (state_.playMode) {
+        case PlayMode::None:
+            return std::nullopt;
+        case PlayMode::RepeatOne:
+            if (from < 1 || from > count) {
+                return std::nullopt;
+            }
+            return from;
+        case PlayMode::RepeatAll:
+            if (from == count) {
+                SelectPlaylistRow(0);
+                return playlist_.SelectedRow() + 1;
+            }
+            if (from >= count) {
+                return std::nullopt;
+            }
+            SelectPlaylistRow(playlist_.SelectedRow() + 1);
+            return from + 1;
+        case PlayMode::InOrder:
+            if (from >= count) {
+                return std::nullopt;
+            }
+            SelectPlaylistRow(playlist_.SelectedRow() + 1);
+            return from + 1;
+        case PlayMode::Random: {
+            int left = count;
+            if (tried != nullptr) {
+                for (int n = 1; n <= count; ++n) {
+                    left -= (*tried)[static_cast<std::size_t>(n)] ? 1 : 0;
+                }
+            }
+            if (left <= 0) {
+                return 0;
+            }
+            // The k-th entry not tried yet, uniformly among them.
+            int k = DrawEntryNumber(left);
+            int r = 0;
+            while (k > 0) {
+                ++r;
+                if (tried == nullptr || !(*tried)[static_cast<std::size_t>(r)]) {
+                    --k;
+                }
+            }
+            SelectPlaylistRow(r - 1);
+            return r;
+        }
+    }
+    return std::nullopt;
 }
 
 int Player::DrawEntryNumber(int count) {
@@ -320,23 +342,69 @@ int Player::DrawEntryNumber(int count) {
     return std::uniform_int_distribution<int>(1, count)(random_);
 }
 
+// An entry that cannot be played is named, and the play order moves on from
+// it, each entry tried at most once, until one starts or the order finds
+// nothing more to try. The engine then stays stopped: it never opens the
+// same unplayable file again on every tick.
 void Player::PlayPlaylistItem(int n) {
-    if (n < 1 || n > playlist_.Count()) {
+    const int count = playlist_.Count();
+    if (n < 1 || n > count) {
         return;
     }
+    std::vector<std::string> failures;
+    std::vector<bool> tried;
+    bool started = false;
+    bool stopped = false;
+    for (;;) {
+        std::string failure;
+        if (StartEntry(n, failure)) {
+            started = true;
+            break;
+        }
+        failures.push_back(std::move(failure));
+        tried.resize(static_cast<std::size_t>(count) + 1);
+        tried[static_cast<std::size_t>(n)] = true;
+        const std::optional<int> next = NextByPlayOrder(n, &tried);
+        if (!next) {
+            break;
+        }
+        if (*next < 1 || tried[static_cast<std::size_t>(*next)]) {
+            // The order goes round to what failed already (in random order:
+            // every entry failed).
+            stopped = true;
+            break;
+        }
+        n = *next;
+    }
+    if (failures.empty()) {
+        return;
+    }
+    if (!started) {
+        playlist_.playingEntry = 0;
+        SetPlaybackTimer(0);
+        ShowCurrentLine();  // the table is empty: the subtitle box empties
+    }
+    ShowUnplayableEntries(failures, stopped, static_cast<int>(failures.size()) == count);
+}
+
+bool Player::StartEntry(int n, std::string& failure) {
     table_.Clear();
     Changed(kTableChanged | kRowChanged);
 
     const std::string path = playlist_.Path(n);
+    const int row = playlist_.SelectedRow();
+    const auto fail = [&](const std::string& name, const std::string& reason) {
+        failure = "无法播放：" + name + "（" + reason + "）";
+        state_.caption = failure + PositionInList(row, playlist_.Count());
+        Changed(kCaptionChanged);
+        return false;
+    };
     // Only a local file is played: a line of the playlist file may hold an
     // address ("http://...") or a text that looks like an option ("-v"), and
     // a special file (a FIFO) would hang the player.
-    struct stat status {};
-    if (!path.starts_with('/') ||
-        (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))) {
-        host_.ShowBalloonTip("无法播放：" + playlist_.RowText(n - 1) + "（不是本地文件）",
-                             Control::PlaylistBox, 35, 150);
-        return;
+    if (!IsLocalFilePath(path)) {
+        media_.Close();
+        return fail(playlist_.RowText(n - 1), "不是本地文件");
     }
     TrackPaths paths = DeriveTrackPaths(path);
     state_.trackFolderText = std::move(paths.folder);
@@ -344,24 +412,39 @@ void Player::PlayPlaylistItem(int n) {
     state_.decodedWavText = std::move(paths.decodedWav);
     state_.convertedWavText = std::move(paths.convertedWav);
 
-    const int row = playlist_.SelectedRow();
-    std::string shownName;
-    if (state_.speedChecked && FileExists(state_.convertedWavText)) {
-        host_.ShowBalloonTip(kConvertedCopyTip, Control::SpeedButton, 35, 190);
-        media_.OpenFile(state_.convertedWavText);
-        playlist_.playingEntry = n;
-        state_.songPathText = state_.convertedWavText;
-        LoadTrack();
-        shownName = state_.convertedWavText;
-    } else {
-        media_.OpenFile(path);
-        playlist_.playingEntry = n;
-        state_.songPathText = path;
-        LoadTrack();
-        shownName = playlist_.RowText(row);
+    const bool copy = state_.speedChecked && FileExists(state_.convertedWavText);
+    const std::string& file = copy ? state_.convertedWavText : path;
+    if (!media_.OpenFile(file)) {
+        return fail(copy ? TextAfterLast(file, "/") : playlist_.RowText(n - 1),
+                    UnplayableReason(file));
     }
+    if (copy) {
+        host_.ShowBalloonTip(kConvertedCopyTip, Control::SpeedButton, 35, 190);
+    }
+    playlist_.playingEntry = n;
+    state_.songPathText = file;
+    LoadTrack();
+    const std::string shownName = copy ? state_.convertedWavText : playlist_.RowText(row);
     state_.caption = "当前播放：" + shownName + PositionInList(row, playlist_.Count());
     Changed(kCaptionChanged);
+    return true;
+}
+
+void Player::ShowUnplayableEntries(const std::vector<std::string>& failures, bool stopped,
+                                   bool wholeList) {
+    // A tip names at most this many files, then says how many there were.
+    constexpr std::size_t kNamed = 5;
+    std::string tip;
+    for (std::size_t i = 0; i < failures.size() && i < kNamed; ++i) {
+        tip += (i == 0 ? "" : "\r\n") + failures[i];
+    }
+    if (failures.size() > kNamed) {
+        tip += "\r\n……共" + std::to_string(failures.size()) + "个文件无法播放";
+    }
+    if (stopped) {
+        tip += wholeList ? "\r\n播放列表中没有可以播放的文件，已停止播放。" : "\r\n已停止播放。";
+    }
+    host_.ShowBalloonTip(tip, Control::PlaylistBox, 35, 150);
 }
 
 void Player::ResetRepeatState() {

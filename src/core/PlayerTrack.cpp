@@ -1,5 +1,6 @@
 #include "core/Player.h"
 
+#include "core/playlist/TrackPaths.h"
 #include "core/speed/SpeedTable.h"
 #include "core/subtitles/LrcReader.h"
 #include "core/subtitles/SubtitleFile.h"
@@ -26,11 +27,11 @@ void Player::LoadTrack() {
     const bool mp3 = Contains(basePath, ".mp3");
     state_.wavFlagText = wav ? "真" : "假";
     state_.mp3FlagText = mp3 ? "真" : "假";
-    // A converted copy "lesson1.wav" shares the subtitles of "lesson.mp3".
-    if (wav && !mp3) {
-        state_.lyricPathText = ReplaceAll(basePath, "1.wav", ".lrc");
-    } else if (mp3 && !wav) {
-        state_.lyricPathText = ReplaceAll(basePath, ".mp3", ".lrc");
+    // Paired by the file's own name: a folder named "my.mp3.lessons" or
+    // "old.wav" does not change which subtitles a lesson plays with. Any
+    // other name keeps the subtitle file read before.
+    if (std::optional<std::string> paired = PairedSubtitlePath(basePath)) {
+        state_.lyricPathText = std::move(*paired);
     }
 
     SubtitleFileText file = ReadSubtitleFile(state_.lyricPathText);

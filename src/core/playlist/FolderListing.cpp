@@ -70,6 +70,12 @@ bool HasMp3Extension(std::string_view name) {
     return TextAfterLast(name, ".") == "mp3";
 }
 
+bool HasMp3ExtensionInAnyCase(std::string_view name) {
+    const std::string extension = TextAfterLast(name, ".");
+    return extension.size() == 3 && FoldCase(extension[0]) == 'm' &&
+           FoldCase(extension[1]) == 'p' && extension[2] == '3';
+}
+
 std::vector<std::string> ListMp3Files(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code error;
@@ -77,7 +83,7 @@ std::vector<std::string> ListMp3Files(const std::string& folder) {
          it.increment(error)) {
         std::string name = it->path().filename().string();
         std::error_code typeError;
-        if (HasMp3Extension(name) && it->is_regular_file(typeError)) {
+        if (HasMp3ExtensionInAnyCase(name) && it->is_regular_file(typeError)) {
             names.push_back(std::move(name));
         }
     }

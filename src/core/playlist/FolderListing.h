@@ -15,12 +15,19 @@ namespace vorlan {
 bool NaturalLess(std::string_view a, std::string_view b);
 
 // True when the part of `name` after its last "." is exactly "mp3" (case
-// matters: it is also what pairs a track with its ".lrc" file).
+// matters: it is also what pairs a track with its ".lrc" file). The rule for
+// files dropped on the playlist.
 bool HasMp3Extension(std::string_view name);
 
+// True when the part of `name` after its last "." is "mp3" in any letter
+// case ("mp3", "MP3", "Mp3"), as the pattern "*.mp3" of a folder's listing
+// matches on the desktops learners come from.
+bool HasMp3ExtensionInAnyCase(std::string_view name);
+
 // The full paths of the MP3 files directly in `folder` (not in its
-// subfolders), in natural order of their names. `folder` may end in "/" or
-// not. Empty when the folder cannot be read.
+// subfolders), their extension in any letter case, in natural order of
+// their names. `folder` may end in "/" or not. Empty when the folder cannot
+// be read.
 std::vector<std::string> ListMp3Files(const std::string& folder);
 
 }  // namespace vorlan

@@ -150,7 +150,10 @@ TEST(PlayPlaylistItem, DerivesTheFolderAndTheCopiesBesideTheTrack) {
         {"/x.mp3 dir/a b.mp3", "/x.mp3 dir/", "/x.mp3 dir/ab.wav", "/x.mp3 dir/ab1.wav"},
         {"/m/a.mp3.mp3", "/m/", "/m/a.mp3.wav", "/m/a.mp31.wav"},
         {"/m/song.wav.mp3", "/m/", "/m/song.wav.wav", "/m/song.wav1.wav"},
-        {"/m/LESSON.MP3", "/m/", "/m/LESSON.MP3", "/m/LESSON.MP3"},
+        // A copy never takes the track's own name, whatever the case of
+        // its extension.
+        {"/m/LESSON.MP3", "/m/", "/m/LESSON.wav", "/m/LESSON1.wav"},
+        {"/m/My Lesson.Mp3", "/m/", "/m/MyLesson.wav", "/m/MyLesson1.wav"},
         {"/m/a.wav", "/m/", "/m/a.wav", "/m/a1.wav"},
         {"lesson 2.mp3", "", "lesson2.wav", "lesson21.wav"},
         {"/lesson.mp3", "/", "/lesson.wav", "/lesson1.wav"},

@@ -83,8 +83,11 @@ TEST(AddFolder, AddsTheFoldersMp3FilesInNaturalOrder) {
         const std::string folder = rig.dir.File("My Music");
         std::filesystem::create_directories(folder + "/sub");
         std::filesystem::create_directories(folder + "/dir.mp3");
-        for (const char* name : {"lesson10.mp3", "lesson2.mp3", "Lesson3.mp3", "lesson1.mp3",
-                                 "notes.txt", "LOUD.MP3", "lesson1.lrc", "sub/inner.mp3"}) {
+        // The extension in any letter case, as the pattern "*.mp3" of a
+        // folder dialog matches; only the final extension counts.
+        for (const char* name :
+             {"lesson10.mp3", "lesson2.mp3", "Lesson3.mp3", "lesson1.mp3", "notes.txt", "LOUD.MP3",
+              "lesson5.Mp3", "lesson1.lrc", "sub/inner.mp3", "song.mp3.bak", "song.mp4", "mp3"}) {
             Touch(folder + "/" + name);
         }
         rig.Fill(1);
@@ -96,7 +99,8 @@ TEST(AddFolder, AddsTheFoldersMp3FilesInNaturalOrder) {
         EXPECT_EQ(Paths(rig.player.GetPlaylist()),
                   (std::vector<std::string>{PlayerRig::EntryPath(1), folder + "/lesson1.mp3",
                                             folder + "/lesson2.mp3", folder + "/Lesson3.mp3",
-                                            folder + "/lesson10.mp3"}));
+                                            folder + "/lesson5.Mp3", folder + "/lesson10.mp3",
+                                            folder + "/LOUD.MP3"}));
         EXPECT_EQ(rig.player.GetPlaylist().SelectedRow(), 0) << "the selection is kept";
         EXPECT_EQ(rig.player.State().trackFolderText, "");
         EXPECT_EQ(rig.host.pumpDelays, std::vector<int>{100});
@@ -283,6 +287,7 @@ TEST(OpenPaths, TakesFoldersInNaturalOrderAndSkipsWhatIsNoMp3File) {
     std::filesystem::create_directories(folder);
     Touch(folder + "/lesson10.mp3");
     Touch(folder + "/lesson9.mp3");
+    Touch(folder + "/Lesson11.MP3");
     Touch(rig.dir.File("notes.txt"));
     const std::string single = rig.dir.File("single.mp3");
     Touch(single);
@@ -292,9 +297,9 @@ TEST(OpenPaths, TakesFoldersInNaturalOrderAndSkipsWhatIsNoMp3File) {
     rig.player.OpenPaths(
         {rig.dir.File("notes.txt"), rig.dir.File("missing.mp3"), folder, relative});
 
-    EXPECT_EQ(
-        Paths(rig.player.GetPlaylist()),
-        (std::vector<std::string>{folder + "/lesson9.mp3", folder + "/lesson10.mp3", single}));
+    EXPECT_EQ(Paths(rig.player.GetPlaylist()),
+              (std::vector<std::string>{folder + "/lesson9.mp3", folder + "/lesson10.mp3",
+                                        folder + "/Lesson11.MP3", single}));
     EXPECT_EQ(rig.player.GetPlaylist().playingEntry, 1);
 }
 

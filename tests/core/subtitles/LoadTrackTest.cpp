@@ -231,21 +231,63 @@ TEST_P(SubtitlePairingTest, FindsTheSubtitleFileOfTheTrack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, SubtitlePairingTest,
-    ::testing::Values(PairingCase{false, "/英语/lesson 01.mp3", "", "/英语/lesson 01.lrc", "假",
-                                  "真"},
-                      // With speed on the entry's own file names the subtitles, not the copy.
-                      PairingCase{true, "/英语/lesson 011.wav", "/英语/lesson 01.mp3",
-                                  "/英语/lesson 01.lrc", "假", "真"},
-                      PairingCase{false, "/m/lesson1.wav", "", "/m/lesson.lrc", "真", "假"},
-                      PairingCase{true, "/m/x.mp3", "/m/lesson1.wav", "/m/lesson.lrc", "真", "假"},
-                      PairingCase{false, "/m/a.mp3/b.mp3", "", "/m/a.lrc/b.lrc", "假", "真"},
-                      PairingCase{false, "/m/11.wav", "", "/m/1.lrc", "真", "假"},
-                      // Case-sensitive: the previous track's subtitles stay.
-                      PairingCase{false, "/m/LESSON.MP3", "", "/prev.lrc", "假", "假"},
-                      PairingCase{false, "/m/x.wav.mp3", "", "/prev.lrc", "真", "真"},
-                      PairingCase{false, "/m/x.ogg", "", "/prev.lrc", "假", "假"},
-                      // A WAV path without "1.wav" names the WAV file itself.
-                      PairingCase{false, "/m/x.wav", "", "/m/x.wav", "真", "假"}));
+    ::testing::Values(
+        PairingCase{false, "/英语/lesson 01.mp3", "", "/英语/lesson 01.lrc", "假", "真"},
+        // With speed on the entry's own file names the subtitles, not the copy.
+        PairingCase{true, "/英语/lesson 011.wav", "/英语/lesson 01.mp3", "/英语/lesson 01.lrc",
+                    "假", "真"},
+        PairingCase{false, "/m/lesson1.wav", "", "/m/lesson.lrc", "真", "假"},
+        PairingCase{true, "/m/x.mp3", "/m/lesson1.wav", "/m/lesson.lrc", "真", "假"},
+        // Only the file's own final extension is replaced.
+        PairingCase{false, "/m/a.mp3/b.mp3", "", "/m/a.mp3/b.lrc", "假", "真"},
+        PairingCase{false, "/home/my.mp3.lessons/lesson.mp3", "", "/home/my.mp3.lessons/lesson.lrc",
+                    "假", "真"},
+        PairingCase{false, "/m/old.wav/lesson.mp3", "", "/m/old.wav/lesson.lrc", "真", "真"},
+        PairingCase{false, "/m/x.wav.mp3", "", "/m/x.wav.lrc", "真", "真"},
+        PairingCase{false, "/m/a.mp3.mp3", "", "/m/a.mp3.lrc", "假", "真"},
+        PairingCase{true, "/m/1.wav/lesson11.wav", "/m/1.wav/lesson1.wav", "/m/1.wav/lesson.lrc",
+                    "真", "假"},
+        PairingCase{true, "/m/my.mp3.lessons/a1.wav", "/m/my.mp3.lessons/a.mp3",
+                    "/m/my.mp3.lessons/a.lrc", "假", "真"},
+        PairingCase{false, "/m/11.wav", "", "/m/1.lrc", "真", "假"},
+        // Case-sensitive: the previous track's subtitles stay.
+        PairingCase{false, "/m/LESSON.MP3", "", "/prev.lrc", "假", "假"},
+        PairingCase{false, "/m/lesson.Mp3", "", "/prev.lrc", "假", "假"},
+        PairingCase{false, "/m/lesson1.WAV", "", "/prev.lrc", "假", "假"},
+        // A name with another extension pairs with nothing.
+        PairingCase{false, "/m/x.ogg", "", "/prev.lrc", "假", "假"},
+        PairingCase{false, "/m/x.mp3.ogg", "", "/prev.lrc", "假", "真"},
+        PairingCase{false, "/m/x.mp3/notes", "", "/prev.lrc", "假", "真"},
+        // A WAV path without "1.wav" names the WAV file itself.
+        PairingCase{false, "/m/x.wav", "", "/m/x.wav", "真", "假"}));
+
+TEST_F(LoadTrackTest, FolderNamedLikeAnAudioFileStillFindsTheSubtitles) {
+    for (const char* folder : {"my.mp3.lessons", "old.wav", "a.mp3"}) {
+        SCOPED_TRACE(folder);
+        std::filesystem::create_directories(dir.File(folder));
+        const std::string base = dir.File(folder) + "/lesson";
+        WriteBytes(base + ".lrc", "[00:00.50]one\r\n[00:01.50]two\r\n");
+        WriteBytes(base + "1.wav", "RIFF");
+        struct Track {
+            bool speedChecked;
+            std::string songPath;
+        };
+        for (const Track& track : {Track{false, base + ".mp3"}, Track{true, base + "1.wav"},
+                                   Track{false, base + "1.wav"}}) {
+            SCOPED_TRACE(track.songPath);
+            player.Fields().lyricPathText.clear();
+            player.Fields().speedChecked = track.speedChecked;
+            player.Fields().entryPathText = base + ".mp3";
+            player.Fields().songPathText = track.songPath;
+            player.Fields().convertedWavText = base + "1.wav";
+            player.Fields().speedText = "0";
+            player.LoadTrack();
+            EXPECT_EQ(player.State().lyricPathText, base + ".lrc");
+            ASSERT_EQ(player.Table().RowCount(), 2);
+            EXPECT_EQ(player.Table().Cell(1, 3), "two");
+        }
+    }
+}
 
 TEST_F(LoadTrackTest, ConvertedCopyRescalesTimesWhenSpeedIsOn) {
     WriteBytes(dir.File("lesson1.wav"), "RIFF");
