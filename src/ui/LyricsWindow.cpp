@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "ui/LyricsSurface.h"
+#include "ui/VisibleText.h"
 
 namespace vorlan {
 
@@ -119,6 +120,7 @@ bool LyricsWindow::Create(std::optional<int> width, std::optional<int> height) {
     windowHandle_ = new LyricsSurface(QRect(x, y, width_, height_));
     windowHandle_->show();
     Initialize();
+    LayOut();
     SetDraggable(true);
     return true;
 }
@@ -160,6 +162,7 @@ void LyricsWindow::SetFont(const std::string& name, int size, bool bold, bool it
         fontSize_ = 0.0f;
         fontStyle_ = 0;
     }
+    LayOut();
 }
 
 std::optional<QFont> LyricsWindow::MakeFontFromList(const QString& list, float size, int style) {
@@ -276,8 +279,16 @@ void LyricsWindow::SetNoClose(bool on) {
 }
 
 void LyricsWindow::SetLine(std::string_view line, int percent) {
-    lineText_ = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    const std::string_view kept = Utf8Middle(TrimTrailingBlanks(line), kMostLaidOutChars);
+    lineText_ = QString::fromUtf8(kept.data(), static_cast<qsizetype>(kept.size()));
+    // Other white space (an ideographic space) goes too.
+    qsizetype end = lineText_.size();
+    while (end > 0 && lineText_.at(end - 1).isSpace()) {
+        --end;
+    }
+    lineText_.truncate(end);
     highlightPercent_ = std::clamp(percent, 0, 100);
+    LayOut();
     Render();
 }
 
@@ -310,25 +321,50 @@ void LyricsWindow::DrawBackground(QPainter& graphics) const {
 }
 
 QRectF LyricsWindow::TextBox() const {
-    if (!font_) {
-        return {};
-    }
-    const QSizeF size =
-        QFontMetricsF(*font_).boundingRect(QRectF(0, 0, 0, 0), stringFormat_, LaidOutText()).size();
-    return {(width_ - size.width()) / 2, (height_ - size.height()) / 2, size.width(),
-            size.height()};
+    return textBox_;
 }
 
-QString LyricsWindow::LaidOutText() const {
-    qsizetype end = lineText_.size();
-    while (end > 0 && lineText_.at(end - 1).isSpace()) {
-        --end;
+QSizeF LyricsWindow::Measure(const QFont& font, const QString& text) const {
+    return QFontMetricsF(font).boundingRect(QRectF(0, 0, 0, 0), stringFormat_, text).size();
+}
+
+void LyricsWindow::LayOut() {
+    drawnText_ = lineText_;
+    drawnFontSize_ = fontSize_;
+    textBox_ = QRectF();
+    if (!font_) {
+        return;
     }
-    return lineText_.left(end);
+    const int chosen = static_cast<int>(fontSize_);
+    const int smallest = std::max((chosen + 1) / 2, 1);
+    // Beyond this many characters the line cannot fit even at the smallest
+    // size: only its middle, which stays in view, is laid out.
+    const std::size_t mostInView = MostVisibleChars(width_, 0, smallest);
+    if (static_cast<std::size_t>(drawnText_.size()) > mostInView) {
+        const QByteArray utf8 = drawnText_.toUtf8();
+        const std::string_view middle = Utf8Middle(
+            std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), mostInView);
+        drawnText_ = QString::fromUtf8(middle.data(), static_cast<qsizetype>(middle.size()));
+    }
+    int size = chosen;
+    QSizeF box = Measure(*font_, drawnText_);
+    if (box.width() > width_ && size > smallest) {
+        // The width follows the size nearly in proportion: one step to about
+        // the fitting size, then down a little at a time while still too wide.
+        size = std::clamp(static_cast<int>(size * width_ / box.width()), smallest, size - 1);
+        box = Measure(FontOf(fontFamily_, static_cast<float>(size), fontStyle_), drawnText_);
+        while (box.width() > width_ && size > smallest) {
+            size = std::max(size - std::max(size / 20, 1), smallest);
+            box = Measure(FontOf(fontFamily_, static_cast<float>(size), fontStyle_), drawnText_);
+        }
+    }
+    drawnFontSize_ = static_cast<float>(size);
+    textBox_ =
+        QRectF((width_ - box.width()) / 2, (height_ - box.height()) / 2, box.width(), box.height());
 }
 
 QFont LyricsWindow::PathFont() const {
-    return FontOf(fontFamily_, fontSize_, fontStyle_);
+    return FontOf(fontFamily_, drawnFontSize_, fontStyle_);
 }
 
 QPainterPath LyricsWindow::TextPath(const QRectF& box) const {
@@ -337,7 +373,7 @@ QPainterPath LyricsWindow::TextPath(const QRectF& box) const {
     const QFont font = PathFont();
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
-    path.addText(box.left(), box.top() + QFontMetricsF(font).ascent(), font, LaidOutText());
+    path.addText(box.left(), box.top() + QFontMetricsF(font).ascent(), font, drawnText_);
     return path;
 }
 

@@ -122,7 +122,11 @@ class LyricsWindow : public LyricsDisplay {
     void SetNoClose(bool on);
 
     // Shows `line` (UTF-8) with the left `percent` (clamped to 0..100) of its
-    // width in the highlight colours, redrawing at once.
+    // width in the highlight colours, redrawing at once. A line wider than the
+    // window is drawn smaller, down to half the font's size, until it fits;
+    // wider still, it stays centred and is cut at both edges. However long
+    // the line, only what can be in view is laid out, so that a megabyte
+    // line costs no more than a line as wide as the window.
     void SetLine(std::string_view line, int percent) override;
     // SetFont, then Render.
     void ApplyFont(const std::string& family, int sizePx, bool bold, bool italic,
@@ -152,19 +156,30 @@ class LyricsWindow : public LyricsDisplay {
     // The image last drawn by Render: width × height of Create, premultiplied
     // ARGB.
     const QImage& Image() const { return image_; }
-    // The line's measured box, centred in the image; empty without a font.
+    // The line's measured box at the size it is drawn in, centred in the
+    // image; empty without a font.
     QRectF TextBox() const;
     const QString& FontFamily() const { return fontFamily_; }
+    // The size chosen by SetFont, and the size the current line is drawn in:
+    // smaller for a line too wide for the window.
     float FontSize() const { return fontSize_; }
+    float DrawnFontSize() const { return drawnFontSize_; }
     int FontStyle() const { return fontStyle_; }
     int HighlightPercent() const { return highlightPercent_; }
 
+    // The most characters of a line that are kept: at the smallest size a
+    // line is drawn in, no more than this many can fit across any window.
+    // Odd, so that the middle character of the line is that of the part kept.
+    static constexpr std::size_t kMostLaidOutChars = 8191;
+
   private:
-    // lineText_ without trailing white space: the lines of a subtitle file
-    // keep their line break, which must not push the line off centre.
-    QString LaidOutText() const;
-    // The font the text paths are built from: fontFamily_, fontSize_ and
-    // fontStyle_.
+    // Lays the line out anew for the window's width and the font: the text
+    // drawn, the size it is drawn in and its box.
+    void LayOut();
+    // The box of `text` in `font`, at the window's top-left corner.
+    QSizeF Measure(const QFont& font, const QString& text) const;
+    // The font the text paths are built from: fontFamily_, fontStyle_ and
+    // the size the line is drawn in.
     QFont PathFont() const;
     // The outline of the line laid into `box`.
     QPainterPath TextPath(const QRectF& box) const;
@@ -176,7 +191,14 @@ class LyricsWindow : public LyricsDisplay {
     int width_ = 0;
     int height_ = 0;
     bool prepared_ = false;
+    // The line as drawn: without trailing white space (a subtitle line keeps
+    // its line break, which must not push it off centre), and only its
+    // middle when it is far too long to be seen whole.
     QString lineText_;
+    // The laid-out part of lineText_, the size it is drawn in and its box.
+    QString drawnText_;
+    float drawnFontSize_ = 0.0f;
+    QRectF textBox_;
     int highlightPercent_ = 0;
     std::array<std::uint32_t, 2> textColors_{};
     int textGradient_ = 0;

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QUrl>
@@ -31,6 +32,7 @@
 #include "ui/StatusLine.h"
 #include "ui/SubtitleBox.h"
 #include "ui/SubtitleTableView.h"
+#include "ui/VisibleText.h"
 
 namespace vorlan {
 
@@ -584,7 +586,13 @@ void MainWindow::Refresh() {
         subtitleTable_->setFocus(Qt::OtherFocusReason);
     }
     if ((changes & kSubtitleBoxChanged) != 0) {
-        subtitleBox_->setPlainText(ToDisplayText(state.subtitleBoxText));
+        // No more than the box can show, however wide the window is made: a
+        // megabyte line would hold the window up while it is laid out. The
+        // row keeps the line whole.
+        const std::size_t mostInView =
+            MostVisibleChars(subtitleBox_->screen()->availableGeometry().width(),
+                             subtitleBox_->height(), subtitleBox_->fontInfo().pixelSize());
+        subtitleBox_->setPlainText(ToDisplayText(Utf8Prefix(state.subtitleBoxText, mostInView)));
     }
     if ((changes & kButtonsChanged) != 0) {
         ShowButtons();

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 
 #include "ui/QtText.h"
+#include "ui/VisibleText.h"
 
 namespace vorlan {
 
@@ -14,6 +15,11 @@ namespace {
 
 constexpr int kColumnWidths[] = {0, 0, 80, 3000};
 const char* const kHeaders[] = {"时间(毫秒)", "时间", "序号", "字幕文本"};
+
+// The most characters of a cell that are shown: as many as fit across the
+// text column in a 6-point font. A megabyte line would otherwise be laid out
+// whole on every repaint of its row.
+const std::size_t kMostCellChars = MostVisibleChars(kColumnWidths[3], 0, 8);
 
 }  // namespace
 
@@ -45,7 +51,7 @@ QVariant SubtitleTableModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (role == Qt::DisplayRole) {
-        return ToCellText(table_.Cell(index.row(), index.column()));
+        return ToCellText(Utf8Prefix(table_.Cell(index.row(), index.column()), kMostCellChars));
     }
     if (role == Qt::BackgroundRole) {
         return textBackground_;

@@ -1,7 +1,8 @@
 // The list of subtitle lines: a view over the Player's subtitle table with
 // its four columns (the two time columns at width 0). The mouse reports the
 // row and column under it and left clicks; the current line keeps its
-// selected look while another control has the focus.
+// selected look while another control has the focus. A cell shows at most
+// what fits across its column; the rows themselves keep their text whole.
 #pragma once
 
 #include <QAbstractTableModel>

@@ -143,6 +143,9 @@ class LyricsWindowTest : public QObject {
     void trailingLineBreakIsNotLaidOut_data();
     void trailingLineBreakIsNotLaidOut();
     void wideLineIsCutAtBothEdges();
+    void wideLineIsDrawnSmallerUntilItFits_data();
+    void wideLineIsDrawnSmallerUntilItFits();
+    void hugeLineShowsItsMiddle();
     void fontFallsBack_data();
     void fontFallsBack();
     void noFontDrawsNothing_data();
@@ -464,6 +467,78 @@ void LyricsWindowTest::wideLineIsCutAtBothEdges() {
     QVERIFY(ink.left() < 15);
     QVERIFY(ink.right() > 300 - 1 - 15);
     QVERIFY(std::abs(ink.left() - (300 - 1 - ink.right())) <= 2);
+}
+
+void LyricsWindowTest::wideLineIsDrawnSmallerUntilItFits_data() {
+    QTest::addColumn<int>("glyphs");
+    QTest::addColumn<bool>("smaller");
+    QTest::addColumn<bool>("cut");
+    // "一" is as wide as the font is high: 60 px each at the chosen size.
+    QTest::newRow("fits") << 12 << false << false;
+    QTest::newRow("fits smaller") << 18 << true << false;
+    QTest::newRow("too wide at half size") << 30 << true << true;
+}
+
+// A line too wide for the window is drawn smaller, down to half the chosen
+// size, until it fits; only a line too wide even then is cut at both edges.
+// The next line that fits is drawn at the chosen size again.
+void LyricsWindowTest::wideLineIsDrawnSmallerUntilItFits() {
+    QFETCH(int, glyphs);
+    QFETCH(bool, smaller);
+    QFETCH(bool, cut);
+    LyricsWindow window(FullHd);
+    MakePlain(window, 800, 200);
+    window.SetLine(QString(glyphs, QChar(u'一')).toStdString(), 0);
+    QCOMPARE(window.FontSize(), 60.0f);
+    const float drawn = window.DrawnFontSize();
+    if (!smaller) {
+        QCOMPARE(drawn, 60.0f);
+    } else if (!cut) {
+        QVERIFY2(drawn > 30.0f && drawn < 60.0f, qPrintable(QString::number(drawn)));
+    } else {
+        QCOMPARE(drawn, 30.0f);
+    }
+    const QRectF box = window.TextBox();
+    QCOMPARE(box.center(), QPointF(400, 100));
+    QCOMPARE(box.width() > 800, cut);
+    const QRect ink = InkBox(window.Image());
+    if (cut) {
+        QVERIFY(ink.left() < 15);
+        QVERIFY(ink.right() > 800 - 1 - 15);
+    } else {
+        // Whole: a glyph gap of room at both ends, and the ink as high as the
+        // size drawn.
+        QVERIFY(ink.left() > 0);
+        QVERIFY(ink.right() < 800 - 1);
+        QVERIFY(ink.height() < drawn);
+    }
+
+    window.SetLine("一一", 0);
+    QCOMPARE(window.DrawnFontSize(), 60.0f);
+}
+
+// However long a line is, only its middle, which stays in view, is laid
+// out: a line of more than a megabyte draws exactly what a line of a few
+// hundred characters with the same middle draws.
+void LyricsWindowTest::hugeLineShowsItsMiddle() {
+    const auto line = [](int half) {
+        const QString side(half, QChar(u'一'));
+        return (side + QStringLiteral("中") + side).toStdString();
+    };
+    LyricsWindow window(FullHd);
+    MakePlain(window, 800, 200);
+    window.SetLine(line(200), 0);
+    const QImage shortLine = window.Image();
+    QCOMPARE(window.DrawnFontSize(), 30.0f);
+
+    const std::string huge = line(400'000);
+    QVERIFY(huge.size() > 2'000'000);
+    window.SetLine(huge, 0);
+    QCOMPARE(window.DrawnFontSize(), 30.0f);
+    QCOMPARE(window.Image(), shortLine);
+    const QRect ink = InkBox(window.Image());
+    QVERIFY(ink.left() < 15);
+    QVERIFY(ink.right() > 800 - 1 - 15);
 }
 
 void LyricsWindowTest::fontFallsBack_data() {
