@@ -66,6 +66,7 @@ class MeasuringOutput : public vorlan::MediaPlayer, public vorlan::AudioOutput {
     bool Close() override { return mpv_.Close(); }
     std::int64_t GetPosition() override { return mpv_.GetPosition(); }
     std::int64_t GetLength() override { return mpv_.GetLength(); }
+    bool IsAtEnd() override { return mpv_.IsAtEnd(); }
     bool Play(std::int64_t ms) override {
         if (player != nullptr && ms >= 0) {
             overrunsMs.push_back(static_cast<double>(mpv_.GetPosition()) -
