@@ -403,6 +403,27 @@ class MprisWindowTest : public QObject {
         QVERIFY(f.window.isVisible());
     }
 
+    // Without a bus nothing is offered, nothing is said, and the lesson
+    // plays as ever.
+    void withoutABusTheWindowPlays() {
+        TempDir dataDir;
+        vorlan::MpvMediaPlayer media{NullOutput()};
+        vorlan::test::FakeHotkeys hotkeys;
+        vorlan::MainWindow window{dataDir.Path(), {media, media, hotkeys}};
+        QVERIFY(window.Start({}));
+        window.show();
+        const QDBusConnection nowhere = QDBusConnection::connectToBus(
+            QStringLiteral("unix:path=") + QString::fromStdString(dataDir.File("no-bus-here")),
+            QStringLiteral("nowhere"));
+        QVERIFY(!window.OfferMediaControls(nowhere));
+        QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
+        Lessons lessons({"lesson"});
+        window.OpenPaths(lessons.paths);
+        QVERIFY(window.GetPlayer().State().pauseEnabled);
+        QTRY_VERIFY_WITH_TIMEOUT(media.GetPosition() > 500, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window.GetPlayer().Table().CurrentRow(), 1, kWaitMs);
+    }
+
     // One name per bus: a second window cannot take it from the first.
     void theNameIsHeldByOneWindow() {
         MprisWindow f;

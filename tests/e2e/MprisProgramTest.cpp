@@ -1,0 +1,176 @@
+// The real program and the desktop's media controls: on a session bus of the
+// test's own it offers them under its name, a remote (gdbus, as playerctl
+// would) can end it through the normal close, and a second start never takes
+// the name. Without a session bus it starts as ever and says nothing about
+// the bus (the window test shows that it plays then).
+//
+// The program runs on the offscreen platform, so that it takes no hotkeys
+// from the tests that share the display.
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QProcess>
+#include <QTest>
+#include <fstream>
+
+#include "core/text/FileIO.h"
+#include "core/text/TextCodec.h"
+#include "support/TempDir.h"
+#include "support/ToneAudio.h"
+#include "ui/PrivateBus.h"
+
+namespace {
+
+using vorlan::test::TempDir;
+
+constexpr int kWaitMs = 60'000;
+const QString kService = QStringLiteral("org.mpris.MediaPlayer2.vorlan");
+const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
+
+// A lesson of three lines of 2 s, each its own pitch.
+std::string MakeLesson(const TempDir& folder) {
+    const std::string path = folder.File("第一课.mp3");
+    vorlan::test::MakeToneMp3(path,
+                              vorlan::test::ToneSegments(vorlan::test::ToneFrequencies(3), 2000));
+    std::ofstream(folder.File("第一课.lrc"), std::ios::binary)
+        << "[00:00.00]one\r\n[00:02.00]two\r\n[00:04.00]three\r\n";
+    return path;
+}
+
+// The program on `dataDir` with `files`, the bus given by `busAddress`
+// (none at all when null; unreachable when empty).
+void StartProgram(QProcess& process, const std::string& dataDir, const QStringList& files,
+                  const QString* busAddress, const QString& audioOutput = QStringLiteral("null")) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.remove("VORLAN_DATA_DIR");
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    if (busAddress != nullptr) {
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", *busAddress);
+    }
+    process.setProcessEnvironment(environment);
+    process.start(VORLAN_PROGRAM, QStringList({"--audio-output", audioOutput, "--data-dir",
+                                               QString::fromStdString(dataDir)}) +
+                                      files);
+}
+
+bool EndsWithCodeZero(QProcess& process) {
+    return process.waitForFinished(kWaitMs) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// The process that holds the player's name on the bus; 0 when none does.
+uint NameOwner(const QDBusConnection& bus) {
+    const QDBusReply<uint> owner = bus.interface()->servicePid(kService);
+    return owner.isValid() ? owner.value() : 0;
+}
+
+QString PlaybackStatus(const QDBusConnection& bus) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("PlaybackStatus");
+    const QDBusMessage reply = bus.call(call);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return {};
+    }
+    return reply.arguments().front().value<QDBusVariant>().variant().toString();
+}
+
+// Runs gdbus (as a desktop remote would) on the bus; true when it succeeded.
+bool Gdbus(const QString& address, const QString& method) {
+    QProcess gdbus;
+    gdbus.start(QStringLiteral("gdbus"), {"call", "--address", address, "--dest", kService,
+                                          "--object-path", kPath, "--method", method});
+    return gdbus.waitForFinished(kWaitMs) && gdbus.exitStatus() == QProcess::NormalExit &&
+           gdbus.exitCode() == 0;
+}
+
+std::string PlaylistText(const std::string& dataDir) {
+    return vorlan::Gb18030ToUtf8(
+        vorlan::ReadFileBytes(dataDir + "/Vorlan播放列表.ini").value_or(""));
+}
+
+}  // namespace
+
+class MprisProgramTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void quitFromTheBusSavesAndEnds() {
+        vorlan::test::PrivateBus bus;
+        QVERIFY(!bus.Address().isEmpty());
+        QDBusConnection client = bus.Connect(QStringLiteral("remote"));
+        TempDir data;
+        TempDir lessons;
+        const std::string lesson = MakeLesson(lessons);
+        QProcess program;
+        StartProgram(program, data.Path(), {QString::fromStdString(lesson)}, &bus.Address());
+        QTRY_COMPARE_WITH_TIMEOUT(PlaybackStatus(client), QStringLiteral("Playing"), kWaitMs);
+        QCOMPARE_EQ(NameOwner(client), static_cast<uint>(program.processId()));
+
+        QVERIFY(Gdbus(bus.Address(), QStringLiteral("org.mpris.MediaPlayer2.Player.PlayPause")));
+        QCOMPARE_EQ(PlaybackStatus(client), QStringLiteral("Paused"));
+
+        QVERIFY(Gdbus(bus.Address(), QStringLiteral("org.mpris.MediaPlayer2.Quit")));
+        QVERIFY(EndsWithCodeZero(program));
+        QCOMPARE_EQ(PlaylistText(data.Path()), "Vorlan播放列表文件\r\n" + lesson + "*歌词: ");
+        // The name goes with the program.
+        QTRY_COMPARE_WITH_TIMEOUT(NameOwner(client), 0u, kWaitMs);
+    }
+
+    void aSecondStartNeverTakesTheName() {
+        vorlan::test::PrivateBus bus;
+        QDBusConnection client = bus.Connect(QStringLiteral("remote"));
+        TempDir data;
+        TempDir lessons;
+        const std::string lesson = MakeLesson(lessons);
+        QProcess first;
+        StartProgram(first, data.Path(), {}, &bus.Address());
+        QTRY_VERIFY_WITH_TIMEOUT(NameOwner(client) != 0, kWaitMs);
+
+        QProcess second;
+        StartProgram(second, data.Path(), {QString::fromStdString(lesson)}, &bus.Address());
+        QVERIFY(EndsWithCodeZero(second));
+        QCOMPARE_EQ(NameOwner(client), static_cast<uint>(first.processId()));
+        // The files went to the first, which plays them.
+        QTRY_COMPARE_WITH_TIMEOUT(PlaybackStatus(client), QStringLiteral("Playing"), kWaitMs);
+
+        first.terminate();
+        QVERIFY(EndsWithCodeZero(first));
+    }
+
+    void withoutABusThePlayerStarts_data() {
+        QTest::addColumn<bool>("addressGiven");
+        QTest::newRow("no bus address") << false;
+        QTest::newRow("an address where no bus listens") << true;
+    }
+
+    void withoutABusThePlayerStarts() {
+        QFETCH(bool, addressGiven);
+        TempDir data;
+        TempDir lessons;
+        const std::string lesson = MakeLesson(lessons);
+        const QString nowhere =
+            QStringLiteral("unix:path=") + QString::fromStdString(lessons.File("no-bus-here"));
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        StartProgram(program, data.Path(), {QString::fromStdString(lesson)},
+                     addressGiven ? &nowhere : nullptr);
+        // The lesson is taken (the playlist is saved as it is added) and the
+        // program runs on.
+        const std::string expected = "Vorlan播放列表文件\r\n" + lesson + "*歌词: ";
+        QTRY_COMPARE_WITH_TIMEOUT(PlaylistText(data.Path()), expected, kWaitMs);
+        QCOMPARE_EQ(program.state(), QProcess::Running);
+
+        program.terminate();
+        QVERIFY(EndsWithCodeZero(program));
+        const QString output = QString::fromUtf8(program.readAll());
+        QVERIFY2(!output.contains(QStringLiteral("dbus"), Qt::CaseInsensitive), qPrintable(output));
+        QVERIFY2(!output.contains(QStringLiteral("mpris"), Qt::CaseInsensitive),
+                 qPrintable(output));
+    }
+};
+
+QTEST_MAIN(MprisProgramTest)
+#include "MprisProgramTest.moc"
