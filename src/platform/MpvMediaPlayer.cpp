@@ -79,6 +79,13 @@ MpvMediaPlayer::MpvMediaPlayer(const MpvPlayerOptions& options)
         {"hr-seek", "yes"},
         {"hr-seek-demuxer-offset", kDemuxerOffset},
         {"audio-client-name", "vorlan"},
+        // The player reads the subtitles itself; mpv must not load the lesson's
+        // .lrc (a huge one took seconds and hundreds of MB), other files beside
+        // it, or the entries of a playlist hidden in a lesson file.
+        {"sub-auto", "no"},
+        {"audio-file-auto", "no"},
+        {"cover-art-auto", "no"},
+        {"access-references", "no"},
     };
     for (const auto& [name, value] : settings) {
         mpv_set_option_string(mpv_, name, value.c_str());
