@@ -59,10 +59,19 @@ std::string Player::NotebookFolder() const {
 }
 
 void Player::ApplyVolume() {
-    audio_.SetWaveVolume(DeviceVolumeValue(state_.volumePercent, state_.volumePercent));
+    const std::uint32_t value = DeviceVolumeValue(state_.volumePercent, state_.volumePercent);
+    if (volumeRequest_ != static_cast<std::int64_t>(value)) {
+        volumeRequest_ = value;
+        engineActed_ = true;
+    }
+    audio_.SetWaveVolume(value);
 }
 
 void Player::MuteOutput() {
+    if (volumeRequest_ != kMutedRequest) {
+        volumeRequest_ = kMutedRequest;
+        engineActed_ = true;
+    }
     audio_.MuteOutput();
 }
 

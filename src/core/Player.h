@@ -103,6 +103,14 @@ class Player {
 
     // ---- The engine (PlayerEngine.cpp).
     void PlaybackTick();
+    // How long the engine's timer may sleep after the last tick, in
+    // milliseconds, before the next tick could decide anything that a tick
+    // every millisecond would not: 0 to tick again at the next millisecond,
+    // kSleepUntilWoken while nothing can happen until the learner acts (the
+    // track stopped at its end). Every operation other than the tick may
+    // change what the next tick decides: after one, tick at once.
+    static constexpr std::int64_t kSleepUntilWoken = -1;
+    std::int64_t TickSleepMs() const { return tickSleepMs_; }
     void MoveToNextLine();
     void CheckMediaEnd(bool resetCounter);
     void SyncRepeatCount();
@@ -210,7 +218,7 @@ class Player {
     // NUL and what follows it kept): what the time correction writes back.
     // lyricText is its normalised CR LF form.
     std::string lyricFileText_;
-    bool lyricFormExact_ = false;  // lyricFileText_ in lyricForm_ gives the file's bytes
+    bool lyricFormExact_ = false;   // lyricFileText_ in lyricForm_ gives the file's bytes
     std::uint64_t lyricLoads_ = 0;  // counts LoadTrack's reads, to see a track change
     int leftHotkey_ = 0;
     int rightHotkey_ = 0;
@@ -254,6 +262,25 @@ class Player {
     bool LineFinished() const;
     void SetLineBounds(int row);
     void SetRepeatCounter(std::string_view text);
+    // The tick's decisions, on the position it read.
+    void RunModes();
+    // The sleep after a tick that changed nothing, at `position`: until the
+    // position can first finish the line or reach the media's end, less a
+    // margin for the clock, and never longer than a bound.
+    std::int64_t QuietSleepMs(std::int64_t position);
+    // Set when a tick changed the count in force or the volume asked for.
+    bool engineActed_ = false;
+    std::int64_t tickSleepMs_ = 0;
+    // The last volume asked of the output: a device value, kMutedRequest,
+    // or kNoVolumeRequest before the first.
+    static constexpr std::int64_t kMutedRequest = -1;
+    static constexpr std::int64_t kNoVolumeRequest = -2;
+    std::int64_t volumeRequest_ = kNoVolumeRequest;
+    // The media stands where the tick's stop at the media's end left it:
+    // nothing has played it since.
+    bool heldStill_ = false;
+    // Plays from `ms` (-1: on from where it stands), as the engine asks.
+    void PlayFrom(std::int64_t ms);
     // ---- The play order's internals (PlayerPlaylist.cpp).
     // The common end of every track change by hand: resets the repeat state,
     // stops the engine, stops and closes the player and starts the entry of

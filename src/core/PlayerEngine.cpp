@@ -5,6 +5,8 @@
 // the fields afresh, so whatever another handler wrote in between takes
 // effect at once. A tick on which nothing happens allocates nothing and marks
 // nothing for the window.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -31,6 +33,49 @@ void Player::PlaybackTick() {
     state_.positionBarValue = position / 1000;
     SetIntegerText(state_.positionText, position < 0 ? 0 : position);
 
+    // A tick that changes nothing leaves every input of the next tick as it
+    // was but the position: until the position crosses a bound, the next
+    // ticks change nothing either, and the timer may sleep.
+    const std::uint32_t earlierChanges = changes_;
+    changes_ = 0;
+    engineActed_ = false;
+    const int passedBefore = lineEndPassed_;
+    RunModes();
+    const bool acted = engineActed_ || changes_ != 0 || lineEndPassed_ != passedBefore;
+    changes_ |= earlierChanges;
+    tickSleepMs_ = acted ? 0 : QuietSleepMs(position);
+}
+
+std::int64_t Player::QuietSleepMs(std::int64_t position) {
+    // Margin for a timer that fires late and a position that catches up
+    // with the sound in a small step; the bound for a length that mpv
+    // corrects while playing.
+    constexpr std::int64_t kMarginMs = 10;
+    constexpr std::int64_t kLongestSleepMs = 250;
+    if (IsStopped() && heldStill_) {
+        return kSleepUntilWoken;
+    }
+    if (position < 0) {
+        return 0;
+    }
+    // The position decides through three tests only: past the line's end
+    // (a whole millisecond beyond it), in the media's last second (from
+    // the length in whole seconds), and at the media's very end (which
+    // lies in that last second). A bound already crossed without effect
+    // decides nothing more.
+    std::int64_t next = kLongestSleepMs + kMarginMs + position;
+    const std::int64_t mediaEnd = media_.GetLength() * 1000;
+    if (position < mediaEnd) {
+        next = std::min(next, mediaEnd);
+    }
+    const double lineEnd = TextToNumber(state_.lineEndText);
+    if (static_cast<double>(position) <= lineEnd) {
+        next = std::min(next, static_cast<std::int64_t>(std::floor(lineEnd)) + 1);
+    }
+    return std::clamp<std::int64_t>(next - position - kMarginMs, 0, kLongestSleepMs);
+}
+
+void Player::RunModes() {
     // The parity modes, in the order in which their names are checked after
     // "默认" and "静音跟读(全部)".
     static constexpr ParityMode kParityModes[] = {
@@ -202,7 +247,7 @@ void Player::CountPass(PassForm form) {
     }
     ShowCurrentLine();
     if (counter > 1) {
-        media_.Play(TextToMs(state_.lineStartText));
+        PlayFrom(TextToMs(state_.lineStartText));
     }
     lineEndPassed_ = 0;
 }
@@ -275,6 +320,7 @@ void Player::CheckMediaEnd(bool resetCounter) {
         SetRepeatCounter("0");
     }
     media_.Stop();
+    heldStill_ = true;
     MarkStopped();
     OnTrackEnd();
 }
@@ -282,6 +328,7 @@ void Player::CheckMediaEnd(bool resetCounter) {
 void Player::SyncRepeatCount() {
     if (state_.activeRepeatCount != state_.repeatCountText) {
         state_.activeRepeatCount = state_.repeatCountText;
+        engineActed_ = true;
     }
 }
 
@@ -310,7 +357,7 @@ void Player::JumpToLine() {
     state_.lineLoopArmed = true;
     SetLineBounds(row);
     ShowCurrentLine();
-    media_.Play(TextToMs(state_.lineStartText));
+    PlayFrom(TextToMs(state_.lineStartText));
     stopped_ = false;
 }
 
@@ -323,7 +370,12 @@ void Player::RepeatCurrentLine() {
     ApplyVolume();
     SetLineBounds(table_.CurrentRow());
     ShowCurrentLine();
-    media_.Play(TextToMs(state_.lineStartText));
+    PlayFrom(TextToMs(state_.lineStartText));
+}
+
+void Player::PlayFrom(std::int64_t ms) {
+    heldStill_ = false;
+    media_.Play(ms);
 }
 
 void Player::PausePlayback() {
@@ -333,7 +385,7 @@ void Player::PausePlayback() {
 }
 
 void Player::ResumePlayback() {
-    media_.Play(-1);
+    PlayFrom(-1);
     SetPlaybackTimer(1);
     SetPauseButtons(false);
 }

@@ -52,6 +52,10 @@ std::optional<SimulationOptions> ParseSimulationArgs(const std::vector<std::stri
             options.pairs = true;
             continue;
         }
+        if (arg == "--sleep") {
+            options.sleep = true;
+            continue;
+        }
         if (StartsWith(arg, "--")) {
             if (arg != "--length-ms" && arg != "--mode" && arg != "--count" && arg != "--tick-ms" &&
                 arg != "--max-ticks" && arg != "--at") {
@@ -162,6 +166,7 @@ class Simulator::QuietLyrics : public LyricsDisplay {
 
 Simulator::Simulator(const SimulationOptions& options)
     : tickMs_(options.tickMs),
+      sleep_(options.sleep),
       host_(std::make_unique<QuietHost>()),
       lyrics_(std::make_unique<QuietLyrics>()) {
     namespace fs = std::filesystem;
@@ -221,6 +226,7 @@ SimulationLine Simulator::Snapshot(std::string label) {
 
 SimulationLine Simulator::Start() {
     player_->PlaylistRowDoubleClicked(0);
+    Wake();
     SimulationLine line = Snapshot("0");
     // The start itself stops and restarts the player; only later steps
     // report their calls.
@@ -233,8 +239,13 @@ SimulationLine Simulator::Start() {
 SimulationLine Simulator::Tick() {
     ++tick_;
     media_.Advance(tickMs_);
-    if (player_->State().playbackTimerPeriod == 1) {
+    const std::int64_t now = tick_ * tickMs_;
+    if (player_->State().playbackTimerPeriod == 1 && (!sleep_ || (!asleep_ && now >= wakeAtMs_))) {
         player_->PlaybackTick();
+        ++engineTicks_;
+        const std::int64_t sleepMs = player_->TickSleepMs();
+        asleep_ = sleepMs == Player::kSleepUntilWoken;
+        wakeAtMs_ = now + std::max<std::int64_t>(sleepMs, 1);
     }
     player_->TakeChanges();
     return Snapshot(std::to_string(tick_));
@@ -262,6 +273,7 @@ bool Simulator::Act(const std::string& action, SimulationLine& line) {
         player.JumpToLine();
     }
     player.TakeChanges();
+    Wake();
     line = Snapshot(std::to_string(tick_) + "!");
     return true;
 }

@@ -6,7 +6,9 @@
 // The clock: tick k first moves a playing media by the tick length (never
 // beyond its end), then runs PlaybackTick when the engine's timer runs
 // (period 1). Actions of the learner run between two ticks, as the window's
-// handlers would.
+// handlers would. With `sleep` the timer sleeps as the window's does: after
+// each tick for as long as the engine allows (Player::TickSleepMs), and any
+// action wakes it at once; what is printed is the same either way.
 #pragma once
 
 #include <cstdint>
@@ -38,12 +40,13 @@ struct SimulationOptions {
     bool pairs = false;  // line-pair display instead of single lines
     std::int64_t tickMs = 1;
     std::int64_t maxTicks = -1;  // -1: 10 * lengthMs / tickMs + 1000
+    bool sleep = false;          // the engine's timer sleeps while it may
     std::vector<SimulationAction> actions;
 };
 
 // Reads the arguments of "vorlan-cli simulate" (after the command's name):
 // FILE --length-ms N [--mode TEXT] [--count TEXT] [--pairs] [--tick-ms T]
-// [--max-ticks K] [--at TICK:ACTION]... On a bad argument returns nothing
+// [--max-ticks K] [--sleep] [--at TICK:ACTION]... On a bad argument returns nothing
 // and puts a one-line reason in `error`.
 std::optional<SimulationOptions> ParseSimulationArgs(const std::vector<std::string>& args,
                                                      std::string& error);
@@ -88,6 +91,8 @@ class Simulator {
     bool Act(const std::string& action, SimulationLine& line);
 
     std::int64_t TickCount() const { return tick_; }
+    // How many of the ticks ran the engine (all of them unless it sleeps).
+    std::int64_t EngineTicks() const { return engineTicks_; }
     Player& GetPlayer() { return *player_; }
     VirtualMediaPlayer& Media() { return media_; }
     // Every call to the media and the volume since the start, in order, with
@@ -104,8 +109,18 @@ class Simulator {
     class QuietLyrics;
     SimulationLine Snapshot(std::string label);
 
+    // Wakes the engine's timer: the next tick runs the engine.
+    void Wake() {
+        asleep_ = false;
+        wakeAtMs_ = 0;
+    }
+
     std::int64_t tickMs_;
     std::int64_t tick_ = 0;
+    bool sleep_ = false;
+    bool asleep_ = false;        // until an action wakes it
+    std::int64_t wakeAtMs_ = 0;  // the clock's time of the next engine tick
+    std::int64_t engineTicks_ = 0;
     std::string folder_;
     std::string error_;
     VirtualMediaPlayer media_;
