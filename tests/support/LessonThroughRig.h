@@ -1,0 +1,103 @@
+// Plays a tone-coded lesson with the real Player and libmpv's pulse output
+// through a PulseRig, the way the window does (a tick about every
+// millisecond), and gives back the recording of what was heard.
+//
+// Header only: it needs the platform library, which the support library
+// does not link. The caller makes the QCoreApplication and the rig (with
+// UseForThisProcess called before the first player).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Player.h"
+#include "platform/MpvMediaPlayer.h"
+#include "support/FakeServices.h"
+#include "support/PulseRig.h"
+#include "support/TempDir.h"
+#include "support/ToneLesson.h"
+
+namespace vorlan::test {
+
+struct LessonHeard {
+    PcmAudio recording;
+    bool ended = false;               // the engine stopped the media at its end
+    std::vector<std::int64_t> plays;  // every Play the engine called, in order
+    bool playedSilently = false;      // libmpv found no sound output
+};
+
+// Passes every call to the player, noting the engine's jumps and its stop.
+class NotingMedia : public MediaPlayer, public AudioOutput {
+  public:
+    explicit NotingMedia(MpvMediaPlayer& mpv) : mpv_(mpv) {}
+
+    std::vector<std::int64_t> plays;
+    int stops = 0;
+
+    bool OpenFile(const std::string& path) override { return mpv_.OpenFile(path); }
+    bool Close() override { return mpv_.Close(); }
+    std::int64_t GetPosition() override { return mpv_.GetPosition(); }
+    std::int64_t GetLength() override { return mpv_.GetLength(); }
+    bool IsAtEnd() override { return mpv_.IsAtEnd(); }
+    bool Play(std::int64_t ms) override {
+        plays.push_back(ms);
+        return mpv_.Play(ms);
+    }
+    bool TogglePause() override { return mpv_.TogglePause(); }
+    bool Stop() override {
+        ++stops;
+        return mpv_.Stop();
+    }
+    void SetWaveVolume(std::uint32_t deviceValue) override { mpv_.SetWaveVolume(deviceValue); }
+    void MuteOutput() override { mpv_.MuteOutput(); }
+
+  private:
+    MpvMediaPlayer& mpv_;
+};
+
+// Plays `lesson` once in `mode` with `count`, from the double-click on its
+// playlist entry until the engine stops it at the end (or `limit` passes),
+// recording the rig's sink throughout and for `tailMs` after the stop.
+inline LessonHeard PlayLessonThroughRig(
+    PulseRig& rig, const ToneLesson& lesson, const std::string& mode, const std::string& count,
+    std::chrono::milliseconds limit,
+    std::chrono::milliseconds tail = std::chrono::milliseconds(300)) {
+    TempDir dir;
+    MakeToneMp3(dir.File("lesson.mp3"), lesson.Segments());
+    std::ofstream(dir.File("lesson.lrc"), std::ios::binary) << lesson.LrcText();
+
+    MpvPlayerOptions options;
+    options.audioDriver = "pulse";
+    options.silentFallback = false;
+    MpvMediaPlayer mpv(options);
+    NotingMedia media(mpv);
+    FakeHost host;
+    FakeLyrics lyrics;
+    Player player({media, media, host, lyrics, dir.Path() + "/data"});
+    player.Fields().repeatModeText = mode;
+    player.Fields().repeatCountText = count;
+    player.AddPlaylistEntry(dir.File("lesson.mp3"));
+
+    rig.StartRecording();
+    player.PlaylistRowDoubleClicked(0);
+    // Starting a track stops the player first; only the stop at its end counts.
+    media.stops = 0;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (media.stops == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        player.PlaybackTick();
+    }
+    LessonHeard heard;
+    heard.ended = media.stops > 0;
+    std::this_thread::sleep_for(tail);
+    heard.recording = rig.StopRecording();
+    heard.plays = media.plays;
+    heard.playedSilently = mpv.PlaysSilently();
+    return heard;
+}
+
+}  // namespace vorlan::test

@@ -1,0 +1,65 @@
+// A private PulseAudio server for tests and benchmarks that must know what a
+// listener hears.
+//
+// The server runs as a child of this process, with its own runtime, state
+// and configuration folders in a temporary folder, no modules but a null sink
+// named "rig" and the native protocol on a socket in that folder: nothing of
+// the machine's own sound setup is read or touched. A recorder (parec) takes
+// the sink's monitor, which carries exactly the samples a speaker on that
+// sink would get, at the moment it would get them.
+//
+// Typical use: make the rig, UseForThisProcess() before libmpv's pulse output
+// is opened, StartRecording(), play, StopRecording(), and analyse the
+// recording with ToneAudio.h or ToneLesson.h.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "support/TempDir.h"
+#include "support/ToneAudio.h"
+
+namespace vorlan::test {
+
+class PulseRig {
+  public:
+    // The sample rate of the sink and of the recording.
+    static constexpr int kSampleRate = 44100;
+
+    // Starts the server and waits until it answers. Throws std::runtime_error
+    // with the server's own words when it cannot start (not installed, no
+    // permission): a test of what is heard must fail then, not pass silently.
+    PulseRig();
+    // Stops the recorder and the server, whatever state they are in.
+    ~PulseRig();
+    PulseRig(const PulseRig&) = delete;
+    PulseRig& operator=(const PulseRig&) = delete;
+
+    // The server's address in the form of PULSE_SERVER ("unix:/.../native").
+    std::string ServerAddress() const;
+
+    // Makes every PulseAudio client of this process that opens a connection
+    // from now on (libmpv's pulse output) reach this server. Call it before
+    // any thread of the process reads the environment.
+    void UseForThisProcess() const;
+
+    // Starts recording the sink's monitor (mono, kSampleRate) and returns once
+    // the first samples have arrived. Throws std::runtime_error when the
+    // recorder cannot start.
+    void StartRecording();
+
+    // Stops the recorder and returns everything it recorded since
+    // StartRecording.
+    PcmAudio StopRecording();
+
+  private:
+    void StopRecorder();
+    void StopServer();
+
+    TempDir dir_;
+    pid_t server_ = -1;
+    pid_t recorder_ = -1;
+};
+
+}  // namespace vorlan::test

@@ -1,0 +1,136 @@
+#include "support/ToneLesson.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+#include <utility>
+
+namespace vorlan::test {
+
+namespace {
+
+// The longest piece of a line's own body that a cut between two passes may
+// leave between them.
+constexpr double kCutMs = 10;
+
+}  // namespace
+
+ToneLesson::ToneLesson(std::vector<int> lineLengthsMs, int headLengthMs)
+    : lineMs(std::move(lineLengthsMs)),
+      headMs(headLengthMs),
+      frequencies(ToneFrequencies(2 * static_cast<int>(lineMs.size()))) {}
+
+std::int64_t ToneLesson::LineStartMs(int line) const {
+    return std::accumulate(lineMs.begin(), lineMs.begin() + line, std::int64_t{0});
+}
+
+std::int64_t ToneLesson::LengthMs() const {
+    return LineStartMs(static_cast<int>(lineMs.size()));
+}
+
+std::vector<ToneSegment> ToneLesson::Segments() const {
+    std::vector<ToneSegment> segments;
+    for (std::size_t i = 0; i < lineMs.size(); ++i) {
+        segments.push_back({frequencies[2 * i], headMs});
+        segments.push_back({frequencies[2 * i + 1], lineMs[i] - headMs});
+    }
+    return segments;
+}
+
+std::string ToneLesson::LrcText() const {
+    std::string text;
+    for (std::size_t i = 0; i < lineMs.size(); ++i) {
+        const std::int64_t start = LineStartMs(static_cast<int>(i));
+        char tag[32];
+        std::snprintf(tag, sizeof tag, "[%02d:%02d.%02d]", static_cast<int>(start / 60000),
+                      static_cast<int>(start / 1000 % 60), static_cast<int>(start % 1000 / 10));
+        text += tag + std::string("line ") + std::to_string(i + 1) + "\r\n";
+    }
+    return text;
+}
+
+std::vector<HeardPiece> HeardPieces(const PcmAudio& audio, const ToneLesson& lesson,
+                                    double windowMs) {
+    std::vector<HeardPiece> pieces;
+    bool inBody = false;  // the current piece has reached its body tone
+    for (const HeardRun& run : HeardRuns(audio, lesson.frequencies, windowMs)) {
+        const int line = run.tone == kSilent ? -1 : run.tone / 2;
+        const bool head = run.tone != kSilent && run.tone % 2 == 0;
+        const bool newPiece = pieces.empty() || pieces.back().line != line || (head && inBody);
+        if (newPiece) {
+            pieces.push_back({line, run.startMs, 0, 0, head});
+            inBody = false;
+        }
+        HeardPiece& piece = pieces.back();
+        piece.lengthMs += run.lengthMs;
+        if (head) {
+            piece.headMs += run.lengthMs;
+        } else if (line >= 0) {
+            inBody = true;
+        }
+    }
+    return pieces;
+}
+
+std::vector<HeardPiece> SoundPieces(const std::vector<HeardPiece>& pieces) {
+    std::vector<HeardPiece> sound;
+    std::copy_if(pieces.begin(), pieces.end(), std::back_inserter(sound),
+                 [](const HeardPiece& piece) { return piece.line >= 0; });
+    return sound;
+}
+
+std::vector<HeardJumpBack> HeardJumpsBack(const std::vector<HeardPiece>& pieces) {
+    std::vector<HeardJumpBack> jumps;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const int line = pieces[i].line;
+        // A pass reaches well into the body; a piece of head alone, or a
+        // window of body at a cut, is a line heard for a moment at a jump.
+        if (line < 0 || pieces[i].lengthMs - pieces[i].headMs <= kCutMs) {
+            continue;
+        }
+        HeardJumpBack jump{line, 0, 0};
+        int otherLine = -1;  // the one other line a jump lets through
+        for (std::size_t j = i + 1; j < pieces.size(); ++j) {
+            if (pieces[j].line >= 0 && pieces[j].line != line) {
+                if (otherLine >= 0 && pieces[j].line != otherLine) {
+                    if (pieces[j].lengthMs > kCutMs) {
+                        break;  // a third line: playback went on, no jump back
+                    }
+                    // A window at the cut whose mixed sound reads as some
+                    // other pitch: neither line was heard there.
+                    continue;
+                }
+                otherLine = pieces[j].line;
+            }
+            if (pieces[j].line == line) {
+                if (pieces[j].startsWithHead) {
+                    jumps.push_back(jump);
+                    break;
+                }
+                // A window or two of the line's own body at the cut: its
+                // own sound, neither wrong nor silent.
+                if (pieces[j].lengthMs <= kCutMs) {
+                    continue;
+                }
+                break;
+            }
+            (pieces[j].line < 0 ? jump.silentMs : jump.wrongMs) += pieces[j].lengthMs;
+        }
+    }
+    return jumps;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double Largest(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+}  // namespace vorlan::test
