@@ -43,6 +43,15 @@ constexpr double kSnapMs = 100;
 
 constexpr const char* kPassMessage = "vorlan-pass";
 
+// Through a sound server, what the engine does on reading a position is heard
+// a little later: it acts on the tick after the one that saw a line's end,
+// and a cut or a mute goes through mpv's core to the server and back (1 to
+// 2 ms). Read this far ahead, the position is the one at which an action
+// taken now is heard, so a jump back cuts a pass at its line's end rather
+// than a few ms into the next line. Measured on PulseAudio's null sink: 10
+// to 15 ms of the next line without it, 0 to 5 ms with it.
+constexpr std::chrono::milliseconds kActionLead{3};
+
 enum ObservedProperty : std::uint64_t { kTimePos = 1, kEndReached, kPause, kDuration, kCurrentAo };
 
 // Seconds with three decimals from whole milliseconds, in the form mpv's
@@ -123,6 +132,10 @@ MpvMediaPlayer::~MpvMediaPlayer() {
         // After this returns no callback runs, so none can reach a player
         // being destroyed; queued calls die with eventContext_.
         mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
+        // A sound server may keep a stream's mute for the program's next run.
+        if (streamMuted_ == 1) {
+            SetStreamMute(false);
+        }
         mpv_terminate_destroy(mpv_);
     }
 }
@@ -286,12 +299,16 @@ bool MpvMediaPlayer::HasAudioTrack() {
 }
 
 void MpvMediaPlayer::NoteAudioOutput(const mpv_event_property& property) {
-    if (property.format != MPV_FORMAT_STRING || audioDriver_.empty() || audioDriver_ == "null" ||
-        playsSilently_) {
-        return;
-    }
-    const char* name = *static_cast<char* const*>(property.data);
-    if (name == nullptr || std::strcmp(name, "null") != 0) {
+    const char* name =
+        property.format == MPV_FORMAT_STRING ? *static_cast<char* const*>(property.data) : nullptr;
+    // A new output starts with its own stream, whose mute state the sound
+    // server may have restored from an earlier run: state it anew.
+    streamMute_ = name != nullptr && std::strcmp(name, "pulse") == 0;
+    streamMuted_ = -1;
+    ApplyMuteState();
+
+    if (name == nullptr || audioDriver_.empty() || audioDriver_ == "null" || playsSilently_ ||
+        std::strcmp(name, "null") != 0) {
         return;
     }
     playsSilently_ = true;
@@ -358,7 +375,9 @@ std::int64_t MpvMediaPlayer::GetPosition() {
     if (seekStage_ != SeekStage::None) {
         return seekTargetMs_;
     }
-    lastPositionMs_ = std::max(lastPositionMs_, TruncateToInt(RunningPositionMs(Clock::now())));
+    const Clock::time_point now = Clock::now();
+    lastPositionMs_ = std::max(
+        lastPositionMs_, TruncateToInt(RunningPositionMs(streamMute_ ? now + kActionLead : now)));
     return lastPositionMs_;
 }
 
@@ -498,6 +517,17 @@ void MpvMediaPlayer::StandAtEnd() {
 }
 
 void MpvMediaPlayer::StartPass(std::int64_t ms, bool pause) {
+    // While sound flows, the sound server holds what its sink has already
+    // mixed (the sink's latency) and plays it out after mpv's flush, which
+    // reaches the server only once mpv's core has begun the seek: a jump back
+    // would let that much of the next line through. The stream's own mute
+    // acts on those samples at once, so the old pass is silenced before the
+    // seek, and the mute in force is restored once mpv has flushed the old
+    // pass, before the new one is written.
+    const bool cut = streamMute_ && streamMuted_ == 0 && !paused_ && !drained_;
+    if (cut) {
+        SetStreamMute(true);
+    }
     ++seekMarker_;
     paused_ = pause;
     endReached_ = false;
@@ -512,7 +542,10 @@ void MpvMediaPlayer::StartPass(std::int64_t ms, bool pause) {
         "script-message-to " + clientName_ + " " + kPassMessage + " " + std::to_string(seekMarker_);
     const std::string seek = "seek " + SecondsText(ms) + " absolute+exact";
     if (pause) {
+        // Paused at once (the output is corked before the command returns),
+        // so nothing of the old pass plays when the stream is unmuted.
         mpv_command_string(mpv_, (marker + "; set pause yes; " + seek).c_str());
+        ApplyMuteState();
         return;
     }
     mpv_command_string(mpv_, (marker + "; " + seek).c_str());
@@ -527,6 +560,7 @@ void MpvMediaPlayer::Unpause() {
     AwaitEvents(kSeekStartWait, [this] {
         return seekStage_ != SeekStage::Requested && seekStage_ != SeekStage::Marked;
     });
+    ApplyMuteState();  // after a cut of the old pass, the mute in force again
     SetPauseProperty(false);
 }
 
@@ -574,19 +608,49 @@ void MpvMediaPlayer::SetWaveVolume(std::uint32_t deviceValue) {
         volume_ = volume;
         mpv_set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &volume);
     }
-    if (muted_ != 0) {
-        muted_ = 0;
-        int flag = 0;
-        mpv_set_property(mpv_, "mute", MPV_FORMAT_FLAG, &flag);
-    }
+    muted_ = 0;
+    ApplyMuteState();
 }
 
 void MpvMediaPlayer::MuteOutput() {
-    if (mpv_ == nullptr || muted_ == 1) {
+    if (mpv_ == nullptr) {
         return;
     }
     muted_ = 1;
-    int flag = 1;
+    ApplyMuteState();
+}
+
+void MpvMediaPlayer::ApplyMuteState() {
+    const bool muted = muted_ == 1;
+    if (streamMute_) {
+        if (SetStreamMute(muted)) {
+            SetSoftMute(false);
+            return;
+        }
+        streamMute_ = false;  // the output refused: mpv's own mute from now on
+    }
+    SetSoftMute(muted);
+}
+
+bool MpvMediaPlayer::SetStreamMute(bool muted) {
+    if (streamMuted_ == (muted ? 1 : 0)) {
+        return true;
+    }
+    int flag = muted ? 1 : 0;
+    if (mpv_set_property(mpv_, "ao-mute", MPV_FORMAT_FLAG, &flag) < 0) {
+        streamMuted_ = -1;
+        return false;
+    }
+    streamMuted_ = flag;
+    return true;
+}
+
+void MpvMediaPlayer::SetSoftMute(bool muted) {
+    if (softMuted_ == (muted ? 1 : 0)) {
+        return;
+    }
+    softMuted_ = muted ? 1 : 0;
+    int flag = softMuted_;
     mpv_set_property(mpv_, "mute", MPV_FORMAT_FLAG, &flag);
 }
 

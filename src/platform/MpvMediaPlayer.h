@@ -73,7 +73,9 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
 
     // AudioOutput. The output's gain is the device value's share of full
     // scale, as a wave-out level is; mpv's volume scale is cubic, so the
-    // share's cube root is what mpv is given.
+    // share's cube root is what mpv is given. A mute or an unmute is heard
+    // within a few ms with PulseAudio (the stream's own mute), after the
+    // output's buffer with other outputs.
     void SetWaveVolume(std::uint32_t deviceValue) override;
     void MuteOutput() override;
 
@@ -121,6 +123,12 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     template <class Done>
     void AwaitEvents(std::chrono::milliseconds limit, Done done);
     void SetPauseProperty(bool pause);
+    // Puts the mute asked for (muted_) into force, with the stream's mute
+    // where the output has one and mpv's own otherwise.
+    void ApplyMuteState();
+    // False when the output does not take it.
+    bool SetStreamMute(bool muted);
+    void SetSoftMute(bool muted);
     void ResetFileState();
 
     mpv_handle* mpv_ = nullptr;
@@ -152,7 +160,15 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     std::function<void()> silentFallbackNotice_;
 
     double volume_ = -1;  // the volume last given to mpv; -1 before the first
-    int muted_ = -1;      // the mute state last given to mpv; -1 before the first
+    int muted_ = -1;      // the mute state asked for; -1 before the first
+    // Muting. mpv's own mute acts where its output takes the samples, so it
+    // is heard only after the output's buffer (about 100 ms with
+    // PulseAudio). A PulseAudio stream's own mute acts in the server, on
+    // every sample not yet played: with that output it carries the mute, and
+    // mpv's stays off.
+    bool streamMute_ = false;  // the output's stream mute is used
+    int streamMuted_ = -1;     // the stream mute last given; -1 when unknown
+    int softMuted_ = -1;       // mpv's mute last given; -1 before the first
 };
 
 }  // namespace vorlan
