@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "WindowFixture.h"
 #include "platform/MpvMediaPlayer.h"
 #include "support/FakeServices.h"
 #include "support/TempDir.h"
@@ -31,18 +32,11 @@ struct MpvWindow {
     vorlan::test::FakeHotkeys hotkeys;
     vorlan::MainWindow window{dataDir.Path(), {media, media, hotkeys}};
 
-    bool StartAndShow() {
-        if (!window.Start({})) {
-            return false;
-        }
-        window.show();
-        window.activateWindow();
-        return QTest::qWaitForWindowActive(&window);
-    }
+    bool StartAndShow() { return vorlan::test::StartAndShow(window); }
 
     template <typename T = QWidget>
     T* Find(const char* name) {
-        return window.findChild<T*>(QString::fromUtf8(name));
+        return vorlan::test::FindChild<T>(window, name);
     }
 };
 

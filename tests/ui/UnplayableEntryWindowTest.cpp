@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 
+#include "WindowFixture.h"
 #include "core/playlist/Playlist.h"
 #include "core/playlist/PlaylistFile.h"
 #include "platform/MpvMediaPlayer.h"
@@ -71,17 +72,12 @@ struct MpvWindow {
         if (!vorlan::WritePlaylistFile(window.GetPlayer().PlaylistFilePath(), playlist)) {
             return false;
         }
-        if (!window.Start({})) {
-            return false;
-        }
-        window.show();
-        window.activateWindow();
-        return QTest::qWaitForWindowActive(&window);
+        return vorlan::test::StartAndShow(window);
     }
 
     template <typename T = QWidget>
     T* Find(const char* name) {
-        return window.findChild<T*>(QString::fromUtf8(name));
+        return vorlan::test::FindChild<T>(window, name);
     }
 
     // Marks `text` in the play-mode menu as the learner does (the menu

@@ -11,6 +11,23 @@
 
 namespace vorlan::test {
 
+// Runs `window`'s start-up sequence and shows it, active; false when either
+// failed.
+inline bool StartAndShow(MainWindow& window) {
+    if (!window.Start({})) {
+        return false;
+    }
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+// The widget named `name` inside `window`.
+template <typename T = QWidget>
+T* FindChild(QWidget& window, const char* name) {
+    return window.findChild<T*>(QString::fromUtf8(name));
+}
+
 struct WindowFixture {
     TempDir dataDir;
     VirtualMediaPlayer media;
@@ -19,18 +36,11 @@ struct WindowFixture {
 
     // Runs the start-up sequence and shows the window, active; false when
     // either failed.
-    bool StartAndShow() {
-        if (!window.Start({})) {
-            return false;
-        }
-        window.show();
-        window.activateWindow();
-        return QTest::qWaitForWindowActive(&window);
-    }
+    bool StartAndShow() { return test::StartAndShow(window); }
 
     template <typename T = QWidget>
     T* Find(const char* name) {
-        return window.findChild<T*>(QString::fromUtf8(name));
+        return FindChild<T>(window, name);
     }
 };
 
