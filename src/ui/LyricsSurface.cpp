@@ -1,6 +1,5 @@
 #include "ui/LyricsSurface.h"
 
-#include <QBitmap>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -9,29 +8,41 @@
 #include <QSessionManager>
 #include <QWindow>
 
+#include <vector>
+
 namespace vorlan {
 
 namespace {
 
-// The pixels of `image` with alpha above 0. Never empty: a window without
-// drawn pixels gets a one-pixel region outside itself, because an empty mask
-// would make the whole window take input again.
-QRegion DrawnRegion(const QImage& image) {
-    QImage bits(image.size(), QImage::Format_MonoLSB);
-    bits.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    bits.fill(0);
-    for (int y = 0; y < image.height(); ++y) {
+// The pixels of `image` with alpha above 0, looked for within `ink` only, as
+// one rectangle per run of such pixels on a row (rows top to bottom, runs
+// left to right: the bands a region is made of). Never empty: a window
+// without drawn pixels gets a one-pixel region outside itself, because an
+// empty mask would make the whole window take input again.
+QRegion DrawnRegion(const QImage& image, const QRect& ink) {
+    const QRect area = ink & image.rect();
+    std::vector<QRect> runs;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        uchar* out = bits.scanLine(y);
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(row[x]) != 0) {
-                out[x >> 3] |= static_cast<uchar>(1u << (x & 7));
+        int x = area.left();
+        while (x <= area.right()) {
+            while (x <= area.right() && qAlpha(row[x]) == 0) {
+                ++x;
+            }
+            const int start = x;
+            while (x <= area.right() && qAlpha(row[x]) != 0) {
+                ++x;
+            }
+            if (x > start) {
+                runs.emplace_back(start, y, x - start, 1);
             }
         }
     }
-    QRegion region(QBitmap::fromImage(bits));
-    if (region.isEmpty()) {
+    QRegion region;
+    if (runs.empty()) {
         region = QRegion(-1, -1, 1, 1);
+    } else {
+        region.setRects(runs.data(), static_cast<int>(runs.size()));
     }
     return region;
 }
@@ -46,14 +57,16 @@ LyricsSurface::LyricsSurface(const QRect& geometry)
     setAttribute(Qt::WA_DeleteOnClose);
     setGeometry(geometry);
     // Nothing is drawn yet, so nothing takes input.
-    setMask(DrawnRegion(image_));
+    setMask(DrawnRegion(image_, QRect()));
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { noClose_ = false; });
 }
 
-void LyricsSurface::ShowImage(const QImage& image) {
+void LyricsSurface::ShowImage(const QImage& image, const QRect& ink, const QRect& changed) {
     image_ = image;
-    setMask(DrawnRegion(image_));
-    repaint();
+    setMask(DrawnRegion(image_, ink));
+    if (!changed.isEmpty()) {
+        repaint(changed);
+    }
 }
 
 bool LyricsSurface::IsDrawn(QPoint pixel) const {

@@ -26,8 +26,15 @@ class LyricsSurface : public QWidget {
 
     // Shows `image` at the window's top-left corner at once; mouse input
     // from now on reaches the window only on the image's drawn pixels
-    // (alpha above 0).
-    void ShowImage(const QImage& image);
+    // (alpha above 0). Every pixel outside `ink` is clear, and only the
+    // pixels in `changed` differ from the image shown before: only those
+    // are read and redrawn. Without them, the whole image.
+    void ShowImage(const QImage& image, const QRect& ink, const QRect& changed);
+    void ShowImage(const QImage& image) { ShowImage(image, image.rect(), rect()); }
+    // Lets go of the image shown, so that its drawer can draw the next one
+    // into the same pixels without copying them; ShowImage must follow
+    // before the window is painted again.
+    void LetGoOfImage() { image_ = QImage(); }
 
     // While on, pressing the left button on a drawn pixel drags the window.
     void SetDraggable(bool on) { hitMove_ = on; }

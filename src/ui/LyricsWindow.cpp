@@ -9,6 +9,7 @@
 #include <QRawFont>
 #include <QScreen>
 #include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 
@@ -202,12 +203,19 @@ void LyricsWindow::SetTextColors(int first, int second, int outline, int mode) {
     textPen_ = OutlinePen(outline);
     textColors_ = {ToArgb(first, 0, false), ToArgb(second, 0, false)};
     textGradient_ = mode;
+    MakeBrushes();
 }
 
 void LyricsWindow::SetHighlightColors(int first, int second, int outline, int mode) {
     highlightPen_ = OutlinePen(outline);
     highlightColors_ = {ToArgb(first, 0, false), ToArgb(second, 0, false)};
     highlightGradient_ = mode;
+    MakeBrushes();
+}
+
+void LyricsWindow::MakeBrushes() {
+    textBrush_ = MakeBrush(textGradient_, textColors_, textBox_);
+    highlightBrush_ = MakeBrush(highlightGradient_, highlightColors_, textBox_);
 }
 
 void LyricsWindow::Show() {
@@ -299,19 +307,52 @@ void LyricsWindow::ApplyFont(const std::string& family, int sizePx, bool bold, b
 }
 
 void LyricsWindow::Render() {
-    image_ = QImage();
-    if (width_ > 0 && height_ > 0) {
-        image_ = QImage(width_, height_, QImage::Format_ARGB32_Premultiplied);
-        image_.fill(Qt::transparent);
+    QRect ink;
+    if (width_ <= 0 || height_ <= 0) {
+        image_ = QImage();
+        drawnRect_ = QRect();
+    } else {
+        if (image_.size() != QSize(width_, height_)) {
+            image_ = QImage(width_, height_, QImage::Format_ARGB32_Premultiplied);
+            image_.fill(Qt::transparent);
+            drawnRect_ = QRect();
+        }
+        ink = InkRect();
+        if (IsCreated()) {
+            windowHandle_->LetGoOfImage();
+        }
         QPainter graphics(&image_);
+        if (!drawnRect_.isEmpty()) {
+            graphics.setCompositionMode(QPainter::CompositionMode_Source);
+            graphics.fillRect(drawnRect_, Qt::transparent);
+            graphics.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
         graphics.setRenderHint(QPainter::Antialiasing);
         graphics.setRenderHint(QPainter::TextAntialiasing);
         DrawBackground(graphics);
         DrawLine(graphics);
     }
+    const QRect changed = drawnRect_ | ink;
+    drawnRect_ = ink;
     if (IsCreated()) {
-        windowHandle_->ShowImage(image_);
+        windowHandle_->ShowImage(image_, ink, changed);
     }
+}
+
+QRect LyricsWindow::InkRect() const {
+    const QRect whole(0, 0, width_, height_);
+    if (backgroundBrush_) {
+        return whole;
+    }
+    if (!font_ || textPath_.isEmpty()) {
+        return {};
+    }
+    // The outline's pen reaches half a pixel out, smoothing one more.
+    QRectF reach = textPath_.controlPointRect();
+    if (shadowBrush_) {
+        reach |= reach.translated(shadowOffset_, shadowOffset_);
+    }
+    return reach.adjusted(-2, -2, 2, 2).toAlignedRect() & whole;
 }
 
 void LyricsWindow::DrawBackground(QPainter& graphics) const {
@@ -332,6 +373,7 @@ void LyricsWindow::LayOut() {
     drawnText_ = lineText_;
     drawnFontSize_ = fontSize_;
     textBox_ = QRectF();
+    textPath_ = QPainterPath();
     if (!font_) {
         return;
     }
@@ -361,6 +403,75 @@ void LyricsWindow::LayOut() {
     drawnFontSize_ = static_cast<float>(size);
     textBox_ =
         QRectF((width_ - box.width()) / 2, (height_ - box.height()) / 2, box.width(), box.height());
+    textPath_ = drawnText_.isEmpty() ? QPainterPath() : TextPath(textBox_);
+    MakeBrushes();
+    MakeCoverage();
+}
+
+void LyricsWindow::MakeCoverage() {
+    coverage_ = QImage();
+    if (textPath_.isEmpty()) {
+        return;
+    }
+    const QRect area = textPath_.controlPointRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+    coverageOrigin_ = area.topLeft();
+    coverage_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    coverage_.fill(Qt::transparent);
+    QPainter painter(&coverage_);
+    painter.translate(-coverageOrigin_);
+
+    const QFont font = PathFont();
+    QTextLayout layout(drawnText_, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid()) {
+        return;
+    }
+    // The layout's baseline on the path's.
+    const QPointF origin(textBox_.left(),
+                         textBox_.top() + QFontMetricsF(font).ascent() - line.ascent());
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont rawFont = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            const QImage map = rawFont.alphaMapForGlyph(glyphs[i], QRawFont::PixelAntialiasing);
+            const QRectF glyphBox = rawFont.boundingRect(glyphs[i]);
+            if (map.isNull()) {
+                if (!glyphBox.isEmpty()) {
+                    // A glyph the engine cannot render alone: its outline.
+                    QPainterPath outline = rawFont.pathForGlyph(glyphs[i]);
+                    outline.translate(origin + positions[i]);
+                    painter.setRenderHint(QPainter::Antialiasing);
+                    painter.fillPath(outline, Qt::black);
+                }
+                continue;
+            }
+            const QPointF at = origin + positions[i] + glyphBox.topLeft();
+            painter.drawImage(QPoint(qRound(at.x()), qRound(at.y())),
+                              map.convertToFormat(QImage::Format_Alpha8));
+        }
+    }
+}
+
+void LyricsWindow::FillCoverage(QPainter& graphics, const QBrush& brush, QPoint offset) const {
+    if (layer_.size() != coverage_.size()) {
+        layer_ = QImage(coverage_.size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    {
+        QPainter layer(&layer_);
+        layer.setCompositionMode(QPainter::CompositionMode_Source);
+        layer.translate(-(coverageOrigin_ + offset));
+        layer.fillRect(QRect(coverageOrigin_ + offset, coverage_.size()), brush);
+        layer.resetTransform();
+        layer.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        layer.drawImage(0, 0, coverage_);
+    }
+    graphics.drawImage(coverageOrigin_ + offset, layer_);
 }
 
 QFont LyricsWindow::PathFont() const {
@@ -382,15 +493,18 @@ void LyricsWindow::DrawLine(QPainter& graphics) const {
         return;
     }
     const QRectF box = TextBox();
-    const QPainterPath path = TextPath(box);
+    const QPainterPath& path = textPath_;
+    if (path.isEmpty() || coverage_.isNull()) {
+        return;
+    }
     if (shadowBrush_) {
         // The line laid into the box moved right and down by the offset.
-        graphics.fillPath(path.translated(shadowOffset_, shadowOffset_), *shadowBrush_);
+        FillCoverage(graphics, *shadowBrush_, QPoint(shadowOffset_, shadowOffset_));
     }
     if (textPen_) {
         graphics.strokePath(path, *textPen_);
     }
-    graphics.fillPath(path, MakeBrush(textGradient_, textColors_, box));
+    FillCoverage(graphics, textBrush_, QPoint());
     if (highlightPercent_ > 0) {
         if (highlightPercent_ < 100) {
             graphics.setClipRect(
@@ -400,7 +514,7 @@ void LyricsWindow::DrawLine(QPainter& graphics) const {
         if (highlightPen_) {
             graphics.strokePath(path, *highlightPen_);
         }
-        graphics.fillPath(path, MakeBrush(highlightGradient_, highlightColors_, box));
+        FillCoverage(graphics, highlightBrush_, QPoint());
         graphics.setClipping(false);
     }
 }
@@ -422,6 +536,32 @@ QBrush LyricsWindow::MakeBrush(int mode, const std::array<std::uint32_t, 2>& col
     // three-colour fill returns to the first colour at the box's bottom.
     gradient.setSpread(QGradient::ReflectSpread);
     return QBrush(gradient);
+}
+
+void PostedLyricsDisplay::SetLine(std::string_view line, int percent) {
+    line_.assign(line);
+    percent_ = percent;
+    if (!waiting_) {
+        waiting_ = true;
+        QMetaObject::invokeMethod(
+            &context_, [this] { Flush(); }, Qt::QueuedConnection);
+    }
+}
+
+void PostedLyricsDisplay::ApplyFont(const std::string& family, int sizePx, bool bold, bool italic,
+                                    bool underline) {
+    if (waiting_) {
+        window_.SetFont(family, sizePx, bold, italic, underline);
+    } else {
+        window_.ApplyFont(family, sizePx, bold, italic, underline);
+    }
+}
+
+void PostedLyricsDisplay::Flush() {
+    if (waiting_) {
+        waiting_ = false;
+        window_.SetLine(line_, percent_);
+    }
 }
 
 }  // namespace vorlan

@@ -17,6 +17,7 @@
 #include <QBrush>
 #include <QFont>
 #include <QImage>
+#include <QObject>
 #include <QPainterPath>
 #include <QPen>
 #include <QPointer>
@@ -133,7 +134,8 @@ class LyricsWindow : public LyricsDisplay {
                    bool underline) override;
 
     // Draws the image anew (transparent, background, line) and shows it in
-    // the window when there is one.
+    // the window when there is one. Only the part that the last drawing or
+    // this one touches is cleared, drawn and handed to the window.
     void Render();
     // Fills the whole image with the background, when there is one.
     void DrawBackground(QPainter& graphics) const;
@@ -183,6 +185,19 @@ class LyricsWindow : public LyricsDisplay {
     QFont PathFont() const;
     // The outline of the line laid into `box`.
     QPainterPath TextPath(const QRectF& box) const;
+    // The fills of the text and of the highlight for the current box.
+    void MakeBrushes();
+    // How much of each pixel the line's glyphs cover (in the alpha of
+    // coverage_, placed at coverageOrigin_), made from the font's own
+    // rendering of each glyph, which the font engine keeps between lines.
+    // Filling the outline path instead, three times for the shadow, the text
+    // and the highlight, costs several times the whole drawing.
+    void MakeCoverage();
+    // Draws `brush` (in image coordinates) through the coverage, moved by
+    // `offset`.
+    void FillCoverage(QPainter& graphics, const QBrush& brush, QPoint offset) const;
+    // The pixels that DrawLine and DrawBackground may touch, within the image.
+    QRect InkRect() const;
 
     std::function<LyricsDesktop()> desktop_;
 
@@ -199,6 +214,16 @@ class LyricsWindow : public LyricsDisplay {
     QString drawnText_;
     float drawnFontSize_ = 0.0f;
     QRectF textBox_;
+    // Made once per layout and per colour change, not on every drawing: the
+    // line's outline in its box and the two fills.
+    QPainterPath textPath_;
+    QBrush textBrush_;
+    QBrush highlightBrush_;
+    QImage coverage_;
+    QPoint coverageOrigin_;
+    mutable QImage layer_;  // where a fill is cut to the coverage
+    // The pixels the last Render touched: all else in the image is clear.
+    QRect drawnRect_;
     int highlightPercent_ = 0;
     std::array<std::uint32_t, 2> textColors_{};
     int textGradient_ = 0;
@@ -216,6 +241,34 @@ class LyricsWindow : public LyricsDisplay {
     // The layout of the text: one line, centred horizontally, aligned to the
     // top (Qt::AlignmentFlag and Qt::TextFlag bits).
     int stringFormat_ = 0;
+};
+
+// Feeds a LyricsWindow from the player without holding up the player: a line
+// is drawn after the event that gave it (after the whole engine tick, its
+// jump back and its volume change included), and of the lines given within
+// one event only the last is drawn. Showing, hiding and fonts act at once.
+class PostedLyricsDisplay : public LyricsDisplay {
+  public:
+    explicit PostedLyricsDisplay(LyricsWindow& window) : window_(window) {}
+
+    // Keeps the line and posts its drawing to the event loop.
+    void SetLine(std::string_view line, int percent) override;
+    void Show() override { window_.Show(); }
+    void Hide() override { window_.Hide(); }
+    // The font at once; the line waiting, if any, is drawn in it afterwards.
+    void ApplyFont(const std::string& family, int sizePx, bool bold, bool italic,
+                   bool underline) override;
+
+    // Draws the line waiting now, if any.
+    void Flush();
+    bool HasWaitingLine() const { return waiting_; }
+
+  private:
+    LyricsWindow& window_;
+    QObject context_;  // ends the posted drawing with this object
+    std::string line_;
+    int percent_ = 0;
+    bool waiting_ = false;
 };
 
 }  // namespace vorlan
