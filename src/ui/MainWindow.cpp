@@ -17,6 +17,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -161,7 +162,7 @@ MainWindow::MainWindow(std::string dataDir, WindowServices services)
       services_(services),
       balloonTip_(new BalloonTip(this)),
       host_(*this, *balloonTip_),
-      player_(PlayerContext{services.media, services.audio, host_, lyricsWindow_, dataDir_}),
+      player_(PlayerContext{services.media, services.audio, host_, lyricsDisplay_, dataDir_}),
       instance_(dataDir_) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QString::fromUtf8(kProductName));
@@ -419,6 +420,8 @@ template <typename Operation>
 void MainWindow::Call(Operation operation) {
     operation();
     Refresh();
+    // Whatever the handler changed, the engine's next decision may differ.
+    WakePlaybackTimer();
 }
 
 void MainWindow::ConnectHandlers() {
@@ -489,9 +492,9 @@ void MainWindow::ConnectHandlers() {
     connect(tableColourPicker_, &ColourPicker::ColourChosen, this, &MainWindow::ApplyTableColour);
 
     playbackTimer_.setTimerType(Qt::PreciseTimer);
+    playbackTimer_.setSingleShot(true);
     playbackTimer_.setInterval(1);
-    connect(&playbackTimer_, &QTimer::timeout, this,
-            [this] { Call([&] { player_.PlaybackTick(); }); });
+    connect(&playbackTimer_, &QTimer::timeout, this, &MainWindow::PlaybackTick);
     statusTimer_.setInterval(500);
     connect(&statusTimer_, &QTimer::timeout, this, &MainWindow::RefreshStatusLine);
     connect(&instance_, &SingleInstance::PathsReceived, this,
@@ -702,10 +705,28 @@ void MainWindow::ShowButtons() {
 void MainWindow::RunPlaybackTimer() {
     if (player_.State().playbackTimerPeriod > 0) {
         if (!playbackTimer_.isActive()) {
-            playbackTimer_.start();
+            playbackTimer_.start(1);
         }
     } else {
         playbackTimer_.stop();
+    }
+}
+
+void MainWindow::PlaybackTick() {
+    player_.PlaybackTick();
+    Refresh();
+    const std::int64_t sleepMs = player_.TickSleepMs();
+    if (player_.State().playbackTimerPeriod <= 0 || sleepMs == Player::kSleepUntilWoken ||
+        closed_) {
+        playbackTimer_.stop();
+    } else {
+        playbackTimer_.start(static_cast<int>(std::max<std::int64_t>(sleepMs, 1)));
+    }
+}
+
+void MainWindow::WakePlaybackTimer() {
+    if (player_.State().playbackTimerPeriod > 0 && !closed_) {
+        playbackTimer_.start(0);
     }
 }
 
@@ -877,6 +898,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         started_ = false;
         player_.UnregisterHotkeys(services_.hotkeys);
     }
+    closed_ = true;
     playbackTimer_.stop();
     statusTimer_.stop();
     if (trayIcon_ != nullptr) {

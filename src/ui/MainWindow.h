@@ -112,6 +112,11 @@ class MainWindow : public QWidget {
     void ShowControls();
     void ShowButtons();
     void RunPlaybackTimer();
+    // One engine tick, then the timer set for the next: in a millisecond,
+    // later when the engine may sleep, or not until a handler wakes it.
+    void PlaybackTick();
+    // After a handler: the engine ticks at once when it runs at all.
+    void WakePlaybackTimer();
     // The sizes that follow the window's client size.
     void ApplySizeRules();
     void PopUpBelow(QMenu& menu, const QWidget& button);
@@ -132,12 +137,16 @@ class MainWindow : public QWidget {
     BalloonTip* balloonTip_;
     QtPlayerHost host_;
     LyricsWindow lyricsWindow_;
+    // The player's lines reach the lyrics window after each event, so that
+    // drawing never holds up a tick.
+    PostedLyricsDisplay lyricsDisplay_{lyricsWindow_};
     Player player_;
     SingleInstance instance_;
     ToolPaths tools_;
     FontSpec boxFontSpec_;
     FontSpec tableFontSpec_;
     bool started_ = false;
+    bool closed_ = false;  // the closing sequence has run: the engine stays stopped
 
     QComboBox* timeOffsetBox_ = nullptr;
     QPushButton* confirmEditButton_ = nullptr;
