@@ -158,6 +158,23 @@ TEST_F(ApplyTimeCorrectionTest, ShiftsTheTableAndRewritesTheFile) {
     EXPECT_EQ(host.tips[0].dy, 32);
 }
 
+// A learner who keeps the subtitles elsewhere and links them beside the
+// lesson keeps the link: the file it names is the one corrected.
+TEST_F(ApplyTimeCorrectionTest, ALinkedFileIsCorrectedThroughItsLink) {
+    std::filesystem::create_directory(dir.File("texts"));
+    const std::string target = dir.File("texts/lesson.lrc");
+    WriteBytes(target, "[00:01.00]a\r\n[00:02.00]b\r\n");
+    std::filesystem::create_symlink("texts/lesson.lrc", LrcPath());
+    player.Fields().songPathText = dir.File("lesson.mp3");
+    player.LoadTrack();
+    Correct("+100");
+
+    EXPECT_TRUE(std::filesystem::is_symlink(LrcPath()));
+    EXPECT_EQ(std::filesystem::read_symlink(LrcPath()), "texts/lesson.lrc");
+    EXPECT_EQ(ReadBytes(target), "[00:01.10]a\r\n[00:02.10]b\r\n");
+    EXPECT_EQ(host.tips.back().text, kSavedTip);
+}
+
 TEST_F(ApplyTimeCorrectionTest, CorrectionsAddUpAndTheFileShiftOutlivesOtherTexts) {
     Load("[00:01.00]a\r\n[00:02.00]b");
     Correct("+100");
