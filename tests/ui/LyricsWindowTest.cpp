@@ -161,6 +161,11 @@ class LyricsWindowTest : public QObject {
     void dragMovesTheWindow();
     void moveKeepsTheImageSize();
     void singleLineCheckShowsAndHides();
+    void redrawLeavesNothingOfTheLineBefore_data();
+    void redrawLeavesNothingOfTheLineBefore();
+    void postedLinesAreDrawnAfterTheEvent_data();
+    void postedLinesAreDrawnAfterTheEvent();
+    void postedFontReachesTheWaitingLine();
 };
 
 void LyricsWindowTest::toArgb_data() {
@@ -767,6 +772,133 @@ void LyricsWindowTest::singleLineCheckShowsAndHides() {
     QVERIFY(surface->isVisible());
     player.ChooseLyricsFontSize("200");
     QCOMPARE(window.FontSize(), 200.0f);
+}
+
+// A window showing every layer: shadow, both outlines, both gradients, and a
+// highlight over part of the line.
+void MakeLayered(LyricsWindow& window) {
+    QVERIFY(window.Create(900, 160));
+    window.SetFont("", 56, true);
+    window.SetShadow(kBlue, 255, 3, false);
+    window.SetTextColors(kRed, kGreen, kBlack, LyricsWindow::kThreeColourGradient);
+    window.SetHighlightColors(kWhite, kBlue, kRed, LyricsWindow::kTwoColourGradient);
+}
+
+// Each Render touches only the pixels of the line before and of the new one:
+// whatever came before, the image and the window's input mask are exactly
+// those of a window that drew the last line alone.
+void LyricsWindowTest::redrawLeavesNothingOfTheLineBefore_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("beforePercent");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("afterPercent");
+    QTest::addColumn<bool>("backgroundBefore");
+    QTest::newRow("long to short") << "我们今天一起学习英语口语" << 0 << "国" << 0 << false;
+    QTest::newRow("short to long") << "国" << 100 << "我们今天一起学习英语口语" << 40 << false;
+    QTest::newRow("to nothing") << "国里王中" << 60 << "" << 0 << false;
+    QTest::newRow("from nothing") << "" << 0 << "国里王中" << 60 << false;
+    QTest::newRow("wider than the window")
+        << QString(80, QChar(u'一')) << 30 << "王" << 100 << false;
+    QTest::newRow("background taken away") << "国里" << 0 << "王中" << 50 << true;
+}
+
+void LyricsWindowTest::redrawLeavesNothingOfTheLineBefore() {
+    QFETCH(QString, before);
+    QFETCH(int, beforePercent);
+    QFETCH(QString, after);
+    QFETCH(int, afterPercent);
+    QFETCH(bool, backgroundBefore);
+
+    QImage fresh;
+    {
+        LyricsWindow alone(FullHd);
+        MakeLayered(alone);
+        alone.SetLine(after.toStdString(), afterPercent);
+        fresh = alone.Image();
+    }
+    LyricsWindow window(FullHd);
+    MakeLayered(window);
+    if (backgroundBefore) {
+        window.SetBackground(kGreen, 100, false);
+    }
+    window.SetLine(before.toStdString(), beforePercent);
+    const QImage shownBefore = window.Image();
+    if (backgroundBefore) {
+        window.SetBackground(kGreen, 0, false);
+    }
+    window.SetLine(after.toStdString(), afterPercent);
+    QCOMPARE(window.Image(), fresh);
+    // An image kept from before is not drawn over.
+    QVERIFY(shownBefore != fresh || before == after);
+
+    QWidget* surface = SurfaceOf();
+    QVERIFY(surface != nullptr);
+    const QRegion mask = surface->mask();
+    for (int y = 0; y < fresh.height(); ++y) {
+        for (int x = 0; x < fresh.width(); ++x) {
+            QCOMPARE(mask.contains(QPoint(x, y)), qAlpha(fresh.pixel(x, y)) != 0);
+        }
+    }
+}
+
+// Through the display the player is given, a line is drawn once the event
+// that gave it is over, and of several lines only the last.
+void LyricsWindowTest::postedLinesAreDrawnAfterTheEvent_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("one line") << QStringList{"国里王中"};
+    QTest::newRow("three lines, the last drawn") << QStringList{"国", "里王", "王中国里"};
+    QTest::newRow("the empty line last") << QStringList{"国里", ""};
+}
+
+void LyricsWindowTest::postedLinesAreDrawnAfterTheEvent() {
+    QFETCH(QStringList, lines);
+    QImage expected;
+    {
+        LyricsWindow direct(FullHd);
+        MakeLayered(direct);
+        direct.SetLine(lines.back().toStdString(), 30);
+        expected = direct.Image();
+    }
+    LyricsWindow window(FullHd);
+    MakeLayered(window);
+    window.SetLine("王", 0);
+    const QImage shownBefore = window.Image();
+    vorlan::PostedLyricsDisplay display(window);
+    for (const QString& line : lines) {
+        display.SetLine(line.toStdString(), 30);
+    }
+    QVERIFY(display.HasWaitingLine());
+    QCOMPARE(window.Image(), shownBefore);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!display.HasWaitingLine());
+    QCOMPARE(window.Image(), expected);
+}
+
+// A font chosen while a line waits applies to that line when it is drawn; a
+// font chosen with no line waiting redraws the line shown at once.
+void LyricsWindowTest::postedFontReachesTheWaitingLine() {
+    QImage expected;
+    {
+        LyricsWindow direct(FullHd);
+        MakeLayered(direct);
+        direct.SetFont("", 80, false);
+        direct.SetLine("国里", 0);
+        expected = direct.Image();
+    }
+    LyricsWindow window(FullHd);
+    MakeLayered(window);
+    vorlan::PostedLyricsDisplay display(window);
+    display.SetLine("国里", 0);
+    display.ApplyFont("", 80, false, false, false);
+    QCOMPARE(window.FontSize(), 80.0f);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(window.Image(), expected);
+
+    display.ApplyFont("", 56, true, false, false);
+    QVERIFY(!display.HasWaitingLine());
+    QVERIFY(window.Image() != expected);
+    display.ApplyFont("", 80, false, false, false);
+    QCOMPARE(window.Image(), expected);
 }
 
 QTEST_MAIN(LyricsWindowTest)
