@@ -85,6 +85,11 @@ class MainWindow : public QWidget {
     bool OfferMediaControls(const QDBusConnection& connection);
     // Shows the window in front, also when it was hidden in the tray.
     void BringToFront();
+    // In how many milliseconds the engine ticks next; -1 while it does not
+    // tick until a handler wakes it, or is stopped.
+    int NextTickInMs() const {
+        return playbackTimer_.isActive() ? playbackTimer_.remainingTime() : -1;
+    }
 
   signals:
     // The closing sequence has run; the program is to end.
