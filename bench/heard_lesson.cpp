@@ -9,7 +9,9 @@
 //     heard and how much of each line to be silent is heard;
 //   "静音跟读(全部)" count 2: the same edges where the muted second pass of a
 //     line gives way to the next line.
-// One run of each; it takes about a minute. Arguments are ignored.
+// Each twice: with the sink kept at 10 ms by the recorder (a low-latency
+// server), and with the sink left to what the player's stream asks (the
+// recorder asking 100 ms). About two minutes. Arguments are ignored.
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
@@ -69,23 +71,17 @@ void PrintPieces(const std::vector<HeardPiece>& pieces) {
         return;
     }
     for (const HeardPiece& piece : pieces) {
-        std::printf("    line %d at %.0f for %.0f (head %.0f)\n", piece.line + 1, piece.startMs,
-                    piece.lengthMs, piece.headMs);
+        std::printf("    line %d at %.0f for %.0f (head %.0f, dropouts %.0f)\n", piece.line + 1,
+                    piece.startMs, piece.lengthMs, piece.headMs, piece.dropoutMs);
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    vorlan::test::PulseRig rig;
-    rig.UseForThisProcess();
-    const vorlan::test::ToneLesson lesson(std::vector<int>(5, kLineMs), kHeadMs);
-    const auto limit = std::chrono::seconds(60);
-
+void RunAll(vorlan::test::PulseRig& rig, const vorlan::test::ToneLesson& lesson,
+            std::chrono::seconds limit, int sinkLatencyMs) {
     {
         std::printf("== heard: \"默认\" count 3\n");
-        const auto heard = vorlan::test::PlayLessonThroughRig(rig, lesson, "默认", "3", limit);
+        const auto heard =
+            vorlan::test::PlayLessonThroughRig(rig, lesson, "默认", "3", limit, sinkLatencyMs);
         const auto pieces = vorlan::test::HeardPieces(heard.recording, lesson);
         PrintPieces(pieces);
         std::vector<double> wrong;
@@ -116,8 +112,8 @@ int main(int argc, char** argv) {
     }
     {
         std::printf("== heard: \"静音(奇数行)1\" count 1\n");
-        const auto heard =
-            vorlan::test::PlayLessonThroughRig(rig, lesson, "静音(奇数行)1", "1", limit);
+        const auto heard = vorlan::test::PlayLessonThroughRig(rig, lesson, "静音(奇数行)1", "1",
+                                                              limit, sinkLatencyMs);
         std::printf("  track ended: %s\n", heard.ended ? "yes" : "NO");
         const auto pieces = vorlan::test::HeardPieces(heard.recording, lesson);
         PrintPieces(pieces);
@@ -125,8 +121,8 @@ int main(int argc, char** argv) {
     }
     {
         std::printf("== heard: \"静音跟读(全部)\" count 2\n");
-        const auto heard =
-            vorlan::test::PlayLessonThroughRig(rig, lesson, "静音跟读(全部)", "2", limit);
+        const auto heard = vorlan::test::PlayLessonThroughRig(rig, lesson, "静音跟读(全部)", "2",
+                                                              limit, sinkLatencyMs);
         std::printf("  track ended: %s\n", heard.ended ? "yes" : "NO");
         const auto pieces = vorlan::test::HeardPieces(heard.recording, lesson);
         PrintPieces(pieces);
@@ -144,6 +140,20 @@ int main(int argc, char** argv) {
         }
         std::printf("  first passes heard (ms): %s\n", Figures(firstPasses).c_str());
         std::printf("  other sound heard (ms): %s\n", Figures(other).c_str());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    vorlan::test::PulseRig rig;
+    rig.UseForThisProcess();
+    const vorlan::test::ToneLesson lesson(std::vector<int>(5, kLineMs), kHeadMs);
+    const auto limit = std::chrono::seconds(60);
+    for (const int sinkLatencyMs : {10, 100}) {
+        std::printf("==== sink latency asked by the recorder: %d ms\n", sinkLatencyMs);
+        RunAll(rig, lesson, limit, sinkLatencyMs);
     }
     return 0;
 }

@@ -61,10 +61,11 @@ class NotingMedia : public MediaPlayer, public AudioOutput {
 
 // Plays `lesson` once in `mode` with `count`, from the double-click on its
 // playlist entry until the engine stops it at the end (or `limit` passes),
-// recording the rig's sink throughout and for `tailMs` after the stop.
+// recording the rig's sink throughout and for `tail` after the stop, the
+// recorder asking for `sinkLatencyMs` (see PulseRig::StartRecording).
 inline LessonHeard PlayLessonThroughRig(
     PulseRig& rig, const ToneLesson& lesson, const std::string& mode, const std::string& count,
-    std::chrono::milliseconds limit,
+    std::chrono::milliseconds limit, int sinkLatencyMs = 10,
     std::chrono::milliseconds tail = std::chrono::milliseconds(300)) {
     TempDir dir;
     MakeToneMp3(dir.File("lesson.mp3"), lesson.Segments());
@@ -82,7 +83,7 @@ inline LessonHeard PlayLessonThroughRig(
     player.Fields().repeatCountText = count;
     player.AddPlaylistEntry(dir.File("lesson.mp3"));
 
-    rig.StartRecording();
+    rig.StartRecording(sinkLatencyMs);
     player.PlaylistRowDoubleClicked(0);
     // Starting a track stops the player first; only the stop at its end counts.
     media.stops = 0;

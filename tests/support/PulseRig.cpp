@@ -174,15 +174,15 @@ void PulseRig::UseForThisProcess() const {
     ::setenv("PULSE_SERVER", ServerAddress().c_str(), 1);
 }
 
-void PulseRig::StartRecording() {
+void PulseRig::StartRecording(int latencyMs) {
     StopRecorder();
     const std::string path = dir_.File("monitor.raw");
     std::vector<std::string> environment = CleanEnvironment();
     environment.push_back("HOME=" + dir_.Path() + "/home");
-    recorder_ = Spawn(
-        {"parec", "--server=" + ServerAddress(), "--device=rig.monitor", "--raw", "--format=s16le",
-         "--rate=" + std::to_string(kSampleRate), "--channels=1", "--latency-msec=10"},
-        environment, path, dir_.File("recorder.log"));
+    recorder_ = Spawn({"parec", "--server=" + ServerAddress(), "--device=rig.monitor", "--raw",
+                       "--format=s16le", "--rate=" + std::to_string(kSampleRate), "--channels=1",
+                       "--latency-msec=" + std::to_string(latencyMs)},
+                      environment, path, dir_.File("recorder.log"));
     if (recorder_ < 0) {
         throw std::runtime_error("parec cannot be started (is pulseaudio-utils installed?)");
     }

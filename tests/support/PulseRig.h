@@ -47,7 +47,13 @@ class PulseRig {
     // Starts recording the sink's monitor (mono, kSampleRate) and returns once
     // the first samples have arrived. Throws std::runtime_error when the
     // recorder cannot start.
-    void StartRecording();
+    //
+    // The recorder asks for `latencyMs`, and the null sink runs with the
+    // smallest latency any of its clients asks for: 10 ms is a sink kept
+    // short by a low-latency client, as on a desktop where one runs; 100 ms
+    // or more leaves the sink to what the player's own stream asks (mpv's
+    // 100 ms buffer gives about 50 ms).
+    void StartRecording(int latencyMs = 10);
 
     // Stops the recorder and returns everything it recorded since
     // StartRecording.

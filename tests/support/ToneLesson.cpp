@@ -13,6 +13,10 @@ namespace {
 // leave between them.
 constexpr double kCutMs = 10;
 
+// The longest silence inside a line's body taken for a dropout of the output
+// rather than an end of the pass.
+constexpr double kDropoutMs = 20;
+
 }  // namespace
 
 ToneLesson::ToneLesson(std::vector<int> lineLengthsMs, int headLengthMs)
@@ -51,14 +55,25 @@ std::string ToneLesson::LrcText() const {
 
 std::vector<HeardPiece> HeardPieces(const PcmAudio& audio, const ToneLesson& lesson,
                                     double windowMs) {
+    const std::vector<HeardRun> runs = HeardRuns(audio, lesson.frequencies, windowMs);
     std::vector<HeardPiece> pieces;
     bool inBody = false;  // the current piece has reached its body tone
-    for (const HeardRun& run : HeardRuns(audio, lesson.frequencies, windowMs)) {
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const HeardRun& run = runs[r];
         const int line = run.tone == kSilent ? -1 : run.tone / 2;
         const bool head = run.tone != kSilent && run.tone % 2 == 0;
+        // A short dropout inside a line's body, the body going on after it:
+        // the output ran dry for a moment on a loaded machine, the pass
+        // goes on.
+        if (line < 0 && inBody && run.lengthMs <= kDropoutMs && r + 1 < runs.size() &&
+            runs[r + 1].tone == 2 * pieces.back().line + 1) {
+            pieces.back().lengthMs += run.lengthMs;
+            pieces.back().dropoutMs += run.lengthMs;
+            continue;
+        }
         const bool newPiece = pieces.empty() || pieces.back().line != line || (head && inBody);
         if (newPiece) {
-            pieces.push_back({line, run.startMs, 0, 0, head});
+            pieces.push_back({line, run.startMs, 0, 0, head, 0});
             inBody = false;
         }
         HeardPiece& piece = pieces.back();

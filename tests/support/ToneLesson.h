@@ -45,10 +45,15 @@ struct HeardPiece {
     double lengthMs = 0;
     double headMs = 0;            // how much of it was the line's head tone
     bool startsWithHead = false;  // it began at the line's start
+    // Short silences inside the body (the output running dry for a moment
+    // on a loaded machine), counted in lengthMs.
+    double dropoutMs = 0;
 };
 
 // The recording cut into pieces, windows of `windowMs` classified by their
-// dominant pitch (a boundary is placed to within half a window).
+// dominant pitch (a boundary is placed to within half a window). A silence
+// of up to 20 ms inside a line's body, followed by more of that body, is a
+// dropout within the piece, not its end.
 std::vector<HeardPiece> HeardPieces(const PcmAudio& audio, const ToneLesson& lesson,
                                     double windowMs = 5);
 

@@ -55,17 +55,7 @@ struct HeardCase {
     double edgeToleranceMs;
 };
 
-std::string Name(const testing::TestParamInfo<HeardCase>& info) {
-    return info.param.name;
-}
-
-class Heard : public testing::TestWithParam<HeardCase> {};
-
-TEST_P(Heard, EveryPassAsChosen) {
-    const HeardCase& c = GetParam();
-    EnsureApplication();
-    test::PulseRig rig;  // throws, and so fails, when the server cannot start
-    rig.UseForThisProcess();
+void CheckHeard(test::PulseRig& rig, const HeardCase& c) {
     const test::ToneLesson lesson(std::vector<int>(kLines, kLineMs), kHeadMs);
     const test::LessonHeard heard =
         test::PlayLessonThroughRig(rig, lesson, c.mode, c.count, std::chrono::seconds(60));
@@ -79,7 +69,8 @@ TEST_P(Heard, EveryPassAsChosen) {
             (piece.line < 0 ? std::string("silence") : "line " + std::to_string(piece.line + 1)) +
             " at " + std::to_string(static_cast<int>(piece.startMs)) + " for " +
             std::to_string(static_cast<int>(piece.lengthMs)) + " (head " +
-            std::to_string(static_cast<int>(piece.headMs)) + ")\n";
+            std::to_string(static_cast<int>(piece.headMs)) + ", dropouts " +
+            std::to_string(static_cast<int>(piece.dropoutMs)) + ")\n";
     }
     SCOPED_TRACE("heard:\n" + listing);
 
@@ -162,28 +153,27 @@ TEST_P(Heard, EveryPassAsChosen) {
 // Tolerances: a boundary is placed to within half of a 5 ms window at each
 // end, and the machine may be loaded (the tests run two at a time under
 // sanitizers).
-INSTANTIATE_TEST_SUITE_P(
-    ThroughPulseAudio, Heard,
-    testing::Values(
-        // Every line three times, the last one included; no piece of the next
-        // line at the jumps back.
-        HeardCase{"DefaultCountThree", "默认", "3", {"hhh", "hhh", "hhh", "hhh", "hhh"}, 10, 15},
-        // The first pass heard, the second silent from its start to its end.
-        HeardCase{"FollowReadingAllCountTwo",
-                  "静音跟读(全部)",
-                  "2",
-                  {"hm", "hm", "hm", "hm", "hm"},
-                  20,
-                  20},
-        // Odd lines silent, even lines heard, twice each; the mute and the
-        // sound change at the line's edge without a seek.
-        HeardCase{"SilentOddLinesCountTwo",
-                  "静音(奇数行)2",
-                  "2",
-                  {"mm", "hh", "mm", "hh", "mm"},
-                  20,
-                  20}),
-    Name);
+const HeardCase kCases[] = {
+    // Every line three times, the last one included; no piece of the next
+    // line at the jumps back.
+    {"默认 3", "默认", "3", {"hhh", "hhh", "hhh", "hhh", "hhh"}, 10, 15},
+    // The first pass heard, the second silent from its start to its end.
+    {"静音跟读(全部) 2", "静音跟读(全部)", "2", {"hm", "hm", "hm", "hm", "hm"}, 20, 20},
+    // Odd lines silent, even lines heard, twice each; the mute and the sound
+    // change at the line's edge without a seek.
+    {"静音(奇数行)2 2", "静音(奇数行)2", "2", {"mm", "hh", "mm", "hh", "mm"}, 20, 20},
+};
+
+// One after another in one process, so that only one lesson plays at a time.
+TEST(Heard, EveryPassAsChosenThroughPulseAudio) {
+    EnsureApplication();
+    test::PulseRig rig;  // throws, and so fails, when the server cannot start
+    rig.UseForThisProcess();
+    for (const HeardCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CheckHeard(rig, c);
+    }
+}
 
 }  // namespace
 }  // namespace vorlan
