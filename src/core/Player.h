@@ -128,6 +128,8 @@ class Player {
     bool SavePlaylist(std::string* error = nullptr);
     // Reads the playlist file. A file there that is not a playlist leaves the
     // playlist as it was and is kept: it is moved aside before the next save.
+    // With no file at all (the first start on this data folder) the list
+    // starts with the FirstRunLesson, highlighted, and the hint to play it.
     void LoadPlaylist();
     // Run once at start-up, by the instance that holds the data folder (so
     // that no other instance's save is cut short): removes the temporary

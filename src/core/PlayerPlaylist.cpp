@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/Player.h"
+#include "core/playlist/FirstRunLesson.h"
 #include "core/playlist/FolderListing.h"
 #include "core/playlist/PlayableFile.h"
 #include "core/playlist/PlaylistFile.h"
@@ -50,6 +51,18 @@ void Player::LoadPlaylist() {
     }
     foreignPlaylistReason_.clear();
     if (read.status != PlaylistFileRead::Status::Read) {
+        // No playlist file at all: the very first start on this data folder.
+        // The list starts with the demonstration lesson, highlighted, so that
+        // there is something to play at once.
+        struct stat st {};
+        const std::string& lesson = FirstRunLesson();
+        if (!lesson.empty() && playlist_.Count() == 0 &&
+            ::lstat(PlaylistFilePath().c_str(), &st) != 0 && errno == ENOENT &&
+            ::stat(lesson.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            AddPlaylistEntry(lesson);
+            SelectPlaylistRow(0);
+            host_.ShowBalloonTip(kPlaylistTip, Control::PlaylistBox, 35, 150);
+        }
         return;
     }
     playlist_.Clear();

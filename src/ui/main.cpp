@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "core/playlist/FirstRunLesson.h"
 #include "platform/DataFolder.h"
+#include "platform/DemoLesson.h"
 #include "platform/MpvMediaPlayer.h"
 #include "platform/SingleInstance.h"
 #include "platform/X11GlobalHotkeys.h"
@@ -93,8 +95,16 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     std::vector<std::string> args(argv + 1, argv + argc);
-    const std::string dataDir =
-        vorlan::ResolveDataFolder(args, QCoreApplication::applicationDirPath().toStdString());
+    const std::size_t argumentCount = args.size();
+    const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
+    const std::string dataDir = vorlan::ResolveDataFolder(args, programFolder);
+    // The demonstration lesson greets a learner's first start in the usual
+    // data folder; a folder named with --data-dir or VORLAN_DATA_DIR was set
+    // up on purpose and starts empty.
+    const char* dataDirVariable = std::getenv("VORLAN_DATA_DIR");
+    if (args.size() == argumentCount && (dataDirVariable == nullptr || *dataDirVariable == 0)) {
+        vorlan::SetFirstRunLesson(vorlan::FindDemoLesson(programFolder));
+    }
     const std::string audioOutput = TakeAudioOutput(args);
 
     vorlan::MpvPlayerOptions mediaOptions;
