@@ -1,28 +1,40 @@
 // The CPU the whole program takes while it plays a lesson, for a subtitle file
-// of 20 lines and one of 200,000 lines. The real window (a display is needed;
-// scripts/bench starts one) plays over the real libmpv (null output, real
-// time) in the play order "顺序播放". The lesson is a 10 s tone-coded track;
-// both subtitle files carry the same 20 lines half a second apart inside it,
-// and the large one 199,980 more lines after the audio's end, so that the two
-// runs play the same lines and differ only in the number of rows.
+// of 20 lines and one of 200,000 lines, and for 20 lines shown one at a time
+// in the lyrics window; beside it, the `mpv` command playing the same file.
+// The real window (a display is needed; scripts/bench starts one) plays over
+// the real libmpv (null output, real time) in the play order "顺序播放". The
+// lesson is a 10 s tone-coded track; both subtitle files carry the same 20
+// lines half a second apart inside it, and the large one 199,980 more lines
+// after the audio's end, so that the runs play the same lines and differ only
+// in the number of rows.
 //   load_ms: how long the track took to start (opening and loading);
 //   cpu_playing_percent: the process's CPU time (all threads, mpv's
 //     included) as a percentage of one core, median of one-second samples
 //     from 2 s to 9 s of playback;
 //   cpu_after_end_percent: the same from 12 s to 15 s, once the track has
-//     ended.
-// The two figures should be within a few percent of each other for the two
+//     ended;
+//   rss_mb: the process's resident memory at 9 s;
+//   cpu_playing_whole_percent: the CPU share from 2 s to 9 s as a whole;
+//   mpv_cpu_playing_percent, mpv_rss_mb: the same for `mpv --ao=null` on the
+//     same file (0 when the command is not installed);
+//   cpu_ratio_to_mpv: cpu_playing_whole_percent / mpv_cpu_playing_percent.
+// The figures should be within a few percent of each other for the two
 // files: nothing done per tick or per status update may depend on the rows.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <QEventLoop>
+#include <QProcess>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,6 +66,71 @@ double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The CPU seconds and the resident memory (MB) of process `pid` (0: this
+// one), from /proc; zeros when it cannot be read.
+struct ProcessUse {
+    double cpuSeconds = 0;
+    double rssMb = 0;
+};
+
+ProcessUse UseOf(long long pid) {
+    ProcessUse use;
+    const std::string folder = pid == 0 ? "/proc/self" : "/proc/" + std::to_string(pid);
+    std::ifstream stat(folder + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields after the command name in parentheses: state is field 3, utime
+    // and stime fields 14 and 15.
+    const std::size_t close = text.rfind(')');
+    if (close != std::string::npos) {
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        double ticks = 0;
+        for (int n = 3; n <= 15 && fields >> field; ++n) {
+            if (n == 14 || n == 15) {
+                ticks += std::stod(field);
+            }
+        }
+        use.cpuSeconds = ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    std::ifstream status(folder + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            use.rssMb = std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+    return use;
+}
+
+// The `mpv` command playing `track` with the null output and nothing loaded
+// beside it (no subtitle file): its CPU share from 2 s to 9 s as a whole
+// (the kernel counts its time in steps of 10 ms, too coarse for one-second
+// samples), and its memory at 9 s. Zeros when the command cannot be started.
+struct MpvUse {
+    double cpuPercent = 0;
+    double rssMb = 0;
+};
+
+MpvUse MpvPlaying(const std::string& track) {
+    QProcess mpv;
+    mpv.start(QStringLiteral("mpv"),
+              {QStringLiteral("--no-config"), QStringLiteral("--really-quiet"),
+               QStringLiteral("--no-video"), QStringLiteral("--ao=null"),
+               QStringLiteral("--sub-auto=no"), QStringLiteral("--audio-file-auto=no"),
+               QStringLiteral("--cover-art-auto=no"), QString::fromStdString(track)});
+    if (!mpv.waitForStarted(5000)) {
+        return {};
+    }
+    const long long pid = mpv.processId();
+    QThread::sleep(2);
+    const ProcessUse atTwo = UseOf(pid);
+    QThread::sleep(7);
+    const ProcessUse atNine = UseOf(pid);
+    mpv.kill();
+    mpv.waitForFinished(5000);
+    return {100.0 * (atNine.cpuSeconds - atTwo.cpuSeconds) / 7.0, atNine.rssMb};
 }
 
 std::string Tag(long long ms) {
@@ -94,6 +171,7 @@ void BM_WindowPlaying(benchmark::State& state) {
         }
         window.show();
         window.GetPlayer().ChoosePlayMode(vorlan::PlayMode::InOrder);
+        window.GetPlayer().SetSingleLineCheck(state.range(1) != 0);
         QApplication::processEvents();
 
         const Clock::time_point opening = Clock::now();
@@ -103,6 +181,9 @@ void BM_WindowPlaying(benchmark::State& state) {
         bool played = false;
         std::vector<double> playing;
         std::vector<double> afterEnd;
+        double rssMb = 0;
+        double cpuAtTwo = 0;
+        double cpuAtNine = 0;
         double lastCpu = CpuSeconds();
         int second = 0;
         QEventLoop loop;
@@ -114,6 +195,13 @@ void BM_WindowPlaying(benchmark::State& state) {
             lastCpu = cpu;
             ++second;
             played = played || window.GetPlayer().Table().CurrentRow() > 0;
+            if (second == 2) {
+                cpuAtTwo = cpu;
+            }
+            if (second == 9) {
+                cpuAtNine = cpu;
+                rssMb = UseOf(0).rssMb;
+            }
             if (second > 2 && second <= 9) {
                 playing.push_back(percent);
             } else if (second > 12) {
@@ -135,11 +223,22 @@ void BM_WindowPlaying(benchmark::State& state) {
             std::chrono::duration<double, std::milli>(start - opening).count();
         state.counters["cpu_playing_percent"] = Median(playing);
         state.counters["cpu_after_end_percent"] = Median(afterEnd);
+        state.counters["rss_mb"] = rssMb;
+        const MpvUse mpv = MpvPlaying(track);
+        state.counters["mpv_cpu_playing_percent"] = mpv.cpuPercent;
+        state.counters["mpv_rss_mb"] = mpv.rssMb;
+        // Like with like: this process's share over the same 7 s as a whole.
+        const double wholePercent = 100.0 * (cpuAtNine - cpuAtTwo) / 7.0;
+        state.counters["cpu_playing_whole_percent"] = wholePercent;
+        state.counters["cpu_ratio_to_mpv"] = mpv.cpuPercent > 0 ? wholePercent / mpv.cpuPercent : 0;
     }
 }
+// Arguments: the number of subtitle lines; 1 to show them one at a time in
+// the lyrics window.
 BENCHMARK(BM_WindowPlaying)
-    ->Arg(20)
-    ->Arg(200'000)
+    ->Args({20, 0})
+    ->Args({200'000, 0})
+    ->Args({20, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
