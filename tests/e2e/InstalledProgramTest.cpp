@@ -78,6 +78,20 @@ qlonglong PositionMs(const QDBusConnection& bus) {
     return Property(bus, "Position").toLongLong() / 1000;
 }
 
+// The main window of the program `pid`, by its title; empty while it has
+// none. (xdotool's name search also matches the program's other windows.)
+QString MainWindowOf(qint64 pid) {
+    const QStringList windows =
+        Output("xdotool", {"search", "--pid", QString::number(pid), "."}).split('\n');
+    for (const QString& window : windows) {
+        if (Output("xdotool", {"getwindowname", window})
+                .startsWith(QStringLiteral("Vorlan英语专用播放器"))) {
+            return window;
+        }
+    }
+    return {};
+}
+
 std::vector<std::string> Names(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code ec;
@@ -142,13 +156,8 @@ class InstalledProgramTest : public QObject {
         first.setProcessChannelMode(QProcess::ForwardedChannels);
         first.start(program, {"--audio-output", "null"});
         QTRY_COMPARE_WITH_TIMEOUT(PlaybackStatus(client), QStringLiteral("Stopped"), kWaitMs);
-        const QString pid = QString::number(first.processId());
         QString window;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !(window = Output("xdotool", {"search", "--pid", pid, "--name", "英语专用播放器"}))
-                 .isEmpty(),
-            kWaitMs);
-        window = window.section('\n', 0, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = MainWindowOf(first.processId())).isEmpty(), kWaitMs);
 
         // The lesson waits in the first row of the playlist: a double click
         // plays it.
