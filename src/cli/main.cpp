@@ -10,7 +10,8 @@ void PrintUsage() {
         "usage: vorlan-cli lrc FILE\n"
         "       vorlan-cli correct FILE OFFSET\n"
         "       vorlan-cli simulate FILE --length-ms N [--mode TEXT] [--count TEXT] [--pairs]\n"
-        "                           [--tick-ms T] [--max-ticks K] [--sleep] [--at TICK:ACTION]...\n",
+        "                           [--tick-ms T] [--max-ticks K] [--sleep]\n"
+        "                           [--at TICK:ACTION]...\n",
         stderr);
 }
 }  // namespace
