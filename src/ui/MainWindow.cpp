@@ -18,6 +18,7 @@
 #include <QSlider>
 #include <QUrl>
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <optional>
 
@@ -418,7 +419,11 @@ void MainWindow::BuildMenus() {
 
 template <typename Operation>
 void MainWindow::Call(Operation operation) {
-    operation();
+    try {
+        operation();
+    } catch (const std::exception& error) {
+        ShowFailure(error.what());
+    }
     Refresh();
     // Whatever the handler changed, the engine's next decision may differ.
     WakePlaybackTimer();
@@ -542,9 +547,9 @@ bool MainWindow::Start(const std::vector<std::string>& handOver) {
     // save be removed: a second instance never touches the first one's files.
     // What the learner must know about the folder joins the hotkeys' tip.
     const std::string folderNotes = player_.TidyDataFolder();
-    ShowRefusedHotkeys(refusedHotkeys.empty() || folderNotes.empty()
-                           ? refusedHotkeys + folderNotes
-                           : refusedHotkeys + "\r\n" + folderNotes);
+    ShowStartupNotes(refusedHotkeys.empty() || folderNotes.empty()
+                         ? refusedHotkeys + folderNotes
+                         : refusedHotkeys + "\r\n" + folderNotes);
     return true;
 }
 
@@ -555,14 +560,19 @@ void MainWindow::CreateDataFolders() {
     }
 }
 
-void MainWindow::ShowRefusedHotkeys(const std::string& line) {
-    if (line.empty()) {
+void MainWindow::ShowStartupNotes(const std::string& notes) {
+    if (notes.empty()) {
         return;
     }
     // Once the window stands on the screen, below the top bar.
-    QTimer::singleShot(800, this, [this, text = ToDisplayText(line)] {
+    QTimer::singleShot(800, this, [this, text = ToDisplayText(notes)] {
         balloonTip_->ShowAt(text, mapToGlobal(subtitleBox_->pos() + QPoint(35, 32)));
     });
+}
+
+void MainWindow::ShowFailure(const char* reason) {
+    balloonTip_->ShowAt(ToDisplayText(std::string("操作失败：") + reason),
+                        mapToGlobal(subtitleBox_->pos() + QPoint(35, 32)));
 }
 
 void MainWindow::OnHotkey(int id) {
@@ -713,7 +723,11 @@ void MainWindow::RunPlaybackTimer() {
 }
 
 void MainWindow::PlaybackTick() {
-    player_.PlaybackTick();
+    try {
+        player_.PlaybackTick();
+    } catch (const std::exception& error) {
+        ShowFailure(error.what());
+    }
     Refresh();
     const std::int64_t sleepMs = player_.TickSleepMs();
     if (player_.State().playbackTimerPeriod <= 0 || sleepMs == Player::kSleepUntilWoken ||

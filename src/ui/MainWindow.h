@@ -104,9 +104,12 @@ class MainWindow : public QWidget {
     void BuildControls();
     void BuildMenus();
     void ConnectHandlers();
-    // Calls `operation` on the Player and shows what it changed.
+    // Calls `operation` on the Player and shows what it changed. A failure
+    // that escapes the operation is told to the learner; it never ends the
+    // program, which would lose unsaved notes.
     template <typename Operation>
     void Call(Operation operation);
+    void ShowFailure(const char* reason);
     // Shows what the Player changed since the last refresh, and only that.
     void Refresh();
     void ShowCurrentRow();
@@ -134,7 +137,9 @@ class MainWindow : public QWidget {
     void OpenHomePages();
     void HideIntoTray();
     void RestoreFromTray();
-    void ShowRefusedHotkeys(const std::string& line);
+    // What the learner must know from the start-up (keys held elsewhere, the
+    // data folder), once the window stands on the screen.
+    void ShowStartupNotes(const std::string& notes);
 
     std::string dataDir_;
     std::string settingsPath_;
