@@ -120,8 +120,10 @@ class ColourPickerTest : public QObject {
         // The sixth swatch is light yellow: RGB (255, 255, 224), 0x00E0FFFF.
         ClickRow(*colours, 5);
         QTRY_VERIFY(!colours->isVisible());
+        // The choice is saved once the popup has delivered it, which on a busy
+        // machine may come a little after the popup hid.
         for (const QString& key : pick->changedKeys) {
-            QCOMPARE_EQ(Setting(f, "字幕列表颜色配置", key.toUtf8()), std::string("14745599"));
+            QTRY_COMPARE_EQ(Setting(f, "字幕列表颜色配置", key.toUtf8()), std::string("14745599"));
         }
         for (const QString& key : pick->untouchedKeys) {
             QCOMPARE_EQ(Setting(f, "字幕列表颜色配置", key.toUtf8()), std::string("(missing)"));
@@ -171,7 +173,8 @@ class ColourPickerTest : public QObject {
         });
         answer.start(20);
         ClickRow(*colours, colours->model()->rowCount() - 1);
-        QTRY_VERIFY(!answer.isActive());
+        // The dialog may take seconds to open under a sanitizer on a busy machine.
+        QTRY_VERIFY_WITH_TIMEOUT(!answer.isActive(), 30000);
         QVERIFY(pickerShownDuringDialog);
         // RGB (0x12, 0x34, 0x56) is 0x00563412.
         for (const QString& key : pick->changedKeys) {
