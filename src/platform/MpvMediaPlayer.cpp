@@ -43,6 +43,17 @@ constexpr double kSnapMs = 100;
 
 constexpr const char* kPassMessage = "vorlan-pass";
 
+// The PulseAudio stream's target buffer, in ms (mpv's default is 100). The
+// server's sink then runs about half of it ahead of what is heard: after a
+// seek's flush about that much of the new pass is lost at its start, and a
+// cut or a mute reaches the listener about that much late. Measured on a
+// null sink, the machine loaded: at 100 ms, 45 to 55 ms of each repeated
+// pass lost, up to 35 ms (70 under heavy load) of the next line heard and
+// mutes 20 to 30 ms late; at 40 ms, 10 to 20 ms lost, up to 25 ms of the
+// next line and mutes 10 to 15 ms late, with no more underruns than at 100;
+// at 30 ms, underruns of 15 ms now and then; at 20 ms, of a second and more.
+constexpr const char* kPulseBufferMs = "40";
+
 // Through a sound server, what the engine does on reading a position is heard
 // a little later: it acts on the tick after the one that saw a line's end,
 // and a cut or a mute goes through mpv's core to the server and back (1 to
@@ -88,6 +99,7 @@ MpvMediaPlayer::MpvMediaPlayer(const MpvPlayerOptions& options)
         {"hr-seek", "yes"},
         {"hr-seek-demuxer-offset", kDemuxerOffset},
         {"audio-client-name", "vorlan"},
+        {"pulse-buffer", kPulseBufferMs},
         // The player reads the subtitles itself; mpv must not load the lesson's
         // .lrc (a huge one took seconds and hundreds of MB), other files beside
         // it, or the entries of a playlist hidden in a lesson file.

@@ -74,7 +74,8 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     // AudioOutput. The output's gain is the device value's share of full
     // scale, as a wave-out level is; mpv's volume scale is cubic, so the
     // share's cube root is what mpv is given. A mute or an unmute is heard
-    // within a few ms with PulseAudio (the stream's own mute), after the
+    // within the sink's latency with PulseAudio (the stream's own mute; 10
+    // to 15 ms with the small stream buffer the player asks for), after the
     // output's buffer with other outputs.
     void SetWaveVolume(std::uint32_t deviceValue) override;
     void MuteOutput() override;
@@ -162,7 +163,7 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     double volume_ = -1;  // the volume last given to mpv; -1 before the first
     int muted_ = -1;      // the mute state asked for; -1 before the first
     // Muting. mpv's own mute acts where its output takes the samples, so it
-    // is heard only after the output's buffer (about 100 ms with
+    // is heard only after the output's buffer (some 40 ms and more with
     // PulseAudio). A PulseAudio stream's own mute acts in the server, on
     // every sample not yet played: with that output it carries the mute, and
     // mpv's stays off.

@@ -51,8 +51,8 @@ class PulseRig {
     // The recorder asks for `latencyMs`, and the null sink runs with the
     // smallest latency any of its clients asks for: 10 ms is a sink kept
     // short by a low-latency client, as on a desktop where one runs; 100 ms
-    // or more leaves the sink to what the player's own stream asks (mpv's
-    // 100 ms buffer gives about 50 ms).
+    // or more leaves the sink to what the player's own stream asks (about
+    // half its buffer: some 20 ms for the player's 40 ms).
     void StartRecording(int latencyMs = 10);
 
     // Stops the recorder and returns everything it recorded since
