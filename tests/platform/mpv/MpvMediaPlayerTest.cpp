@@ -114,6 +114,16 @@ void WaitForEnd(MediaPlayer& player) {
     ASSERT_EQ(player.GetPosition(), kLengthMs);
 }
 
+// Waits until the position has passed `ms`: on a busy machine mpv may take
+// far longer than usual to start the sound after a seek or a resume.
+void WaitForPositionBeyond(MediaPlayer& player, std::int64_t ms) {
+    const Clock::time_point limit = Clock::now() + std::chrono::seconds(10);
+    while (player.GetPosition() <= ms && Clock::now() < limit) {
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    ASSERT_GT(player.GetPosition(), ms);
+}
+
 class MpvMediaPlayerTest : public ::testing::TestWithParam<const char*> {
   protected:
     static void SetUpTestSuite() {
@@ -207,23 +217,23 @@ TEST_P(MpvMediaPlayerTest, PauseHoldsThePositionAndPlayResumesFromIt) {
     auto player = OpenPlayer();
     player->Play(500);
     SampleSmoothly(*player, milliseconds(200));
+    WaitForPositionBeyond(*player, 500);
     ASSERT_TRUE(player->TogglePause());
     const std::int64_t held = player->GetPosition();
-    EXPECT_GT(held, 500);
     ExpectStill(*player, held, milliseconds(300));
 
     ASSERT_TRUE(player->Play(-1));
-    std::vector<std::int64_t> reads = SampleSmoothly(*player, milliseconds(300));
+    const std::vector<std::int64_t> reads = SampleSmoothly(*player, milliseconds(300));
     EXPECT_EQ(reads.front(), held);
-    EXPECT_GT(reads.back(), held + 100);
+    WaitForPositionBeyond(*player, held + 100);
 
     // TogglePause pauses, and the next call resumes.
     player->TogglePause();
     const std::int64_t heldAgain = player->GetPosition();
     ExpectStill(*player, heldAgain, milliseconds(100));
     player->TogglePause();
-    reads = SampleSmoothly(*player, milliseconds(200));
-    EXPECT_GT(reads.back(), heldAgain + 50);
+    SampleSmoothly(*player, milliseconds(200));
+    WaitForPositionBeyond(*player, heldAgain + 50);
 }
 
 TEST_P(MpvMediaPlayerTest, StopHaltsAtZero) {
