@@ -9,11 +9,9 @@
 //     first 30 s;
 //   ticks_per_second: how often the tick really ran.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QTimer>
-#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -23,6 +21,7 @@
 #include "core/text/Text.h"
 #include "platform/MpvMediaPlayer.h"
 #include "support/FakeServices.h"
+#include "support/Figures.h"
 #include "support/TempDir.h"
 #include "support/ToneAudio.h"
 
@@ -35,22 +34,6 @@ constexpr int kLineMs = 2000;
 // The last line's tone runs half a second past 60 s, so that its end (the
 // length in whole seconds) lies inside the media.
 constexpr int kLastSegmentMs = 2500;
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // Passes every call to the real player; at each jump back, notes how far
 // playback stands past the current line's end.
@@ -132,13 +115,13 @@ void BM_EngineOverrun(benchmark::State& state) {
         });
 
         std::vector<double> cpuPercent;
-        double lastCpu = CpuSeconds();
+        double lastCpu = vorlan::test::ProcessCpuSeconds();
         Clock::time_point lastWall = Clock::now();
         const Clock::time_point start = lastWall;
         QTimer cpuTimer;
         cpuTimer.setInterval(1000);
         QObject::connect(&cpuTimer, &QTimer::timeout, [&] {
-            const double cpu = CpuSeconds();
+            const double cpu = vorlan::test::ProcessCpuSeconds();
             const Clock::time_point wall = Clock::now();
             if (cpuPercent.size() < 30) {
                 cpuPercent.push_back(100.0 * (cpu - lastCpu) /
@@ -153,13 +136,10 @@ void BM_EngineOverrun(benchmark::State& state) {
         QCoreApplication::exec();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
-        state.counters["overrun_median_ms"] = Median(output.overrunsMs);
-        state.counters["overrun_worst_ms"] =
-            output.overrunsMs.empty()
-                ? 0
-                : *std::max_element(output.overrunsMs.begin(), output.overrunsMs.end());
+        state.counters["overrun_median_ms"] = vorlan::test::Median(output.overrunsMs);
+        state.counters["overrun_worst_ms"] = vorlan::test::Largest(output.overrunsMs);
         state.counters["jumps"] = static_cast<double>(output.overrunsMs.size());
-        state.counters["cpu_median_percent"] = Median(cpuPercent);
+        state.counters["cpu_median_percent"] = vorlan::test::Median(cpuPercent);
         state.counters["ticks_per_second"] = static_cast<double>(ticks) / seconds;
     }
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Figures.h"
 #include "support/LessonThroughRig.h"
 #include "support/PulseRig.h"
 #include "support/ToneLesson.h"

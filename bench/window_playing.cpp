@@ -21,7 +21,6 @@
 // The figures should be within a few percent of each other for the two
 // files: nothing done per tick or per status update may depend on the rows.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <unistd.h>
 #include <QApplication>
@@ -29,7 +28,6 @@
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -40,6 +38,7 @@
 
 #include "platform/MpvMediaPlayer.h"
 #include "support/FakeServices.h"
+#include "support/Figures.h"
 #include "support/TempDir.h"
 #include "support/ToneAudio.h"
 #include "ui/MainWindow.h"
@@ -51,22 +50,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kLinesInAudio = 20;
 constexpr int kLineMs = 500;
 constexpr int kSamplingEndS = 15;
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // The CPU seconds and the resident memory (MB) of process `pid` (0: this
 // one), from /proc; zeros when it cannot be read.
@@ -184,13 +167,13 @@ void BM_WindowPlaying(benchmark::State& state) {
         double rssMb = 0;
         double cpuAtTwo = 0;
         double cpuAtNine = 0;
-        double lastCpu = CpuSeconds();
+        double lastCpu = vorlan::test::ProcessCpuSeconds();
         int second = 0;
         QEventLoop loop;
         QTimer sampler;
         sampler.setInterval(1000);
         QObject::connect(&sampler, &QTimer::timeout, [&] {
-            const double cpu = CpuSeconds();
+            const double cpu = vorlan::test::ProcessCpuSeconds();
             const double percent = 100.0 * (cpu - lastCpu);
             lastCpu = cpu;
             ++second;
@@ -221,8 +204,8 @@ void BM_WindowPlaying(benchmark::State& state) {
 
         state.counters["load_ms"] =
             std::chrono::duration<double, std::milli>(start - opening).count();
-        state.counters["cpu_playing_percent"] = Median(playing);
-        state.counters["cpu_after_end_percent"] = Median(afterEnd);
+        state.counters["cpu_playing_percent"] = vorlan::test::Median(playing);
+        state.counters["cpu_after_end_percent"] = vorlan::test::Median(afterEnd);
         state.counters["rss_mb"] = rssMb;
         const MpvUse mpv = MpvPlaying(track);
         state.counters["mpv_cpu_playing_percent"] = mpv.cpuPercent;

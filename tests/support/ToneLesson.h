@@ -70,8 +70,4 @@ struct HeardJumpBack {
 };
 std::vector<HeardJumpBack> HeardJumpsBack(const std::vector<HeardPiece>& pieces);
 
-// Summaries of a list of values: its median and its largest (0 when empty).
-double Median(std::vector<double> values);
-double Largest(const std::vector<double>& values);
-
 }  // namespace vorlan::test
