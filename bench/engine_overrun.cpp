@@ -22,6 +22,7 @@
 #include "platform/MpvMediaPlayer.h"
 #include "support/FakeServices.h"
 #include "support/Figures.h"
+#include "support/PassThroughMedia.h"
 #include "support/TempDir.h"
 #include "support/ToneAudio.h"
 
@@ -37,36 +38,25 @@ constexpr int kLastSegmentMs = 2500;
 
 // Passes every call to the real player; at each jump back, notes how far
 // playback stands past the current line's end.
-class MeasuringOutput : public vorlan::MediaPlayer, public vorlan::AudioOutput {
+class MeasuringOutput : public vorlan::test::PassThroughMedia {
   public:
-    explicit MeasuringOutput(vorlan::MpvMediaPlayer& mpv) : mpv_(mpv) {}
+    explicit MeasuringOutput(vorlan::MpvMediaPlayer& mpv) : PassThroughMedia(mpv) {}
 
     const vorlan::Player* player = nullptr;  // set once measuring starts
     bool stopped = false;
     std::vector<double> overrunsMs;
 
-    bool OpenFile(const std::string& path) override { return mpv_.OpenFile(path); }
-    bool Close() override { return mpv_.Close(); }
-    std::int64_t GetPosition() override { return mpv_.GetPosition(); }
-    std::int64_t GetLength() override { return mpv_.GetLength(); }
-    bool IsAtEnd() override { return mpv_.IsAtEnd(); }
     bool Play(std::int64_t ms) override {
         if (player != nullptr && ms >= 0) {
-            overrunsMs.push_back(static_cast<double>(mpv_.GetPosition()) -
+            overrunsMs.push_back(static_cast<double>(GetPosition()) -
                                  vorlan::TextToNumber(player->State().lineEndText));
         }
-        return mpv_.Play(ms);
+        return PassThroughMedia::Play(ms);
     }
-    bool TogglePause() override { return mpv_.TogglePause(); }
     bool Stop() override {
         stopped = player != nullptr;
-        return mpv_.Stop();
+        return PassThroughMedia::Stop();
     }
-    void SetWaveVolume(std::uint32_t deviceValue) override { mpv_.SetWaveVolume(deviceValue); }
-    void MuteOutput() override { mpv_.MuteOutput(); }
-
-  private:
-    vorlan::MpvMediaPlayer& mpv_;
 };
 
 std::string MakeTrack(const vorlan::test::TempDir& dir) {

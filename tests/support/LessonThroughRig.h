@@ -17,6 +17,7 @@
 #include "core/Player.h"
 #include "platform/MpvMediaPlayer.h"
 #include "support/FakeServices.h"
+#include "support/PassThroughMedia.h"
 #include "support/PulseRig.h"
 #include "support/TempDir.h"
 #include "support/ToneLesson.h"
@@ -31,32 +32,21 @@ struct LessonHeard {
 };
 
 // Passes every call to the player, noting the engine's jumps and its stop.
-class NotingMedia : public MediaPlayer, public AudioOutput {
+class NotingMedia : public PassThroughMedia {
   public:
-    explicit NotingMedia(MpvMediaPlayer& mpv) : mpv_(mpv) {}
+    explicit NotingMedia(MpvMediaPlayer& mpv) : PassThroughMedia(mpv) {}
 
     std::vector<std::int64_t> plays;
     int stops = 0;
 
-    bool OpenFile(const std::string& path) override { return mpv_.OpenFile(path); }
-    bool Close() override { return mpv_.Close(); }
-    std::int64_t GetPosition() override { return mpv_.GetPosition(); }
-    std::int64_t GetLength() override { return mpv_.GetLength(); }
-    bool IsAtEnd() override { return mpv_.IsAtEnd(); }
     bool Play(std::int64_t ms) override {
         plays.push_back(ms);
-        return mpv_.Play(ms);
+        return PassThroughMedia::Play(ms);
     }
-    bool TogglePause() override { return mpv_.TogglePause(); }
     bool Stop() override {
         ++stops;
-        return mpv_.Stop();
+        return PassThroughMedia::Stop();
     }
-    void SetWaveVolume(std::uint32_t deviceValue) override { mpv_.SetWaveVolume(deviceValue); }
-    void MuteOutput() override { mpv_.MuteOutput(); }
-
-  private:
-    MpvMediaPlayer& mpv_;
 };
 
 // Plays `lesson` once in `mode` with `count`, from the double-click on its

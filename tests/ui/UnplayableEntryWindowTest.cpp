@@ -14,6 +14,7 @@
 #include "core/playlist/PlaylistFile.h"
 #include "platform/MpvMediaPlayer.h"
 #include "support/FakeServices.h"
+#include "support/PassThroughMedia.h"
 #include "support/TempDir.h"
 #include "support/ToneAudio.h"
 #include "ui/BalloonTip.h"
@@ -29,30 +30,21 @@ vorlan::MpvPlayerOptions NullOutput() {
 
 // The real player, with a count of the files it was asked to open and of
 // the position reads (one per engine tick).
-class CountingPlayer : public vorlan::MediaPlayer {
+class CountingPlayer : public vorlan::test::PassThroughMedia {
   public:
-    explicit CountingPlayer(vorlan::MediaPlayer& inner) : inner_(inner) {}
+    explicit CountingPlayer(vorlan::MpvMediaPlayer& inner) : PassThroughMedia(inner) {}
 
     std::map<std::string, int> opens;
     int positionReads = 0;
 
     bool OpenFile(const std::string& path) override {
         ++opens[path];
-        return inner_.OpenFile(path);
+        return PassThroughMedia::OpenFile(path);
     }
-    bool Close() override { return inner_.Close(); }
     std::int64_t GetPosition() override {
         ++positionReads;
-        return inner_.GetPosition();
+        return PassThroughMedia::GetPosition();
     }
-    std::int64_t GetLength() override { return inner_.GetLength(); }
-    bool IsAtEnd() override { return inner_.IsAtEnd(); }
-    bool Play(std::int64_t ms) override { return inner_.Play(ms); }
-    bool TogglePause() override { return inner_.TogglePause(); }
-    bool Stop() override { return inner_.Stop(); }
-
-  private:
-    vorlan::MediaPlayer& inner_;
 };
 
 // The main window over the counting real player, its playlist file written

@@ -15,6 +15,7 @@
 #include "core/Player.h"
 #include "platform/MpvMediaPlayer.h"
 #include "support/FakeServices.h"
+#include "support/PassThroughMedia.h"
 #include "support/TempDir.h"
 #include "support/ToneAudio.h"
 
@@ -41,39 +42,30 @@ void EnsureApplication() {
 
 // Passes every call to the real player and remembers the engine's jumps,
 // its stops and whether the output is muted.
-class RecordingOutput : public MediaPlayer, public AudioOutput {
+class RecordingOutput : public test::PassThroughMedia {
   public:
-    explicit RecordingOutput(MpvMediaPlayer& mpv) : mpv_(mpv) {}
+    explicit RecordingOutput(MpvMediaPlayer& mpv) : PassThroughMedia(mpv) {}
 
     std::vector<std::int64_t> plays;
     int stops = 0;
     bool muted = false;
 
-    bool OpenFile(const std::string& path) override { return mpv_.OpenFile(path); }
-    bool Close() override { return mpv_.Close(); }
-    std::int64_t GetPosition() override { return mpv_.GetPosition(); }
-    std::int64_t GetLength() override { return mpv_.GetLength(); }
-    bool IsAtEnd() override { return mpv_.IsAtEnd(); }
     bool Play(std::int64_t ms) override {
         plays.push_back(ms);
-        return mpv_.Play(ms);
+        return PassThroughMedia::Play(ms);
     }
-    bool TogglePause() override { return mpv_.TogglePause(); }
     bool Stop() override {
         ++stops;
-        return mpv_.Stop();
+        return PassThroughMedia::Stop();
     }
     void SetWaveVolume(std::uint32_t deviceValue) override {
         muted = false;
-        mpv_.SetWaveVolume(deviceValue);
+        PassThroughMedia::SetWaveVolume(deviceValue);
     }
     void MuteOutput() override {
         muted = true;
-        mpv_.MuteOutput();
+        PassThroughMedia::MuteOutput();
     }
-
-  private:
-    MpvMediaPlayer& mpv_;
 };
 
 TEST(EngineOnMpv, FollowReadingCountTwoPlaysEachLineHeardThenMuted) {
