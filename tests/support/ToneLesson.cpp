@@ -107,6 +107,12 @@ std::vector<HeardJumpBack> HeardJumpsBack(const std::vector<HeardPiece>& pieces)
         int otherLine = -1;  // the one other line a jump lets through
         for (std::size_t j = i + 1; j < pieces.size(); ++j) {
             if (pieces[j].line >= 0 && pieces[j].line != line) {
+                // Another line heard from its head well into its body is a
+                // pass of its own: playback went on, and a later start of
+                // this line is no jump back from here.
+                if (pieces[j].startsWithHead && pieces[j].lengthMs - pieces[j].headMs > kCutMs) {
+                    break;
+                }
                 if (otherLine >= 0 && pieces[j].line != otherLine) {
                     if (pieces[j].lengthMs > kCutMs) {
                         break;  // a third line: playback went on, no jump back
