@@ -24,7 +24,7 @@ std::string BigEndianBytes(std::uint32_t value) {
             static_cast<char>(value >> 8), static_cast<char>(value)};
 }
 
-struct HeaderSpec {
+struct FrameHeader {
     unsigned char versionByte = 0xFB;  // MPEG-1, Layer III, no CRC
     unsigned char rateByte = 0x90;     // 128 kbit/s, first sample rate of the version
     unsigned char modeByte = 0x00;     // stereo; 0xC0 is mono
@@ -38,30 +38,30 @@ struct HeaderSpec {
 
 // The first frame of an MP3 as an encoder writes it, ending right after the
 // delay and padding fields: every byte the reader needs and no more.
-std::string FirstFrame(const HeaderSpec& spec) {
-    const bool mpeg1 = ((spec.versionByte >> 3) & 3) == 3;
-    const bool mono = (spec.modeByte >> 6) == 3;
+std::string FirstFrame(const FrameHeader& header) {
+    const bool mpeg1 = ((header.versionByte >> 3) & 3) == 3;
+    const bool mono = (header.modeByte >> 6) == 3;
     const std::size_t sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
-    std::string bytes = {'\xFF', static_cast<char>(spec.versionByte),
-                         static_cast<char>(spec.rateByte), static_cast<char>(spec.modeByte)};
+    std::string bytes = {'\xFF', static_cast<char>(header.versionByte),
+                         static_cast<char>(header.rateByte), static_cast<char>(header.modeByte)};
     bytes.append(sideInfo, '\0');
-    bytes += spec.tagName;
-    bytes += BigEndianBytes(spec.flags);
-    bytes += BigEndianBytes(spec.frames);
-    if (spec.flags & 2) {
+    bytes += header.tagName;
+    bytes += BigEndianBytes(header.flags);
+    bytes += BigEndianBytes(header.frames);
+    if (header.flags & 2) {
         bytes += BigEndianBytes(12345);
     }
-    if (spec.flags & 4) {
+    if (header.flags & 4) {
         bytes.append(100, '\x01');
     }
-    if (spec.flags & 8) {
+    if (header.flags & 8) {
         bytes += BigEndianBytes(50);
     }
-    std::string extension = spec.encoder;
+    std::string extension = header.encoder;
     extension.resize(21, '\0');
-    extension += static_cast<char>(spec.delay >> 4);
-    extension += static_cast<char>(((spec.delay & 0x0F) << 4) | (spec.padding >> 8));
-    extension += static_cast<char>(spec.padding & 0xFF);
+    extension += static_cast<char>(header.delay >> 4);
+    extension += static_cast<char>(((header.delay & 0x0F) << 4) | (header.padding >> 8));
+    extension += static_cast<char>(header.padding & 0xFF);
     return bytes + extension;
 }
 
@@ -76,7 +76,7 @@ std::int64_t LengthOf(const std::string& bytes) {
 TEST(Mp3LengthTest, FrameCountLessDelayAndPaddingAtTheFramesRate) {
     const struct {
         const char* name;
-        HeaderSpec spec;
+        FrameHeader header;
         std::int64_t ms;
     } cases[] = {
         {"MPEG-1 stereo 44.1 kHz", {}, (100 * 1152 - 1576) * 1000 / 44100},
@@ -104,17 +104,18 @@ TEST(Mp3LengthTest, FrameCountLessDelayAndPaddingAtTheFramesRate) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(LengthOf(FirstFrame(c.spec)), c.ms);
+        EXPECT_EQ(LengthOf(FirstFrame(c.header)), c.ms);
         // The first frame may follow other bytes; a sync pattern of another
         // layer or version on the way is passed over.
-        EXPECT_EQ(LengthOf(std::string(100, '\0') + "\xFF\xFD\x90\x00" + FirstFrame(c.spec)), c.ms);
+        EXPECT_EQ(LengthOf(std::string(100, '\0') + "\xFF\xFD\x90\x00" + FirstFrame(c.header)),
+                  c.ms);
     }
 }
 
 TEST(Mp3LengthTest, EveryCutOfAHeaderGivesNoLength) {
-    for (const HeaderSpec& spec : {HeaderSpec{}, HeaderSpec{.flags = 1},
-                                   HeaderSpec{.versionByte = 0xF3, .modeByte = 0xC0}}) {
-        const std::string whole = FirstFrame(spec);
+    for (const FrameHeader& header : {FrameHeader{}, FrameHeader{.flags = 1},
+                                      FrameHeader{.versionByte = 0xF3, .modeByte = 0xC0}}) {
+        const std::string whole = FirstFrame(header);
         ASSERT_GT(LengthOf(whole), 0);
         for (std::size_t size = 0; size < whole.size(); ++size) {
             EXPECT_EQ(LengthOf(whole.substr(0, size)), -1) << size;
