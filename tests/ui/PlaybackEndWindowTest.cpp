@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <fstream>
 
 #include "core/media/Volume.h"
 #include "ui/WindowFixture.h"
@@ -19,12 +18,8 @@ using vorlan::test::WindowFixture;
 // A lesson of 5 s whose lines start at 0, 2, 4 and 6 s: the third runs past
 // the audio's end and the fourth starts after it.
 std::string MakeLesson(const TempDir& folder, WindowFixture& f) {
-    const std::string audio = folder.File("lesson.mp3");
-    std::ofstream(audio) << "";
-    std::ofstream(folder.File("lesson.lrc"), std::ios::binary)
-        << "[00:00.00]a\r\n[00:02.00]b\r\n[00:04.00]c\r\n[00:06.00]d\r\n";
-    f.media.SetMediaLengthMs(5000);
-    return audio;
+    return f.AddLesson(folder, "[00:00.00]a\r\n[00:02.00]b\r\n[00:04.00]c\r\n[00:06.00]d\r\n",
+                       5000);
 }
 
 // Moves the clock by `ms` in ticks of 1 ms, each followed by the engine's

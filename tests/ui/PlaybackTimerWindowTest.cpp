@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
-#include <fstream>
 #include <functional>
 
 #include "core/engine/PlayerServices.h"
@@ -19,12 +18,7 @@ using vorlan::test::WindowFixture;
 
 // A lesson of 5 s with lines at 0, 2 and 4 s.
 std::string MakeLesson(const TempDir& folder, WindowFixture& f) {
-    const std::string audio = folder.File("lesson.mp3");
-    std::ofstream(audio) << "";
-    std::ofstream(folder.File("lesson.lrc"), std::ios::binary)
-        << "[00:00.00]a\r\n[00:02.00]b\r\n[00:04.00]c\r\n";
-    f.media.SetMediaLengthMs(5000);
-    return audio;
+    return f.AddLesson(folder, "[00:00.00]a\r\n[00:02.00]b\r\n[00:04.00]c\r\n", 5000);
 }
 
 struct Handler {

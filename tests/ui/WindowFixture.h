@@ -3,6 +3,10 @@
 #pragma once
 
 #include <QTest>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <string_view>
 
 #include "core/sim/VirtualMediaPlayer.h"
 #include "support/FakeServices.h"
@@ -41,6 +45,16 @@ struct WindowFixture {
     template <typename T = QWidget>
     T* Find(const char* name) {
         return FindChild<T>(window, name);
+    }
+
+    // A lesson "lesson.mp3" in `folder` with the subtitles `lrc`, as long as
+    // `lengthMs` on the virtual player; returns the lesson's path.
+    std::string AddLesson(const TempDir& folder, std::string_view lrc, std::int64_t lengthMs) {
+        const std::string audio = folder.File("lesson.mp3");
+        std::ofstream(audio) << "";
+        std::ofstream(folder.File("lesson.lrc"), std::ios::binary) << lrc;
+        media.SetMediaLengthMs(lengthMs);
+        return audio;
     }
 };
 
