@@ -20,9 +20,9 @@
 #include "core/Player.h"
 #include "core/text/Text.h"
 #include "platform/MpvMediaPlayer.h"
-#include "support/FakeServices.h"
 #include "support/Figures.h"
 #include "support/PassThroughMedia.h"
+#include "support/PlayerRig.h"
 #include "support/TempDir.h"
 #include "support/ToneAudio.h"
 
@@ -81,11 +81,10 @@ void BM_EngineOverrun(benchmark::State& state) {
         vorlan::MpvPlayerOptions options;
         options.audioDriver = "null";
         vorlan::MpvMediaPlayer mpv(options);
-        MeasuringOutput output(mpv);
-        vorlan::test::FakeHost host;
-        vorlan::test::FakeLyrics lyrics;
-        vorlan::Player player({output, output, host, lyrics, dir.Path()});
-        player.Fields().repeatCountText = "2";
+        vorlan::test::PlayerRigWith<MeasuringOutput> rig(dir.Path(), mpv);
+        MeasuringOutput& output = rig.media;
+        vorlan::Player& player = rig.player;
+        rig.SetRepeat("2");
         player.AddPlaylistEntry(track);
         player.PlaylistRowDoubleClicked(0);
         output.player = &player;

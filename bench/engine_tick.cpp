@@ -11,8 +11,7 @@
 #include <string>
 
 #include "core/Player.h"
-#include "core/sim/VirtualMediaPlayer.h"
-#include "support/TempDir.h"
+#include "support/PlayerRig.h"
 
 namespace {
 
@@ -36,7 +35,8 @@ class QuietLyrics : public vorlan::LyricsDisplay {
 };
 
 // A loaded track of kLines lines, one a second, playing from 0.
-struct LoadedTrack {
+struct LoadedTrack
+    : vorlan::test::PlayerRigWith<vorlan::VirtualMediaPlayer, QuietHost, QuietLyrics> {
     explicit LoadedTrack(const char* count) {
         std::ofstream lrc(dir.File("track.lrc"), std::ios::binary);
         for (int line = 0; line < kLines; ++line) {
@@ -48,7 +48,7 @@ struct LoadedTrack {
         }
         lrc.close();
         media.SetMediaLengthMs((kLines + 1) * 1000LL);
-        player.Fields().repeatCountText = count;
+        SetRepeat(count);
         player.AddPlaylistEntry(dir.File("track.mp3"));
     }
     void Start() {
@@ -56,12 +56,6 @@ struct LoadedTrack {
         media.ClearEvents();
         player.TakeChanges();
     }
-
-    vorlan::test::TempDir dir;
-    vorlan::VirtualMediaPlayer media;
-    QuietHost host;
-    QuietLyrics lyrics;
-    vorlan::Player player{{media, media, host, lyrics, dir.Path()}};
 };
 
 void BM_QuietTick(benchmark::State& state) {

@@ -7,13 +7,12 @@
 #include <string>
 
 #include "core/Player.h"
-#include "core/sim/VirtualMediaPlayer.h"
 #include "core/subtitles/LrcReader.h"
 #include "core/subtitles/SubtitleFile.h"
 #include "core/subtitles/TimeCorrection.h"
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
-#include "support/FakeServices.h"
+#include "support/PlayerRig.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -60,17 +59,12 @@ BENCHMARK(BM_ReadLrcFileIntoRows)
 
 // The whole button press: table shift, text rewrite and the atomic write.
 void BM_ApplyTimeCorrection(benchmark::State& state) {
-    test::TempDir dir;
-    WriteLesson(dir.File("lesson.lrc"), TextEncoding::Gb18030);
-    VirtualMediaPlayer media;
-    test::FakeHost host;
-    test::FakeLyrics lyrics;
-    Player player({media, media, host, lyrics, dir.Path()});
-    player.Fields().songPathText = dir.File("lesson.mp3");
-    player.LoadTrack();
-    player.Fields().timeOffsetText = "+100";
+    test::PlayerRig rig;
+    WriteLesson(rig.dir.File("lesson.lrc"), TextEncoding::Gb18030);
+    rig.LoadTrack(rig.dir.File("lesson.mp3"));
+    rig.player.Fields().timeOffsetText = "+100";
     for (auto _ : state) {
-        player.ApplyTimeCorrection();
+        rig.player.ApplyTimeCorrection();
     }
 }
 BENCHMARK(BM_ApplyTimeCorrection)

@@ -9,17 +9,14 @@
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "core/Player.h"
 #include "platform/MpvMediaPlayer.h"
-#include "support/FakeServices.h"
-#include "support/PassThroughMedia.h"
+#include "support/NotingMedia.h"
+#include "support/PlayerRig.h"
 #include "support/PulseRig.h"
-#include "support/TempDir.h"
 #include "support/ToneLesson.h"
 
 namespace vorlan::test {
@@ -31,24 +28,6 @@ struct LessonHeard {
     bool playedSilently = false;      // libmpv found no sound output
 };
 
-// Passes every call to the player, noting the engine's jumps and its stop.
-class NotingMedia : public PassThroughMedia {
-  public:
-    explicit NotingMedia(MpvMediaPlayer& mpv) : PassThroughMedia(mpv) {}
-
-    std::vector<std::int64_t> plays;
-    int stops = 0;
-
-    bool Play(std::int64_t ms) override {
-        plays.push_back(ms);
-        return PassThroughMedia::Play(ms);
-    }
-    bool Stop() override {
-        ++stops;
-        return PassThroughMedia::Stop();
-    }
-};
-
 // Plays `lesson` once in `mode` with `count`, from the double-click on its
 // playlist entry until the engine stops it at the end (or `limit` passes),
 // recording the rig's sink throughout and for `tail` after the stop, the
@@ -57,36 +36,30 @@ inline LessonHeard PlayLessonThroughRig(
     PulseRig& rig, const ToneLesson& lesson, const std::string& mode, const std::string& count,
     std::chrono::milliseconds limit, int sinkLatencyMs = 10,
     std::chrono::milliseconds tail = std::chrono::milliseconds(300)) {
-    TempDir dir;
-    MakeToneMp3(dir.File("lesson.mp3"), lesson.Segments());
-    std::ofstream(dir.File("lesson.lrc"), std::ios::binary) << lesson.LrcText();
-
     MpvPlayerOptions options;
     options.audioDriver = "pulse";
     options.silentFallback = false;
     MpvMediaPlayer mpv(options);
-    NotingMedia media(mpv);
-    FakeHost host;
-    FakeLyrics lyrics;
-    Player player({media, media, host, lyrics, dir.Path() + "/data"});
-    player.Fields().repeatModeText = mode;
-    player.Fields().repeatCountText = count;
-    player.AddPlaylistEntry(dir.File("lesson.mp3"));
+    PlayerRigWith<NotingMedia> playerRig("data", mpv);
+    const std::string audio = playerRig.WriteSubtitles("lesson", lesson.LrcText());
+    MakeToneMp3(audio, lesson.Segments());
+    playerRig.SetRepeat(count, mode);
+    playerRig.player.AddPlaylistEntry(audio);
 
     rig.StartRecording(sinkLatencyMs);
-    player.PlaylistRowDoubleClicked(0);
+    playerRig.player.PlaylistRowDoubleClicked(0);
     // Starting a track stops the player first; only the stop at its end counts.
-    media.stops = 0;
+    playerRig.media.stops = 0;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (media.stops == 0 && std::chrono::steady_clock::now() < deadline) {
+    while (playerRig.media.stops == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        player.PlaybackTick();
+        playerRig.player.PlaybackTick();
     }
     LessonHeard heard;
-    heard.ended = media.stops > 0;
+    heard.ended = playerRig.media.stops > 0;
     std::this_thread::sleep_for(tail);
     heard.recording = rig.StopRecording();
-    heard.plays = media.plays;
+    heard.plays = playerRig.media.plays;
     heard.playedSilently = mpv.PlaysSilently();
     return heard;
 }

@@ -16,8 +16,7 @@
 #include <string>
 
 #include "core/Player.h"
-#include "core/sim/VirtualMediaPlayer.h"
-#include "support/FakeServices.h"
+#include "support/PlayerRig.h"
 #include "ui/LyricsWindow.h"
 
 using vorlan::LyricsDesktop;
@@ -756,12 +755,12 @@ void LyricsWindowTest::moveKeepsTheImageSize() {
 // The single-line check box shows and hides the window through the player,
 // and the player's font choice reaches it.
 void LyricsWindowTest::singleLineCheckShowsAndHides() {
-    vorlan::VirtualMediaPlayer media;
-    vorlan::test::FakeHost host;
-    LyricsWindow window(FullHd);
+    vorlan::test::PlayerRigWith<vorlan::VirtualMediaPlayer, vorlan::test::FakeHost, LyricsWindow>
+        rig;
+    LyricsWindow& window = rig.lyrics;
+    vorlan::Player& player = rig.player;
     QVERIFY(window.Create(std::nullopt, 300));
     window.SetNoClose(true);
-    vorlan::Player player({media, media, host, window, "/nonexistent"});
     player.ApplyLyricsFont();
     QCOMPARE(window.FontSize(), 70.0f);
     QCOMPARE(window.FontStyle(), LyricsWindow::kBold);

@@ -1,31 +1,25 @@
-// A Player on a VirtualMediaPlayer and fake services with one track loaded
-// the way a double-click loads it; the media is moved by hand between ticks.
+// A Player rig with one track loaded the way a double-click loads it; the
+// media is moved by hand between ticks.
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "core/Player.h"
-#include "core/sim/VirtualMediaPlayer.h"
-#include "support/FakeServices.h"
-#include "support/TempDir.h"
+#include "support/PlayerRig.h"
 
 namespace vorlan::test {
 
-class EngineFixture : public ::testing::Test {
+class EngineFixture : public ::testing::Test, public PlayerRig {
   protected:
     // Loads `lrc` as the subtitles of a track `lengthMs` long, with the
     // count box and mode box set first; then forgets what the loading did.
     void Load(const std::string& lrc, std::int64_t lengthMs, const std::string& count = "1",
               const std::string& mode = "默认") {
-        std::ofstream(dir.File("track.lrc"), std::ios::binary) << lrc;
         media.SetMediaLengthMs(lengthMs);
-        player.Fields().repeatCountText = count;
-        player.Fields().repeatModeText = mode;
-        player.AddPlaylistEntry(dir.File("track.mp3"));
+        SetRepeat(count, mode);
+        player.AddPlaylistEntry(WriteSubtitles("track", lrc));
         player.PlaylistRowDoubleClicked(0);
         media.ClearEvents();
         player.TakeChanges();
@@ -41,12 +35,6 @@ class EngineFixture : public ::testing::Test {
 
     const StateFields& State() const { return player.State(); }
     int Row() const { return player.Table().CurrentRow(); }
-
-    TempDir dir;
-    VirtualMediaPlayer media;
-    FakeHost host;
-    FakeLyrics lyrics;
-    Player player{{media, media, host, lyrics, dir.Path()}};
 };
 
 // Two lines at 0 and 1 s.

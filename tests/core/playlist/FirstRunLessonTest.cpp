@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "PlayerRig.h"
 #include "core/playlist/FirstRunLesson.h"
 #include "core/playlist/PlaylistFile.h"
 #include "core/text/TextCodec.h"
+#include "support/PlayerRig.h"
 
 namespace vorlan::test {
 namespace {
@@ -21,14 +21,6 @@ class OfferedLesson {
     explicit OfferedLesson(const std::string& path) { SetFirstRunLesson(path); }
     ~OfferedLesson() { SetFirstRunLesson(""); }
 };
-
-std::vector<std::string> Paths(const Playlist& playlist) {
-    std::vector<std::string> paths;
-    for (int n = 1; n <= playlist.Count(); ++n) {
-        paths.push_back(playlist.Path(n));
-    }
-    return paths;
-}
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -71,7 +63,7 @@ TEST(FirstRunLesson, OfferedOnlyWhenThereIsNoPlaylistFile) {
 
         const Playlist& playlist = rig.player.GetPlaylist();
         if (c.offered) {
-            EXPECT_EQ(Paths(playlist), std::vector<std::string>({lesson}));
+            EXPECT_EQ(PlaylistPaths(playlist), std::vector<std::string>({lesson}));
             EXPECT_EQ(playlist.SelectedRow(), 0);
             ASSERT_EQ(rig.host.tips.size(), 1u);
             EXPECT_EQ(rig.host.tips[0].text, "双击音频文件进行播放！");
@@ -79,7 +71,7 @@ TEST(FirstRunLesson, OfferedOnlyWhenThereIsNoPlaylistFile) {
             EXPECT_EQ(rig.host.tips[0].dx, 35);
             EXPECT_EQ(rig.host.tips[0].dy, 150);
         } else {
-            EXPECT_NE(Paths(playlist), std::vector<std::string>({lesson}));
+            EXPECT_NE(PlaylistPaths(playlist), std::vector<std::string>({lesson}));
             EXPECT_TRUE(rig.host.tips.empty());
         }
         // Reading never writes: the file, or its absence, is as it was.
@@ -100,26 +92,20 @@ TEST(FirstRunLesson, KeptOrDeletedLikeAnyEntry) {
         TempDir data;
         std::vector<std::string> expected;
         {
-            VirtualMediaPlayer media;
-            FakeHost host;
-            FakeLyrics lyrics;
-            Player first({media, media, host, lyrics, data.Path()});
-            first.LoadPlaylist();
+            PlayerRig first(data.Path());
+            first.player.LoadPlaylist();
             if (deleted) {
-                first.DeleteSelectedEntry();
+                first.player.DeleteSelectedEntry();
             } else {
-                first.AddPlaylistEntry("/music/b.mp3");
+                first.player.AddPlaylistEntry("/music/b.mp3");
                 expected = {lesson, "/music/b.mp3"};
             }
-            ASSERT_TRUE(first.SavePlaylist());
+            ASSERT_TRUE(first.player.SavePlaylist());
         }
-        VirtualMediaPlayer media;
-        FakeHost host;
-        FakeLyrics lyrics;
-        Player later({media, media, host, lyrics, data.Path()});
-        later.LoadPlaylist();
-        EXPECT_EQ(Paths(later.GetPlaylist()), expected);
-        EXPECT_TRUE(host.tips.empty());
+        PlayerRig later(data.Path());
+        later.player.LoadPlaylist();
+        EXPECT_EQ(PlaylistPaths(later.player.GetPlaylist()), expected);
+        EXPECT_TRUE(later.host.tips.empty());
     }
 }
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <set>
 
-#include "PlayerRig.h"
 #include "core/playlist/TrackPaths.h"
 #include "core/text/FileIO.h"
+#include "support/PlayerRig.h"
 
 namespace vorlan::test {
 namespace {

@@ -5,21 +5,13 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "PlayerRig.h"
 #include "core/playlist/FolderListing.h"
 #include "core/playlist/PlaylistFile.h"
 #include "core/text/FileIO.h"
+#include "support/PlayerRig.h"
 
 namespace vorlan::test {
 namespace {
-
-std::vector<std::string> Paths(const Playlist& playlist) {
-    std::vector<std::string> paths;
-    for (int n = 1; n <= playlist.Count(); ++n) {
-        paths.push_back(playlist.Path(n));
-    }
-    return paths;
-}
 
 std::vector<std::string> SavedPaths(const Player& player) {
     const PlaylistFileRead read = ReadPlaylistFile(player.PlaylistFilePath());
@@ -52,14 +44,14 @@ TEST(AddFiles, AddsInOrderSelectsTheLastRowSavesAndShowsTheTip) {
     rig.player.AddFiles(chosen);
 
     const Playlist& playlist = rig.player.GetPlaylist();
-    EXPECT_EQ(Paths(playlist),
+    EXPECT_EQ(PlaylistPaths(playlist),
               (std::vector<std::string>{PlayerRig::EntryPath(1), chosen[0], chosen[1]}));
     EXPECT_EQ(playlist.Lyric(2), " ");
     EXPECT_EQ(playlist.RowText(2), "第一.mp3");
     EXPECT_EQ(playlist.SelectedRow(), 2);
     EXPECT_EQ(rig.player.State().trackFolderText, "");
     EXPECT_EQ(rig.host.pumpDelays, std::vector<int>{100});
-    EXPECT_EQ(SavedPaths(rig.player), Paths(playlist));
+    EXPECT_EQ(SavedPaths(rig.player), PlaylistPaths(playlist));
     ExpectAddTip(rig.host);
 }
 
@@ -96,7 +88,7 @@ TEST(AddFolder, AddsTheFoldersMp3FilesInNaturalOrder) {
 
         rig.player.AddFolder(folder + suffix);
 
-        EXPECT_EQ(Paths(rig.player.GetPlaylist()),
+        EXPECT_EQ(PlaylistPaths(rig.player.GetPlaylist()),
                   (std::vector<std::string>{PlayerRig::EntryPath(1), folder + "/lesson1.mp3",
                                             folder + "/lesson2.mp3", folder + "/Lesson3.mp3",
                                             folder + "/lesson5.Mp3", folder + "/lesson10.mp3",
@@ -104,7 +96,7 @@ TEST(AddFolder, AddsTheFoldersMp3FilesInNaturalOrder) {
         EXPECT_EQ(rig.player.GetPlaylist().SelectedRow(), 0) << "the selection is kept";
         EXPECT_EQ(rig.player.State().trackFolderText, "");
         EXPECT_EQ(rig.host.pumpDelays, std::vector<int>{100});
-        EXPECT_EQ(SavedPaths(rig.player), Paths(rig.player.GetPlaylist()));
+        EXPECT_EQ(SavedPaths(rig.player), PlaylistPaths(rig.player.GetPlaylist()));
         ExpectAddTip(rig.host);
     }
 }
@@ -174,7 +166,7 @@ TEST(DropFiles, AddsOnlyNamesEndingInLowerCaseMp3AndSavesNothing) {
 
     rig.player.DropFiles(dropped);
 
-    EXPECT_EQ(Paths(rig.player.GetPlaylist()), expected);
+    EXPECT_EQ(PlaylistPaths(rig.player.GetPlaylist()), expected);
     EXPECT_EQ(rig.player.GetPlaylist().Lyric(2), " ");
     EXPECT_EQ(rig.host.processEventsCalls, static_cast<int>(dropped.size()));
     EXPECT_EQ(rig.player.GetPlaylist().SelectedRow(), 0);
@@ -210,7 +202,7 @@ TEST(DeleteSelectedEntry, KeepsPlayingEntryOnTheSameEntry) {
                 left.push_back(PlayerRig::EntryPath(n));
             }
         }
-        EXPECT_EQ(Paths(playlist), left);
+        EXPECT_EQ(PlaylistPaths(playlist), left);
         for (int row = 0; row < 4; ++row) {
             EXPECT_EQ("/music/" + playlist.RowText(row), left[row]) << "rows follow the entries";
         }
@@ -273,8 +265,9 @@ TEST(OpenPaths, AddsTheFilesSavesAndPlaysTheFirst) {
     rig.player.OpenPaths({first, second});
 
     const Playlist& playlist = rig.player.GetPlaylist();
-    EXPECT_EQ(Paths(playlist), (std::vector<std::string>{PlayerRig::EntryPath(1), first, second}));
-    EXPECT_EQ(SavedPaths(rig.player), Paths(playlist));
+    EXPECT_EQ(PlaylistPaths(playlist),
+              (std::vector<std::string>{PlayerRig::EntryPath(1), first, second}));
+    EXPECT_EQ(SavedPaths(rig.player), PlaylistPaths(playlist));
     EXPECT_EQ(playlist.SelectedRow(), 1);
     EXPECT_EQ(playlist.playingEntry, 2);
     EXPECT_EQ(rig.TakeOpened(), std::vector<std::string>{first});
@@ -297,7 +290,7 @@ TEST(OpenPaths, TakesFoldersInNaturalOrderAndSkipsWhatIsNoMp3File) {
     rig.player.OpenPaths(
         {rig.dir.File("notes.txt"), rig.dir.File("missing.mp3"), folder, relative});
 
-    EXPECT_EQ(Paths(rig.player.GetPlaylist()),
+    EXPECT_EQ(PlaylistPaths(rig.player.GetPlaylist()),
               (std::vector<std::string>{folder + "/lesson9.mp3", folder + "/lesson10.mp3",
                                         folder + "/Lesson11.MP3", single}));
     EXPECT_EQ(rig.player.GetPlaylist().playingEntry, 1);

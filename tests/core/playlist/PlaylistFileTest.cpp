@@ -7,10 +7,10 @@
 #include <csignal>
 #include <filesystem>
 
-#include "PlayerRig.h"
 #include "core/playlist/PlaylistFile.h"
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
+#include "support/PlayerRig.h"
 
 namespace vorlan::test {
 namespace {

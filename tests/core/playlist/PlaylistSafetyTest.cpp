@@ -10,24 +10,16 @@
 #include <functional>
 #include <set>
 
-#include "PlayerRig.h"
 #include "core/playlist/FolderListing.h"
 #include "core/playlist/PlaylistFile.h"
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
+#include "support/PlayerRig.h"
 
 namespace vorlan::test {
 namespace {
 
 const std::string kHeaderBytes = Utf8ToGb18030(kPlaylistHeader);
-
-std::vector<std::string> Paths(const Playlist& playlist) {
-    std::vector<std::string> paths;
-    for (int n = 1; n <= playlist.Count(); ++n) {
-        paths.push_back(playlist.Path(n));
-    }
-    return paths;
-}
 
 std::vector<std::string> SavedPaths(const std::string& file) {
     const PlaylistFileRead read = ReadPlaylistFile(file);
@@ -251,13 +243,13 @@ TEST(PlaylistSafety, NamesThatAreNotUtf8SurviveARestart) {
         Touch(folder + "/" + name);
     }
     rig.player.AddFolder(folder);
-    const std::vector<std::string> added = Paths(rig.player.GetPlaylist());
+    const std::vector<std::string> added = PlaylistPaths(rig.player.GetPlaylist());
     ASSERT_EQ(added.size(), names.size());
 
     PlayerRig restarted;
     std::filesystem::copy_file(rig.player.PlaylistFilePath(), restarted.player.PlaylistFilePath());
     restarted.player.LoadPlaylist();
-    EXPECT_EQ(Paths(restarted.player.GetPlaylist()), added);
+    EXPECT_EQ(PlaylistPaths(restarted.player.GetPlaylist()), added);
     EXPECT_EQ(restarted.player.TidyDataFolder(), "");
 }
 
@@ -330,7 +322,7 @@ TEST(PlaylistSafety, NamesTheFileCannotHoldAreRefusedWithATip) {
 
         way.add(rig, paths);
 
-        EXPECT_EQ(Paths(rig.player.GetPlaylist()), std::vector<std::string>{paths[4]});
+        EXPECT_EQ(PlaylistPaths(rig.player.GetPlaylist()), std::vector<std::string>{paths[4]});
         const std::string refusedTip =
             "无法添加：a b.mp3（文件名中有换行符）\r\n"
             "无法添加：c d.mp3（文件名中有换行符）\r\n"
@@ -463,25 +455,25 @@ TEST(DataFolder, StartUpRemovesStaleTemporaryFilesWhereThePlayerWrites) {
 }
 
 TEST(DataFolder, FolderThatCannotBeWrittenIsSaidOnce) {
-    TempDir dir;
-    std::ofstream(dir.File("file")) << "x";
     const struct {
-        std::string dataDir;
+        const char* dataFolder;
+        bool isFile;
         const char* reason;
     } cases[] = {
-        {dir.File("missing"), "文件或文件夹不存在"},
-        {dir.File("file"), "路径中有一部分不是文件夹"},
+        {"missing", false, "文件或文件夹不存在"},
+        {"file", true, "路径中有一部分不是文件夹"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.dataDir);
-        VirtualMediaPlayer media;
-        FakeHost host;
-        FakeLyrics lyrics;
-        Player player{{media, media, host, lyrics, c.dataDir}};
-        player.LoadPlaylist();
-        EXPECT_EQ(player.TidyDataFolder(), "数据文件夹无法写入：" + c.dataDir + "（" + c.reason +
-                                               "），播放列表、设置和记错本将无法保存。");
-        EXPECT_TRUE(host.tips.empty());
+        SCOPED_TRACE(c.dataFolder);
+        PlayerRig rig(c.dataFolder);
+        if (c.isFile) {
+            std::ofstream(rig.dataDir) << "x";
+        }
+        rig.player.LoadPlaylist();
+        EXPECT_EQ(rig.player.TidyDataFolder(), "数据文件夹无法写入：" + rig.dataDir + "（" +
+                                                   c.reason +
+                                                   "），播放列表、设置和记错本将无法保存。");
+        EXPECT_TRUE(rig.host.tips.empty());
     }
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "PlayerRig.h"
 #include "core/text/FileIO.h"
+#include "support/PlayerRig.h"
 
 namespace vorlan::test {
 namespace {

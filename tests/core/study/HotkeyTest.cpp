@@ -4,44 +4,27 @@
 #include <vector>
 
 #include "core/Player.h"
-#include "core/sim/VirtualMediaPlayer.h"
-#include "core/text/FileIO.h"
 #include "core/text/Text.h"
-#include "support/FakeServices.h"
-#include "support/TempDir.h"
+#include "support/PlayerRig.h"
 
 namespace vorlan {
 namespace {
-
-constexpr int kLeft = 37;
-constexpr int kUp = 38;
-constexpr int kRight = 39;
-constexpr int kDown = 40;
 
 constexpr char kNotebookTip[] = "现在已经开启记错功能！\r\n\r\n按暂停键进行实时记录！";
 
 // A Player whose four keys are registered with fake hotkeys, with a playlist
 // of lessons in its own folder, each with a subtitle file.
-class HotkeyTest : public testing::Test {
+class HotkeyTest : public testing::Test, public test::PlayerRig {
   protected:
-    HotkeyTest() { media_.SetMediaLengthMs(20000); }
+    HotkeyTest() { media.SetMediaLengthMs(20000); }
 
     // Adds one playlist entry whose subtitle file holds `lrc`.
     void AddLesson(const std::string& lrc) {
-        const std::string base = dir_.File("lesson" + std::to_string(++lessons_));
-        ASSERT_TRUE(WriteFileAtomic(base + ".mp3", ""));
-        ASSERT_TRUE(WriteFileAtomic(base + ".lrc", lrc));
-        player_.AddPlaylistEntry(base + ".mp3");
+        player.AddPlaylistEntry(WriteSubtitles("lesson" + std::to_string(++lessons_), lrc));
     }
-    void Press(int virtualKey) { player_.OnHotkey(player_.HotkeyId(virtualKey)); }
-    bool Paused() const { return player_.State().resumeEnabled; }
+    void Press(int virtualKey) { player.OnHotkey(player.HotkeyId(virtualKey)); }
+    bool Paused() const { return player.State().resumeEnabled; }
 
-    test::TempDir dir_;
-    VirtualMediaPlayer media_;
-    test::FakeHost host_;
-    test::FakeLyrics lyrics_;
-    test::FakeHotkeys hotkeys_;
-    Player player_{{media_, media_, host_, lyrics_, dir_.Path()}};
     int lessons_ = 0;
 };
 
@@ -49,29 +32,29 @@ constexpr char kTwoLines[] = "[00:01.00]first line\r\n[00:03.00]second line\r\n"
 constexpr char kOneLine[] = "[00:01.00]only line";
 
 TEST_F(HotkeyTest, RegistersTheArrowsInOrder) {
-    EXPECT_EQ(player_.RegisterHotkeys(hotkeys_), "");
-    EXPECT_EQ(hotkeys_.registered, (std::vector<int>{kLeft, kRight, kUp, kDown}));
-    EXPECT_TRUE(hotkeys_.released.empty());
-    EXPECT_EQ(player_.HotkeyId(kLeft), 1);
-    EXPECT_EQ(player_.HotkeyId(kRight), 2);
-    EXPECT_EQ(player_.HotkeyId(kUp), 3);
-    EXPECT_EQ(player_.HotkeyId(kDown), 4);
-    EXPECT_EQ(player_.HotkeyId(13), 0);
+    EXPECT_EQ(player.RegisterHotkeys(hotkeys), "");
+    EXPECT_EQ(hotkeys.registered, (std::vector<int>{kLeftKey, kRightKey, kUpKey, kDownKey}));
+    EXPECT_TRUE(hotkeys.released.empty());
+    EXPECT_EQ(player.HotkeyId(kLeftKey), 1);
+    EXPECT_EQ(player.HotkeyId(kRightKey), 2);
+    EXPECT_EQ(player.HotkeyId(kUpKey), 3);
+    EXPECT_EQ(player.HotkeyId(kDownKey), 4);
+    EXPECT_EQ(player.HotkeyId(13), 0);
 }
 
 TEST_F(HotkeyTest, RegisteringAgainReleasesEachKeyFirst) {
-    player_.RegisterHotkeys(hotkeys_);
-    player_.RegisterHotkeys(hotkeys_);
-    EXPECT_EQ(hotkeys_.released, (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_EQ(player_.HotkeyId(kLeft), 5);
-    EXPECT_EQ(player_.HotkeyId(kDown), 8);
+    player.RegisterHotkeys(hotkeys);
+    player.RegisterHotkeys(hotkeys);
+    EXPECT_EQ(hotkeys.released, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(player.HotkeyId(kLeftKey), 5);
+    EXPECT_EQ(player.HotkeyId(kDownKey), 8);
 }
 
 TEST_F(HotkeyTest, UnregisterReleasesLeftRightUpDown) {
-    player_.RegisterHotkeys(hotkeys_);
-    player_.UnregisterHotkeys(hotkeys_);
-    EXPECT_EQ(hotkeys_.released, (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_EQ(player_.HotkeyId(kLeft), 0);
+    player.RegisterHotkeys(hotkeys);
+    player.UnregisterHotkeys(hotkeys);
+    EXPECT_EQ(hotkeys.released, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(player.HotkeyId(kLeftKey), 0);
 }
 
 struct RefusedCase {
@@ -83,34 +66,35 @@ struct RefusedCase {
 class RefusedKeysTest : public HotkeyTest, public testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RefusedKeysTest, NamesTheKeysThatCouldNotBeTaken) {
-    hotkeys_.heldElsewhere = GetParam().held;
-    EXPECT_EQ(player_.RegisterHotkeys(hotkeys_), GetParam().message);
+    hotkeys.heldElsewhere = GetParam().held;
+    EXPECT_EQ(player.RegisterHotkeys(hotkeys), GetParam().message);
     for (int key : GetParam().held) {
-        EXPECT_EQ(player_.HotkeyId(key), 0);
+        EXPECT_EQ(player.HotkeyId(key), 0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedKeysTest,
-    testing::Values(
-        RefusedCase{"None", {}, ""},
-        RefusedCase{"LeftAndUp", {kUp, kLeft}, "以下热键被其他程序占用，无法使用：←、↑"},
-        RefusedCase{
-            "All", {kLeft, kRight, kUp, kDown}, "以下热键被其他程序占用，无法使用：←、→、↑、↓"}),
+    testing::Values(RefusedCase{"None", {}, ""},
+                    RefusedCase{
+                        "LeftAndUp", {kUpKey, kLeftKey}, "以下热键被其他程序占用，无法使用：←、↑"},
+                    RefusedCase{"All",
+                                {kLeftKey, kRightKey, kUpKey, kDownKey},
+                                "以下热键被其他程序占用，无法使用：←、→、↑、↓"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 TEST_F(HotkeyTest, IdentifierZeroNeverMatchesARefusedKey) {
-    hotkeys_.heldElsewhere = {kLeft};
-    player_.RegisterHotkeys(hotkeys_);
+    hotkeys.heldElsewhere = {kLeftKey};
+    player.RegisterHotkeys(hotkeys);
     AddLesson(kTwoLines);
     AddLesson(kTwoLines);
-    player_.PlaylistRowDoubleClicked(0);
-    player_.SetNotebookText("x");
+    player.PlaylistRowDoubleClicked(0);
+    player.SetNotebookText("x");
     for (int id : {0, 99}) {
-        player_.OnHotkey(id);
-        EXPECT_EQ(player_.State().notebookText, "x") << id;
+        player.OnHotkey(id);
+        EXPECT_EQ(player.State().notebookText, "x") << id;
         EXPECT_FALSE(Paused()) << id;
-        EXPECT_EQ(player_.GetPlaylist().SelectedRow(), 0) << id;
+        EXPECT_EQ(player.GetPlaylist().SelectedRow(), 0) << id;
     }
 }
 
@@ -133,35 +117,35 @@ class LeftKeyTest : public HotkeyTest, public testing::WithParamInterface<LeftCa
 
 TEST_P(LeftKeyTest, PausesResumesOrRecords) {
     const LeftCase& c = GetParam();
-    player_.RegisterHotkeys(hotkeys_);
+    player.RegisterHotkeys(hotkeys);
     for (int i = 0; i < c.lessons; ++i) {
         AddLesson(c.lrc);
     }
-    player_.PlaylistRowDoubleClicked(c.playRow);
+    player.PlaylistRowDoubleClicked(c.playRow);
     if (c.mode != PlayMode::InOrder) {
-        player_.ChoosePlayMode(c.mode);
+        player.ChoosePlayMode(c.mode);
     }
-    ASSERT_EQ(player_.State().playMode, c.mode);
+    ASSERT_EQ(player.State().playMode, c.mode);
     if (c.pausedBefore) {
-        player_.PausePlayback();
+        player.PausePlayback();
     }
-    player_.SetNotebookText(c.notebookBefore);
-    host_.tips.clear();
+    player.SetNotebookText(c.notebookBefore);
+    host.tips.clear();
 
     for (int i = 0; i < c.presses; ++i) {
-        Press(kLeft);
+        Press(kLeftKey);
     }
 
-    EXPECT_EQ(player_.State().notebookText, c.notebookAfter);
+    EXPECT_EQ(player.State().notebookText, c.notebookAfter);
     EXPECT_EQ(Paused(), c.pausedAfter);
-    EXPECT_EQ(player_.State().pauseEnabled, !c.pausedAfter);
-    EXPECT_EQ(media_.IsPaused(), c.pausedAfter);
-    ASSERT_EQ(host_.tips.size(), c.tip ? 1u : 0u);
+    EXPECT_EQ(player.State().pauseEnabled, !c.pausedAfter);
+    EXPECT_EQ(media.IsPaused(), c.pausedAfter);
+    ASSERT_EQ(host.tips.size(), c.tip ? 1u : 0u);
     if (c.tip) {
-        EXPECT_EQ(host_.tips[0].text, kNotebookTip);
-        EXPECT_EQ(host_.tips[0].control, Control::NotebookBox);
-        EXPECT_EQ(host_.tips[0].dx, 22);
-        EXPECT_EQ(host_.tips[0].dy, 30);
+        EXPECT_EQ(host.tips[0].text, kNotebookTip);
+        EXPECT_EQ(host.tips[0].control, Control::NotebookBox);
+        EXPECT_EQ(host.tips[0].dx, 22);
+        EXPECT_EQ(host.tips[0].dy, 30);
     }
 }
 
@@ -191,30 +175,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LeftCase>& info) { return info.param.name; });
 
 TEST_F(HotkeyTest, UpAndDownChangeTheTrack) {
-    player_.RegisterHotkeys(hotkeys_);
+    player.RegisterHotkeys(hotkeys);
     for (int i = 0; i < 3; ++i) {
         AddLesson(kTwoLines);
     }
-    player_.PlaylistRowDoubleClicked(1);
-    Press(kDown);
-    EXPECT_EQ(player_.GetPlaylist().SelectedRow(), 2);
-    EXPECT_EQ(media_.OpenPath(), dir_.File("lesson3.mp3"));
-    Press(kUp);
-    Press(kUp);
-    EXPECT_EQ(player_.GetPlaylist().SelectedRow(), 0);
-    EXPECT_EQ(media_.OpenPath(), dir_.File("lesson1.mp3"));
+    player.PlaylistRowDoubleClicked(1);
+    Press(kDownKey);
+    EXPECT_EQ(player.GetPlaylist().SelectedRow(), 2);
+    EXPECT_EQ(media.OpenPath(), dir.File("lesson3.mp3"));
+    Press(kUpKey);
+    Press(kUpKey);
+    EXPECT_EQ(player.GetPlaylist().SelectedRow(), 0);
+    EXPECT_EQ(media.OpenPath(), dir.File("lesson1.mp3"));
 }
 
 TEST_F(HotkeyTest, RightRepeatsTheCurrentLine) {
-    player_.RegisterHotkeys(hotkeys_);
+    player.RegisterHotkeys(hotkeys);
     AddLesson(kTwoLines);
-    player_.PlaylistRowDoubleClicked(0);
-    media_.Advance(1500);
-    player_.Fields().repeatCounter = "3";
-    Press(kRight);
-    EXPECT_EQ(media_.PositionMs(), 1000);
-    EXPECT_EQ(player_.State().repeatCounter, "1");
-    EXPECT_EQ(player_.State().notebookText, "");
+    player.PlaylistRowDoubleClicked(0);
+    media.Advance(1500);
+    player.Fields().repeatCounter = "3";
+    Press(kRightKey);
+    EXPECT_EQ(media.PositionMs(), 1000);
+    EXPECT_EQ(player.State().repeatCounter, "1");
+    EXPECT_EQ(player.State().notebookText, "");
 }
 
 }  // namespace

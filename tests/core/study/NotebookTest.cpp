@@ -6,18 +6,15 @@
 
 #include <csignal>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/Player.h"
-#include "core/sim/VirtualMediaPlayer.h"
 #include "core/text/FileIO.h"
 #include "core/text/Text.h"
 #include "core/text/TextCodec.h"
-#include "support/FakeServices.h"
-#include "support/TempDir.h"
+#include "support/PlayerRig.h"
 
 namespace vorlan {
 namespace {
@@ -44,28 +41,21 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"TenthCopy", {2019, 3, 15, 9, 5}, 10, "2019年3月15日9时5(10).txt"}),
     [](const testing::TestParamInfo<NameCase>& info) { return info.param.name; });
 
-class NotebookSaveTest : public testing::Test {
+class NotebookSaveTest : public testing::Test, public test::PlayerRig {
   protected:
     std::vector<std::string> NotebookFiles() const {
         std::vector<std::string> names;
         std::error_code ec;
-        for (const auto& entry :
-             std::filesystem::directory_iterator(player_.NotebookFolder(), ec)) {
+        for (const auto& entry : std::filesystem::directory_iterator(player.NotebookFolder(), ec)) {
             names.push_back(entry.path().filename().string());
         }
         std::sort(names.begin(), names.end());
         return names;
     }
     std::string NotebookFile(const std::string& name) const {
-        return ReadFileBytes(player_.NotebookFolder() + "/" + name).value_or("<none>");
+        return ReadFileBytes(player.NotebookFolder() + "/" + name).value_or("<none>");
     }
-    void MakeNotebookFolder() { std::filesystem::create_directories(player_.NotebookFolder()); }
-
-    test::TempDir dir_;
-    VirtualMediaPlayer media_;
-    test::FakeHost host_;
-    test::FakeLyrics lyrics_;
-    Player player_{{media_, media_, host_, lyrics_, dir_.Path()}};
+    void MakeNotebookFolder() { std::filesystem::create_directories(player.NotebookFolder()); }
 };
 
 struct TakenCase {
@@ -81,11 +71,11 @@ class NotebookTakenNameTest : public NotebookSaveTest,
 TEST_P(NotebookTakenNameTest, SaveWritesTheFirstFreeName) {
     MakeNotebookFolder();
     for (const std::string& name : GetParam().taken) {
-        ASSERT_TRUE(WriteFileAtomic(player_.NotebookFolder() + "/" + name, "earlier"));
+        ASSERT_TRUE(WriteFileAtomic(player.NotebookFolder() + "/" + name, "earlier"));
     }
-    host_.now = GetParam().now;
-    player_.SetNotebookText("line\r\n");
-    player_.SaveNotebook();
+    host.now = GetParam().now;
+    player.SetNotebookText("line\r\n");
+    player.SaveNotebook();
     EXPECT_EQ(NotebookFile(GetParam().written), "line\r\n");
     for (const std::string& name : GetParam().taken) {
         EXPECT_EQ(NotebookFile(name), "earlier") << name;
@@ -113,55 +103,55 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TakenCase>& info) { return info.param.name; });
 
 TEST_F(NotebookSaveTest, SaveWritesGbkOpensTheFolderAndEmptiesTheBox) {
-    player_.SetNotebookText("错题：apple\r\n");
-    player_.TakeChanges();
-    player_.SaveNotebook();
+    player.SetNotebookText("错题：apple\r\n");
+    player.TakeChanges();
+    player.SaveNotebook();
     EXPECT_EQ(NotebookFile("2019年3月15日9时5.txt"),
               "\xB4\xED\xCC\xE2\xA3\xBA"
               "apple\r\n");
-    EXPECT_EQ(host_.openedFolders, std::vector<std::string>{player_.NotebookFolder()});
-    EXPECT_EQ(player_.State().notebookText, "");
-    EXPECT_TRUE(player_.TakeChanges() & kNotebookChanged);
-    ASSERT_EQ(host_.tips.size(), 1u);
-    EXPECT_EQ(host_.tips[0].text, "按键盘←键即录入记错本！\r\n\r\n保存此框记错本里的内容。");
-    EXPECT_EQ(host_.tips[0].control, Control::NotebookBox);
-    EXPECT_EQ(host_.tips[0].dx, 32);
-    EXPECT_EQ(host_.tips[0].dy, 110);
+    EXPECT_EQ(host.openedFolders, std::vector<std::string>{player.NotebookFolder()});
+    EXPECT_EQ(player.State().notebookText, "");
+    EXPECT_TRUE(player.TakeChanges() & kNotebookChanged);
+    ASSERT_EQ(host.tips.size(), 1u);
+    EXPECT_EQ(host.tips[0].text, "按键盘←键即录入记错本！\r\n\r\n保存此框记错本里的内容。");
+    EXPECT_EQ(host.tips[0].control, Control::NotebookBox);
+    EXPECT_EQ(host.tips[0].dx, 32);
+    EXPECT_EQ(host.tips[0].dy, 110);
 }
 
 TEST_F(NotebookSaveTest, TwoSavesInOneMinuteKeepBothTexts) {
-    player_.SetNotebookText("first");
-    player_.SaveNotebook();
-    player_.SetNotebookText("second");
-    player_.SaveNotebook();
+    player.SetNotebookText("first");
+    player.SaveNotebook();
+    player.SetNotebookText("second");
+    player.SaveNotebook();
     EXPECT_EQ(NotebookFile("2019年3月15日9时5.txt"), "first");
     EXPECT_EQ(NotebookFile("2019年3月15日9时5(2).txt"), "second");
 }
 
 TEST_F(NotebookSaveTest, SaveWithAnEmptyBoxOnlyShowsTheTip) {
-    player_.SaveNotebook();
-    EXPECT_EQ(host_.tips.size(), 1u);
-    EXPECT_TRUE(host_.openedFolders.empty());
+    player.SaveNotebook();
+    EXPECT_EQ(host.tips.size(), 1u);
+    EXPECT_TRUE(host.openedFolders.empty());
     EXPECT_TRUE(NotebookFiles().empty());
 }
 
 TEST_F(NotebookSaveTest, ClosingWithTextWritesOneFileAndKeepsTheText) {
     MakeNotebookFolder();
-    ASSERT_TRUE(WriteFileAtomic(player_.NotebookFolder() + "/2019年3月15日9时5.txt", "earlier"));
-    player_.SetNotebookText("kept\r\n");
-    player_.SaveNotebookAtClose();
+    ASSERT_TRUE(WriteFileAtomic(player.NotebookFolder() + "/2019年3月15日9时5.txt", "earlier"));
+    player.SetNotebookText("kept\r\n");
+    player.SaveNotebookAtClose();
     EXPECT_EQ(NotebookFiles(),
               (std::vector<std::string>{"2019年3月15日9时5(2).txt", "2019年3月15日9时5.txt"}));
     EXPECT_EQ(NotebookFile("2019年3月15日9时5(2).txt"), "kept\r\n");
-    EXPECT_EQ(player_.State().notebookText, "kept\r\n");
-    EXPECT_TRUE(host_.tips.empty());
-    EXPECT_TRUE(host_.openedFolders.empty());
+    EXPECT_EQ(player.State().notebookText, "kept\r\n");
+    EXPECT_TRUE(host.tips.empty());
+    EXPECT_TRUE(host.openedFolders.empty());
 }
 
 TEST_F(NotebookSaveTest, ClosingWithAnEmptyBoxWritesNothing) {
-    player_.SaveNotebookAtClose();
+    player.SaveNotebookAtClose();
     EXPECT_TRUE(NotebookFiles().empty());
-    EXPECT_TRUE(host_.tips.empty());
+    EXPECT_TRUE(host.tips.empty());
 }
 
 // Keeps the size of every file this process writes below `bytes` while it
@@ -202,25 +192,25 @@ struct FailureCase {
     const char* reasonPart;  // a part of the reason the learner is given
 };
 
-class NotebookFailureTest : public testing::TestWithParam<FailureCase> {
+class NotebookFailureTest : public testing::TestWithParam<FailureCase>, public test::PlayerRig {
   protected:
+    NotebookFailureTest()
+        : test::PlayerRig(GetParam().obstacle == Obstacle::FileAsDataFolder ? "data" : "") {}
+
     void SetUp() override {
-        std::string dataDir = dir_.Path();
         if (GetParam().obstacle == Obstacle::FileAsDataFolder) {
-            dataDir += "/data";
             ASSERT_TRUE(WriteFileAtomic(dataDir, "not a folder"));
         }
-        player_ = std::make_unique<Player>(PlayerContext{media_, media_, host_, lyrics_, dataDir});
         if (GetParam().obstacle == Obstacle::FileAsNotebookFolder) {
-            ASSERT_TRUE(WriteFileAtomic(player_->NotebookFolder(), "not a folder"));
+            ASSERT_TRUE(WriteFileAtomic(player.NotebookFolder(), "not a folder"));
         }
         if (GetParam().obstacle == Obstacle::FullDisk) {
-            std::filesystem::create_directories(player_->NotebookFolder());
+            std::filesystem::create_directories(player.NotebookFolder());
             limit_.emplace(64);
             ASSERT_TRUE(limit_->Active());
         }
-        player_->SetNotebookText(kText);
-        player_->TakeChanges();
+        player.SetNotebookText(kText);
+        player.TakeChanges();
     }
     void TearDown() override { limit_.reset(); }
 
@@ -228,7 +218,7 @@ class NotebookFailureTest : public testing::TestWithParam<FailureCase> {
     std::size_t NotebookFiles() const {
         std::error_code ec;
         std::size_t count = 0;
-        for (std::filesystem::directory_iterator it(player_->NotebookFolder(), ec), end;
+        for (std::filesystem::directory_iterator it(player.NotebookFolder(), ec), end;
              !ec && it != end; it.increment(ec)) {
             ++count;
         }
@@ -236,22 +226,17 @@ class NotebookFailureTest : public testing::TestWithParam<FailureCase> {
     }
 
     const std::string kText = "错题：apple\r\n" + std::string(200, 'x');
-    test::TempDir dir_;
-    VirtualMediaPlayer media_;
-    test::FakeHost host_;
-    test::FakeLyrics lyrics_;
-    std::unique_ptr<Player> player_;
     std::optional<FileSizeLimit> limit_;
 };
 
 TEST_P(NotebookFailureTest, SaveKeepsTheTextAndSaysWhy) {
-    player_->SaveNotebook();
+    player.SaveNotebook();
     limit_.reset();
-    EXPECT_EQ(player_->State().notebookText, kText);
-    EXPECT_FALSE(player_->TakeChanges() & kNotebookChanged);
-    EXPECT_TRUE(host_.openedFolders.empty());
-    ASSERT_EQ(host_.tips.size(), 2u);
-    const test::FakeHost::Tip& tip = host_.tips[1];
+    EXPECT_EQ(player.State().notebookText, kText);
+    EXPECT_FALSE(player.TakeChanges() & kNotebookChanged);
+    EXPECT_TRUE(host.openedFolders.empty());
+    ASSERT_EQ(host.tips.size(), 2u);
+    const test::FakeHost::Tip& tip = host.tips[1];
     EXPECT_TRUE(tip.text.starts_with("保存失败：")) << tip.text;
     EXPECT_NE(tip.text.find(GetParam().reasonPart), std::string::npos) << tip.text;
     EXPECT_EQ(tip.control, Control::NotebookBox);
@@ -260,8 +245,7 @@ TEST_P(NotebookFailureTest, SaveKeepsTheTextAndSaysWhy) {
 
 TEST_P(NotebookFailureTest, WriteGivesTheReason) {
     std::string error;
-    const std::string written =
-        WriteNotebookFile(player_->NotebookFolder(), host_.now, kText, &error);
+    const std::string written = WriteNotebookFile(player.NotebookFolder(), host.now, kText, &error);
     limit_.reset();
     EXPECT_EQ(written, "");
     EXPECT_NE(error.find(GetParam().reasonPart), std::string::npos) << error;
@@ -269,24 +253,24 @@ TEST_P(NotebookFailureTest, WriteGivesTheReason) {
 
 TEST_P(NotebookFailureTest, ClosingAsksAndTheAnswerDecides) {
     for (const bool answer : {false, true}) {
-        host_.answer = answer;
-        host_.questions.clear();
-        EXPECT_EQ(player_->SaveBeforeClose(), answer);
-        ASSERT_EQ(host_.questions.size(), 1u);
+        host.answer = answer;
+        host.questions.clear();
+        EXPECT_EQ(player.SaveBeforeClose(), answer);
+        ASSERT_EQ(host.questions.size(), 1u);
         // The notebook's line (a data folder that is a file fails the
         // playlist too, named on a line before it), then the question.
-        const std::string& question = host_.questions[0];
+        const std::string& question = host.questions[0];
         const std::vector<std::string> lines = SplitText(question, "\r\n");
         ASSERT_GE(lines.size(), 2u) << question;
         EXPECT_TRUE(lines[lines.size() - 2].starts_with("记错本保存失败：")) << question;
         EXPECT_NE(lines[lines.size() - 2].find(GetParam().reasonPart), std::string::npos)
             << question;
         EXPECT_EQ(lines.back(), "仍然退出吗？");
-        EXPECT_EQ(player_->State().notebookText, kText);
+        EXPECT_EQ(player.State().notebookText, kText);
     }
     limit_.reset();
     EXPECT_EQ(NotebookFiles(), 0u);
-    EXPECT_TRUE(host_.tips.empty());
+    EXPECT_TRUE(host.tips.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -314,40 +298,40 @@ TEST_P(CloseSaveTest, AsksOnlyWhenSomethingWasNotSaved) {
     const CloseCase& c = GetParam();
     if (c.playlistFails) {
         // A folder where the playlist file should be cannot be replaced.
-        std::filesystem::create_directories(player_.PlaylistFilePath() + "/inside");
+        std::filesystem::create_directories(player.PlaylistFilePath() + "/inside");
     }
     if (c.notebookFails) {
-        ASSERT_TRUE(WriteFileAtomic(player_.NotebookFolder(), "not a folder"));
+        ASSERT_TRUE(WriteFileAtomic(player.NotebookFolder(), "not a folder"));
     }
-    player_.AddPlaylistEntry("/lessons/one.mp3");
-    player_.SetNotebookText("kept\r\n");
-    host_.answer = c.answer;
+    player.AddPlaylistEntry("/lessons/one.mp3");
+    player.SetNotebookText("kept\r\n");
+    host.answer = c.answer;
 
-    EXPECT_EQ(player_.SaveBeforeClose(), c.mayClose);
+    EXPECT_EQ(player.SaveBeforeClose(), c.mayClose);
 
     if (c.questionLines.empty()) {
-        EXPECT_TRUE(host_.questions.empty());
+        EXPECT_TRUE(host.questions.empty());
     } else {
-        ASSERT_EQ(host_.questions.size(), 1u);
-        const std::vector<std::string> lines = SplitText(host_.questions[0], "\r\n");
-        ASSERT_EQ(lines.size(), c.questionLines.size() + 1) << host_.questions[0];
+        ASSERT_EQ(host.questions.size(), 1u);
+        const std::vector<std::string> lines = SplitText(host.questions[0], "\r\n");
+        ASSERT_EQ(lines.size(), c.questionLines.size() + 1) << host.questions[0];
         for (std::size_t i = 0; i < c.questionLines.size(); ++i) {
             EXPECT_TRUE(lines[i].starts_with(c.questionLines[i])) << lines[i];
             EXPECT_GT(lines[i].size(), c.questionLines[i].size()) << "no reason: " << lines[i];
         }
         EXPECT_EQ(lines.back(), "仍然退出吗？");
     }
-    EXPECT_EQ(player_.State().notebookText, "kept\r\n");
+    EXPECT_EQ(player.State().notebookText, "kept\r\n");
     if (!c.notebookFails) {
         EXPECT_EQ(NotebookFile("2019年3月15日9时5.txt"), "kept\r\n");
     }
     if (!c.playlistFails) {
-        const std::optional<std::string> playlist = ReadFileBytes(player_.PlaylistFilePath());
+        const std::optional<std::string> playlist = ReadFileBytes(player.PlaylistFilePath());
         ASSERT_TRUE(playlist.has_value());
         EXPECT_NE(playlist->find("/lessons/one.mp3"), std::string::npos);
     }
-    EXPECT_TRUE(host_.tips.empty());
-    EXPECT_TRUE(host_.openedFolders.empty());
+    EXPECT_TRUE(host.tips.empty());
+    EXPECT_TRUE(host.openedFolders.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -365,23 +349,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
 
 TEST_F(NotebookSaveTest, ACalledOffCloseDoesNotWriteTheSameNotesTwice) {
-    const std::string playlistObstacle = player_.PlaylistFilePath() + "/inside";
+    const std::string playlistObstacle = player.PlaylistFilePath() + "/inside";
     std::filesystem::create_directories(playlistObstacle);
-    player_.SetNotebookText("first\r\n");
-    host_.answer = false;
-    ASSERT_FALSE(player_.SaveBeforeClose());
+    player.SetNotebookText("first\r\n");
+    host.answer = false;
+    ASSERT_FALSE(player.SaveBeforeClose());
     EXPECT_EQ(NotebookFiles(), std::vector<std::string>{"2019年3月15日9时5.txt"});
 
     // The learner frees the playlist's place and closes again: the same notes
     // are already written.
-    std::filesystem::remove_all(player_.PlaylistFilePath());
-    EXPECT_TRUE(player_.SaveBeforeClose());
+    std::filesystem::remove_all(player.PlaylistFilePath());
+    EXPECT_TRUE(player.SaveBeforeClose());
     EXPECT_EQ(NotebookFiles(), std::vector<std::string>{"2019年3月15日9时5.txt"});
-    EXPECT_EQ(host_.questions.size(), 1u);
+    EXPECT_EQ(host.questions.size(), 1u);
 
     // Notes recorded after a called-off close are written at the next one.
-    player_.SetNotebookText("first\r\nsecond\r\n");
-    EXPECT_TRUE(player_.SaveBeforeClose());
+    player.SetNotebookText("first\r\nsecond\r\n");
+    EXPECT_TRUE(player.SaveBeforeClose());
     EXPECT_EQ(NotebookFile("2019年3月15日9时5(2).txt"), "first\r\nsecond\r\n");
 }
 

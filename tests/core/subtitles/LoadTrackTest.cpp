@@ -10,33 +10,18 @@
 #include "SubtitleTestFiles.h"
 #include "core/Player.h"
 #include "core/media/Volume.h"
-#include "core/sim/VirtualMediaPlayer.h"
-#include "support/FakeServices.h"
-#include "support/TempDir.h"
+#include "support/PlayerRig.h"
 
 namespace vorlan {
 namespace {
 
-using test::FakeHost;
-using test::FakeLyrics;
-using test::TempDir;
 using test::WriteBytes;
 using Call = VirtualMediaPlayer::Call;
 
-class LoadTrackTest : public ::testing::Test {
+class LoadTrackTest : public ::testing::Test, public test::PlayerRig {
   protected:
-    TempDir dir;
-    VirtualMediaPlayer media;
-    FakeHost host;
-    FakeLyrics lyrics;
-    Player player{{media, media, host, lyrics, dir.Path()}};
-
     // Loads `lrc` as the subtitles of "<dir>/lesson 01.mp3".
-    void Load(const std::string& lrc) {
-        WriteBytes(dir.File("lesson 01.lrc"), lrc);
-        player.Fields().songPathText = dir.File("lesson 01.mp3");
-        player.LoadTrack();
-    }
+    void Load(const std::string& lrc) { LoadTrack(WriteSubtitles("lesson 01", lrc)); }
 };
 
 TEST_F(LoadTrackTest, LoadsRowsShowsFirstLineAndStartsPlayback) {

@@ -7,19 +7,14 @@
 
 #include "SubtitleTestFiles.h"
 #include "core/Player.h"
-#include "core/sim/VirtualMediaPlayer.h"
 #include "core/subtitles/TimeCorrection.h"
 #include "core/text/Text.h"
-#include "support/FakeServices.h"
-#include "support/TempDir.h"
+#include "support/PlayerRig.h"
 
 namespace vorlan {
 namespace {
 
-using test::FakeHost;
-using test::FakeLyrics;
 using test::ReadBytes;
-using test::TempDir;
 using test::Utf16Bytes;
 using test::WriteBytes;
 
@@ -100,19 +95,11 @@ TEST(TimeOffsetSecondsOfTest, OnlyTheTenItemsHaveAFileShift) {
     }
 }
 
-class ApplyTimeCorrectionTest : public ::testing::Test {
+class ApplyTimeCorrectionTest : public ::testing::Test, public test::PlayerRig {
   protected:
-    TempDir dir;
-    VirtualMediaPlayer media;
-    FakeHost host;
-    FakeLyrics lyrics;
-    Player player{{media, media, host, lyrics, dir.Path()}};
-
     std::string LrcPath() const { return dir.File("lesson.lrc"); }
     void Load(std::string_view bytes) {
-        WriteBytes(LrcPath(), bytes);
-        player.Fields().songPathText = dir.File("lesson.mp3");
-        player.LoadTrack();
+        LoadTrack(WriteSubtitles("lesson", bytes));
         host.tips.clear();
     }
     void Correct(const char* offset) {
@@ -165,8 +152,7 @@ TEST_F(ApplyTimeCorrectionTest, ALinkedFileIsCorrectedThroughItsLink) {
     const std::string target = dir.File("texts/lesson.lrc");
     WriteBytes(target, "[00:01.00]a\r\n[00:02.00]b\r\n");
     std::filesystem::create_symlink("texts/lesson.lrc", LrcPath());
-    player.Fields().songPathText = dir.File("lesson.mp3");
-    player.LoadTrack();
+    LoadTrack(dir.File("lesson.mp3"));
     Correct("+100");
 
     EXPECT_TRUE(std::filesystem::is_symlink(LrcPath()));
@@ -208,8 +194,7 @@ TEST_F(ApplyTimeCorrectionTest, FailedWriteIsReportedAndCreatesNothing) {
     const std::string folder = dir.File("lessons");
     std::filesystem::create_directory(folder);
     WriteBytes(folder + "/lesson.lrc", "[00:01.00]a");
-    player.Fields().songPathText = folder + "/lesson.mp3";
-    player.LoadTrack();
+    LoadTrack(folder + "/lesson.mp3");
     std::filesystem::remove_all(folder);
     host.tips.clear();
 
@@ -404,11 +389,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The engine ticks during the correction's two waits; a track started there
 // must not make the correction write the new track's file, nor lose its text.
-class PumpingHost : public FakeHost {
+class PumpingHost : public test::FakeHost {
   public:
     std::function<void()> onPump;
     void PumpDelay(int ms) override {
-        FakeHost::PumpDelay(ms);
+        test::FakeHost::PumpDelay(ms);
         if (onPump) {
             const std::function<void()> run = std::move(onPump);
             onPump = nullptr;
@@ -418,30 +403,21 @@ class PumpingHost : public FakeHost {
 };
 
 TEST(TimeCorrectionDuringATrackChangeTest, WritesOnlyTheFileItStartedWith) {
-    TempDir dir;
-    VirtualMediaPlayer media;
-    PumpingHost host;
-    FakeLyrics lyrics;
-    Player player{{media, media, host, lyrics, dir.Path()}};
-    WriteBytes(dir.File("one.lrc"), "[00:01.00]a\r\n[00:02.00]b");
-    WriteBytes(dir.File("two.lrc"), "[00:05.00]x\n");
-    player.Fields().songPathText = dir.File("one.mp3");
-    player.LoadTrack();
+    test::PlayerRigWith<VirtualMediaPlayer, PumpingHost> rig;
+    rig.LoadTrack(rig.WriteSubtitles("one", "[00:01.00]a\r\n[00:02.00]b"));
+    const std::string two = rig.WriteSubtitles("two", "[00:05.00]x\n");
 
-    host.onPump = [&] {
-        player.Fields().songPathText = dir.File("two.mp3");
-        player.LoadTrack();
-    };
-    player.ChooseTimeOffset("+100");
-    player.ApplyTimeCorrection();
-    EXPECT_EQ(ReadBytes(dir.File("one.lrc")), "[00:01.10]a\r\n[00:02.10]b");
-    EXPECT_EQ(ReadBytes(dir.File("two.lrc")), "[00:05.00]x\n");
-    EXPECT_EQ(player.State().lyricText, "[00:05.00]x");
+    rig.host.onPump = [&] { rig.LoadTrack(two); };
+    rig.player.ChooseTimeOffset("+100");
+    rig.player.ApplyTimeCorrection();
+    EXPECT_EQ(ReadBytes(rig.dir.File("one.lrc")), "[00:01.10]a\r\n[00:02.10]b");
+    EXPECT_EQ(ReadBytes(rig.dir.File("two.lrc")), "[00:05.00]x\n");
+    EXPECT_EQ(rig.player.State().lyricText, "[00:05.00]x");
 
     // The next correction works on the track now loaded.
-    player.ApplyTimeCorrection();
-    EXPECT_EQ(ReadBytes(dir.File("one.lrc")), "[00:01.10]a\r\n[00:02.10]b");
-    EXPECT_EQ(ReadBytes(dir.File("two.lrc")), "[00:05.10]x\n");
+    rig.player.ApplyTimeCorrection();
+    EXPECT_EQ(ReadBytes(rig.dir.File("one.lrc")), "[00:01.10]a\r\n[00:02.10]b");
+    EXPECT_EQ(ReadBytes(rig.dir.File("two.lrc")), "[00:05.10]x\n");
 }
 
 }  // namespace

@@ -7,16 +7,14 @@
 
 #include <QCoreApplication>
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/Player.h"
 #include "platform/MpvMediaPlayer.h"
-#include "support/FakeServices.h"
-#include "support/PassThroughMedia.h"
-#include "support/TempDir.h"
+#include "support/NotingMedia.h"
+#include "support/PlayerRig.h"
 #include "support/ToneAudio.h"
 
 namespace vorlan {
@@ -40,55 +38,24 @@ void EnsureApplication() {
     static QCoreApplication application(argc, argv);
 }
 
-// Passes every call to the real player and remembers the engine's jumps,
-// its stops and whether the output is muted.
-class RecordingOutput : public test::PassThroughMedia {
-  public:
-    explicit RecordingOutput(MpvMediaPlayer& mpv) : PassThroughMedia(mpv) {}
-
-    std::vector<std::int64_t> plays;
-    int stops = 0;
-    bool muted = false;
-
-    bool Play(std::int64_t ms) override {
-        plays.push_back(ms);
-        return PassThroughMedia::Play(ms);
-    }
-    bool Stop() override {
-        ++stops;
-        return PassThroughMedia::Stop();
-    }
-    void SetWaveVolume(std::uint32_t deviceValue) override {
-        muted = false;
-        PassThroughMedia::SetWaveVolume(deviceValue);
-    }
-    void MuteOutput() override {
-        muted = true;
-        PassThroughMedia::MuteOutput();
-    }
-};
-
 TEST(EngineOnMpv, FollowReadingCountTwoPlaysEachLineHeardThenMuted) {
     EnsureApplication();
-    test::TempDir dir;
+    MpvPlayerOptions options;
+    options.audioDriver = "null";
+    MpvMediaPlayer mpv(options);
+    test::PlayerRigWith<test::NotingMedia> rig("", mpv);
+    test::NotingMedia& output = rig.media;
+    Player& player = rig.player;
     std::vector<test::ToneSegment> segments;
     const std::vector<double> frequencies = test::ToneFrequencies(4);
     for (std::size_t i = 0; i < kSegmentMs.size(); ++i) {
         segments.push_back({frequencies[i], kSegmentMs[i]});
     }
-    test::MakeToneMp3(dir.File("track.mp3"), segments);
-    std::ofstream(dir.File("track.lrc"), std::ios::binary) << kLrc;
+    const std::string track = rig.WriteSubtitles("track", kLrc);
+    test::MakeToneMp3(track, segments);
 
-    MpvPlayerOptions options;
-    options.audioDriver = "null";
-    MpvMediaPlayer mpv(options);
-    RecordingOutput output(mpv);
-    test::FakeHost host;
-    test::FakeLyrics lyrics;
-    Player player({output, output, host, lyrics, dir.Path()});
-    player.Fields().repeatModeText = "静音跟读(全部)";
-    player.Fields().repeatCountText = "2";
-    player.AddPlaylistEntry(dir.File("track.mp3"));
+    rig.SetRepeat("2", "静音跟读(全部)");
+    player.AddPlaylistEntry(track);
     player.PlaylistRowDoubleClicked(0);
     ASSERT_EQ(mpv.GetLength(), 3);
     output.plays.clear();

@@ -18,7 +18,8 @@
 
 #include "core/Player.h"
 #include "platform/MpvMediaPlayer.h"
-#include "support/FakeServices.h"
+#include "support/PassThroughMedia.h"
+#include "support/PlayerRig.h"
 #include "support/TempDir.h"
 #include "support/ToneAudio.h"
 
@@ -55,21 +56,18 @@ TEST_P(NoSoundOutputTest, TheLessonIsFollowedToItsEndAndTheLearnerToldOnce) {
     EnsureApplication();
     test::TempDir dir;
     RemoveSoundOutputs(dir);
-    const std::vector<double> pitches = test::ToneFrequencies(3);
-    test::MakeToneMp3(dir.File("track.mp3"),
-                      {{pitches[0], 1000}, {pitches[1], 1000}, {pitches[2], 1000}});
-    std::ofstream(dir.File("track.lrc"), std::ios::binary) << kLrc;
-
     MpvPlayerOptions options;
     options.audioDriver = GetParam();
     MpvMediaPlayer mpv(options);
     int notices = 0;
     mpv.OnSilentFallback([&notices] { ++notices; });
-    test::FakeHost host;
-    test::FakeLyrics lyrics;
-    Player player({mpv, mpv, host, lyrics, dir.Path()});
-    player.Fields().repeatCountText = "2";
-    player.AddPlaylistEntry(dir.File("track.mp3"));
+    test::PlayerRigWith<test::PassThroughMedia> rig("", mpv);
+    Player& player = rig.player;
+    const std::string track = rig.WriteSubtitles("track", kLrc);
+    const std::vector<double> pitches = test::ToneFrequencies(3);
+    test::MakeToneMp3(track, {{pitches[0], 1000}, {pitches[1], 1000}, {pitches[2], 1000}});
+    rig.SetRepeat("2");
+    player.AddPlaylistEntry(track);
 
     // Two runs of the lesson: the notice comes with the first only.
     for (int run = 0; run < 2; ++run) {
