@@ -323,7 +323,7 @@ class WindowHandlersTest : public QObject {
 
     void refusedHotkeysAreNamedOnce() {
         WindowFixture f;
-        f.hotkeys.heldElsewhere = {37, 38};
+        f.hotkeys.heldElsewhere = {vorlan::kLeftKey, vorlan::kUpKey};
         QVERIFY(f.StartAndShow());
         auto* tip = f.Find<vorlan::BalloonTip>("balloonTip");
         QTRY_VERIFY(tip->isVisible());

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -15,8 +16,6 @@
 
 namespace vorlan {
 namespace {
-
-constexpr std::uint32_t kLeftKeysym = 0xff51;
 
 // Runs the event loop until `done` holds or a generous time has passed.
 bool WaitFor(const std::function<bool()>& done) {
@@ -176,7 +175,7 @@ TEST_F(X11GlobalHotkeysTest, ArrowsReachTheCallbackWhileAnotherWindowHasTheFocus
     for (std::size_t i = 0; i < ids.size(); ++i) {
         ExpectPressReaches(arrows[i].key, ids[i]);
     }
-    EXPECT_FALSE(other_.ReceivedPressOf(kLeftKeysym));
+    EXPECT_FALSE(other_.ReceivedPressOf(XK_Left));
 }
 
 TEST_F(X11GlobalHotkeysTest, OtherKeysAndCombinationsAreNotTaken) {
@@ -185,7 +184,7 @@ TEST_F(X11GlobalHotkeysTest, OtherKeysAndCombinationsAreNotTaken) {
     ASSERT_NE(left, 0);
     // Shift+Left is not a hotkey: it reaches the focused window.
     Type("shift+Left");
-    ASSERT_TRUE(WaitFor([&] { return other_.ReceivedPressOf(kLeftKeysym); }));
+    ASSERT_TRUE(WaitFor([&] { return other_.ReceivedPressOf(XK_Left); }));
     ExpectPressReaches("Left", left);
     EXPECT_EQ(pressed_.size(), 1u);
 }
@@ -214,27 +213,27 @@ INSTANTIATE_TEST_SUITE_P(Locks, LockKeysTest,
                          testing::Values("Num_Lock", "Caps_Lock", "Num_Lock Caps_Lock"));
 
 TEST_F(X11GlobalHotkeysTest, KeyHeldByAnotherClientGetsZeroAndOthersStillWork) {
-    ASSERT_TRUE(other_.GrabKey(kLeftKeysym, 0));
+    ASSERT_TRUE(other_.GrabKey(XK_Left, 0));
     EXPECT_EQ(hotkeys_.Register(kLeftKey), 0);
     const int up = hotkeys_.Register(kUpKey);
     ASSERT_NE(up, 0);
     // The refused key was given back whole: its lock variants are free.
-    EXPECT_TRUE(other_.GrabKey(kLeftKeysym, XCB_MOD_MASK_LOCK));
+    EXPECT_TRUE(other_.GrabKey(XK_Left, XCB_MOD_MASK_LOCK));
     ExpectPressReaches("Up", up);
     Type("Left");
-    ASSERT_TRUE(WaitFor([&] { return other_.ReceivedPressOf(kLeftKeysym); }));
+    ASSERT_TRUE(WaitFor([&] { return other_.ReceivedPressOf(XK_Left); }));
     EXPECT_EQ(pressed_, std::vector<int>{up});
 }
 
 TEST_F(X11GlobalHotkeysTest, UnregisterGivesTheKeyBack) {
     const int left = hotkeys_.Register(kLeftKey);
     ASSERT_NE(left, 0);
-    EXPECT_FALSE(other_.GrabKey(kLeftKeysym, 0));
+    EXPECT_FALSE(other_.GrabKey(XK_Left, 0));
     hotkeys_.Unregister(0);
-    EXPECT_FALSE(other_.GrabKey(kLeftKeysym, 0));
+    EXPECT_FALSE(other_.GrabKey(XK_Left, 0));
     hotkeys_.Unregister(left);
-    EXPECT_TRUE(other_.GrabKey(kLeftKeysym, 0));
-    other_.UngrabKey(kLeftKeysym, 0);
+    EXPECT_TRUE(other_.GrabKey(XK_Left, 0));
+    other_.UngrabKey(XK_Left, 0);
     // Taken again, the key gets a new identifier.
     const int again = hotkeys_.Register(kLeftKey);
     EXPECT_NE(again, 0);
@@ -246,9 +245,9 @@ TEST_F(X11GlobalHotkeysTest, DestroyingGivesEveryKeyBack) {
     {
         X11GlobalHotkeys hotkeys([](int) {});
         ASSERT_NE(hotkeys.Register(kRightKey), 0);
-        EXPECT_FALSE(other_.GrabKey(0xff53, 0));
+        EXPECT_FALSE(other_.GrabKey(XK_Right, 0));
     }
-    EXPECT_TRUE(other_.GrabKey(0xff53, 0));
+    EXPECT_TRUE(other_.GrabKey(XK_Right, 0));
 }
 
 // Without X11 nothing can be grabbed: starts the application on the
