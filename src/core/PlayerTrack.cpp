@@ -10,16 +10,6 @@
 
 namespace vorlan {
 
-namespace {
-
-// The last part of a path, for messages to the learner.
-std::string FileNameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
-
 void Player::LoadTrack() {
     SetSubtitleBox({});
     const std::string& basePath = state_.speedChecked ? state_.entryPathText : state_.songPathText;

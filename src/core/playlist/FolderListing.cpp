@@ -13,10 +13,6 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-char FoldCase(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // The run of digits at `at`, without its leading zeros; `at` moves past it.
 std::string_view DigitRun(std::string_view text, std::size_t& at) {
     const std::size_t start = at;
@@ -45,8 +41,8 @@ int NaturalCompare(std::string_view a, std::string_view b) {
             continue;
         }
         // A number against another character sorts as a digit would.
-        const auto x = static_cast<unsigned char>(FoldCase(a[i]));
-        const auto y = static_cast<unsigned char>(FoldCase(b[j]));
+        const auto x = static_cast<unsigned char>(FoldAsciiCase(a[i]));
+        const auto y = static_cast<unsigned char>(FoldAsciiCase(b[j]));
         if (x != y) {
             return x < y ? -1 : 1;
         }
@@ -71,19 +67,21 @@ bool HasMp3Extension(std::string_view name) {
 }
 
 bool HasMp3ExtensionInAnyCase(std::string_view name) {
-    const std::string extension = TextAfterLast(name, ".");
-    return extension.size() == 3 && FoldCase(extension[0]) == 'm' &&
-           FoldCase(extension[1]) == 'p' && extension[2] == '3';
+    return EndsWithIgnoringCase(name, ".mp3");
 }
 
-std::vector<std::string> ListMp3Files(const std::string& folder) {
+bool MatchesWavPattern(std::string_view name) {
+    return EndsWithIgnoringCase(name, ".wav");
+}
+
+std::vector<std::string> ListFiles(const std::string& folder, bool (*matches)(std::string_view)) {
     std::vector<std::string> names;
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
          it.increment(error)) {
         std::string name = it->path().filename().string();
         std::error_code typeError;
-        if (HasMp3ExtensionInAnyCase(name) && it->is_regular_file(typeError)) {
+        if (matches(name) && it->is_regular_file(typeError)) {
             names.push_back(std::move(name));
         }
     }
@@ -93,6 +91,10 @@ std::vector<std::string> ListMp3Files(const std::string& folder) {
         name.insert(0, prefix);
     }
     return names;
+}
+
+std::vector<std::string> ListMp3Files(const std::string& folder) {
+    return ListFiles(folder, HasMp3ExtensionInAnyCase);
 }
 
 }  // namespace vorlan

@@ -1,4 +1,5 @@
-// Listing a folder's MP3 files in the order a file manager shows them.
+// Listing a folder's files (its MP3 files, its WAV files) in the order a file
+// manager shows them.
 #pragma once
 
 #include <string>
@@ -24,10 +25,18 @@ bool HasMp3Extension(std::string_view name);
 // matches on the desktops learners come from.
 bool HasMp3ExtensionInAnyCase(std::string_view name);
 
-// The full paths of the MP3 files directly in `folder` (not in its
-// subfolders), their extension in any letter case, in natural order of
-// their names. `folder` may end in "/" or not. Empty when the folder cannot
-// be read.
+// True when `name` matches the pattern "*.wav" as the desktops learners come
+// from match it: any name ending in ".wav", in any letter case ("x.WAV",
+// ".wav", "a.b.wav"), hidden names too.
+bool MatchesWavPattern(std::string_view name);
+
+// The full paths of the regular files directly in `folder` (not in its
+// subfolders; a link counts by what it leads to) whose names `matches`, in
+// natural order of their names. `folder` may end in "/" or not. Empty when
+// the folder cannot be read.
+std::vector<std::string> ListFiles(const std::string& folder, bool (*matches)(std::string_view));
+
+// ListFiles of the names with HasMp3ExtensionInAnyCase.
 std::vector<std::string> ListMp3Files(const std::string& folder);
 
 }  // namespace vorlan

@@ -1,29 +1,11 @@
 #include "core/playlist/TrackPaths.h"
 
+#include "core/speed/ConversionPlan.h"
 #include "core/text/Text.h"
 
 namespace vorlan {
 
 namespace {
-
-char FoldCase(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Whether `name` ends in `suffix` (lower case), ignoring the case of ASCII
-// letters.
-bool EndsWithIgnoringCase(std::string_view name, std::string_view suffix) {
-    if (name.size() < suffix.size()) {
-        return false;
-    }
-    const std::string_view tail = name.substr(name.size() - suffix.size());
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        if (FoldCase(tail[i]) != suffix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // `name` with the last occurrence of `from` replaced by `to`; unchanged when
 // `from` does not occur.
@@ -43,11 +25,11 @@ TrackPaths DeriveTrackPaths(std::string_view path) {
     TrackPaths paths;
     paths.folder = std::string(path.substr(0, nameStart));
     std::string decodedName = ReplaceAll(path.substr(nameStart), " ", "");
-    constexpr std::string_view kMp3 = ".mp3";
-    if (EndsWithIgnoringCase(decodedName, kMp3)) {
-        decodedName.replace(decodedName.size() - kMp3.size(), kMp3.size(), ".wav");
+    if (const Decoder* decoder = DecoderFor(decodedName)) {
+        decodedName.replace(decodedName.size() - decoder->extension.size(),
+                            decoder->extension.size(), "wav");
     } else {
-        decodedName = ReplaceLast(std::move(decodedName), kMp3, ".wav");
+        decodedName = ReplaceLast(std::move(decodedName), ".mp3", ".wav");
     }
     paths.decodedWav = paths.folder + decodedName;
     paths.convertedWav = paths.folder + ReplaceLast(decodedName, ".wav", "1.wav");

@@ -14,9 +14,12 @@ struct TrackPaths {
     // holds no "/".
     std::string folder;
     // The decoded copy: in the same folder, the file name without its spaces
-    // and with its final ".mp3" (in any letter case, so that a copy never
-    // takes the track's own name) replaced by ".wav". Only the name changes,
-    // so a folder whose name holds spaces or ".mp3" keeps it.
+    // and with its extension replaced by "wav" when a decoder takes it
+    // (".mp3", ".flac", ".ape", ".m4a", in any letter case, so that a copy
+    // never takes the track's own name); any other name has its last ".mp3"
+    // replaced by ".wav", and may so stay the track's own name, which the
+    // conversion then refuses. Only the name changes, so a folder whose name
+    // holds spaces or ".mp3" keeps it.
     std::string decodedWav;
     // The speed-changed copy: the decoded copy's name with its final ".wav"
     // replaced by "1.wav".

@@ -56,4 +56,16 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 
 bool Contains(std::string_view text, std::string_view part);
 
+// The last part of a path, after its last "/"; the whole path when it holds
+// none.
+std::string FileNameOf(std::string_view path);
+
+// ASCII letters in lower case; every other byte as it is.
+char FoldAsciiCase(char c);
+
+// Whether `text` ends in `suffix`, ASCII letters compared without regard to
+// case (".MP3" ends in ".mp3"), as file names are matched on the desktops
+// learners come from.
+bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix);
+
 }  // namespace vorlan

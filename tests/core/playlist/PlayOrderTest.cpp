@@ -154,6 +154,14 @@ TEST(PlayPlaylistItem, DerivesTheFolderAndTheCopiesBesideTheTrack) {
         // its extension.
         {"/m/LESSON.MP3", "/m/", "/m/LESSON.wav", "/m/LESSON1.wav"},
         {"/m/My Lesson.Mp3", "/m/", "/m/MyLesson.wav", "/m/MyLesson1.wav"},
+        // The other files a decoder takes get WAV names of their own too.
+        {"/m/Lesson 2.FLAC", "/m/", "/m/Lesson2.wav", "/m/Lesson21.wav"},
+        {"/m/a.flac", "/m/", "/m/a.wav", "/m/a1.wav"},
+        {"/m/a.ape", "/m/", "/m/a.wav", "/m/a1.wav"},
+        {"/m/a.m4a", "/m/", "/m/a.wav", "/m/a1.wav"},
+        {"/m/a.mp3.flac", "/m/", "/m/a.mp3.wav", "/m/a.mp31.wav"},
+        // Any other name keeps its own (the conversion refuses it).
+        {"/m/a.ogg", "/m/", "/m/a.ogg", "/m/a.ogg"},
         {"/m/a.wav", "/m/", "/m/a.wav", "/m/a1.wav"},
         {"lesson 2.mp3", "", "lesson2.wav", "lesson21.wav"},
         {"/lesson.mp3", "/", "/lesson.wav", "/lesson1.wav"},

@@ -203,5 +203,24 @@ TEST(ReplaceAllTest, ReplacesEveryOccurrenceLeftToRight) {
     EXPECT_FALSE(Contains("lesson.MP3", ".mp3"));
 }
 
+TEST(FileNameTest, EndingsWithoutRegardToCaseAndTheLastPartOfAPath) {
+    const struct {
+        const char* text;
+        const char* suffix;
+        bool ends;
+    } cases[] = {
+        {"a.MP3", ".mp3", true},  {"a.mp3", ".MP3", true},  {"a.Mp3", ".mP3", true},
+        {"a.mp3", ".mp3", true},  {".mp3", ".mp3", true},   {"mp3", ".mp3", false},
+        {"a.mp4", ".mp3", false}, {"课.WAV", ".wav", true}, {"a.ＭＰ３", ".mp3", false},
+        {"", "", true},           {"abc", "", true},        {"a.wav ", ".wav", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EndsWithIgnoringCase(c.text, c.suffix), c.ends) << c.text << " " << c.suffix;
+    }
+    EXPECT_EQ(FileNameOf("/music/lesson 1.mp3"), "lesson 1.mp3");
+    EXPECT_EQ(FileNameOf("lesson.mp3"), "lesson.mp3");
+    EXPECT_EQ(FileNameOf("/music/"), "");
+}
+
 }  // namespace
 }  // namespace vorlan
