@@ -20,6 +20,8 @@ bool OwnedAndPrivate(const std::string& path, mode_t type, bool followLink = fal
            (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+}  // namespace
+
 std::string FindTool(const std::string& dataDir, const std::string& folderName,
                      const std::string& name) {
     const std::string folder = dataDir + "/" + folderName;
@@ -30,8 +32,6 @@ std::string FindTool(const std::string& dataDir, const std::string& folderName,
     }
     return QStandardPaths::findExecutable(QString::fromStdString(name)).toStdString();
 }
-
-}  // namespace
 
 ToolPaths FindTools(const std::string& dataDir) {
     return {FindTool(dataDir, "Encoder", "lame"),

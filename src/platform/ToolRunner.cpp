@@ -1,0 +1,207 @@
+#include "platform/ToolRunner.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QStringList>
+#include <algorithm>
+#include <cstdio>
+
+#include "core/text/Text.h"
+#include "platform/Tools.h"
+
+namespace vorlan {
+
+namespace {
+
+// How much of a program's output is kept: enough for its last progress line
+// and its last words.
+constexpr std::size_t kTailBytes = 4096;
+
+// The longest detail taken from a program's words.
+constexpr std::size_t kLastWordsBytes = 200;
+
+QString ToQ(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::uint64_t FileSize(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+}  // namespace
+
+ToolRunner::ToolRunner(std::string dataDir, ToolReports reports)
+    : dataDir_(std::move(dataDir)), reports_(std::move(reports)) {
+    progressTimer_.setInterval(kProgressIntervalMs);
+    QObject::connect(&progressTimer_, &QTimer::timeout, &guard_, [this] { ReportProgress(); });
+}
+
+ToolRunner::~ToolRunner() {
+    Cancel();
+}
+
+std::string ToolRunner::Find(const ToolCommand& command) {
+    return FindTool(dataDir_, command.folder, command.program);
+}
+
+void ToolRunner::Start(const ToolCommand& command) {
+    const std::uint64_t run = ++run_;
+    output_ = command.Output();
+    temporary_ = TemporaryOutputPath(output_);
+    expectedBytes_ = command.expectedBytes;
+    outputTail_.clear();
+    percentFromOutput_ = -1;
+    reported_ = ToolProgress{};
+
+    const std::string program = Find(command);
+    if (program.empty()) {
+        // Reported later, as every end is.
+        QTimer::singleShot(0, &guard_, [this, run] {
+            if (run == run_) {
+                End({ToolEnd::NotFound, 0, {}});
+            }
+        });
+        return;
+    }
+    QStringList arguments;
+    for (std::size_t i = 0; i < command.arguments.size(); ++i) {
+        arguments << ToQ(i == command.outputArgument ? temporary_ : command.arguments[i]);
+    }
+    process_ = std::make_unique<QProcess>();
+    process_->setProgram(ToQ(program));
+    process_->setArguments(arguments);
+    process_->setProcessChannelMode(QProcess::MergedChannels);
+    process_->setStandardInputFile(QProcess::nullDevice());
+    const std::size_t slash = output_.rfind('/');
+    if (slash != std::string::npos) {
+        process_->setWorkingDirectory(ToQ(slash == 0 ? "/" : output_.substr(0, slash)));
+    }
+    // A group of its own: Cancel ends the program and whatever it started.
+    process_->setChildProcessModifier([] { ::setpgid(0, 0); });
+    QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, &guard_,
+                     [this] { ReadOutput(); });
+    // Queued: a program that cannot be started may be told inside start().
+    QObject::connect(
+        process_.get(), &QProcess::errorOccurred, &guard_,
+        [this, run](QProcess::ProcessError error) {
+            if (run == run_ && process_ != nullptr && error == QProcess::FailedToStart) {
+                End({ToolEnd::NotStarted, 0, process_->errorString().toStdString()});
+            }
+        },
+        Qt::QueuedConnection);
+    QObject::connect(process_.get(), &QProcess::finished, &guard_,
+                     [this](int exitCode, QProcess::ExitStatus status) {
+                         ReadOutput();
+                         if (status == QProcess::CrashExit) {
+                             End({ToolEnd::Crashed, 0, LastWords()});
+                         } else if (exitCode != 0) {
+                             End({ToolEnd::Failed, exitCode, LastWords()});
+                         } else {
+                             End({ToolEnd::Done, 0, {}});
+                         }
+                     });
+    clock_.start();
+    progressTimer_.start();
+    process_->start();
+}
+
+void ToolRunner::Cancel() {
+    ++run_;
+    progressTimer_.stop();
+    if (process_ != nullptr) {
+        process_->disconnect(&guard_);
+        const qint64 pid = process_->processId();
+        if (pid > 0) {
+            ::kill(static_cast<pid_t>(-pid), SIGKILL);
+        }
+        process_->kill();
+        process_->waitForFinished(-1);
+        process_.reset();
+    }
+    if (!temporary_.empty()) {
+        std::remove(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
+void ToolRunner::ReadOutput() {
+    if (process_ == nullptr) {
+        return;
+    }
+    const QByteArray bytes = process_->readAllStandardOutput();
+    outputTail_.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (outputTail_.size() > kTailBytes) {
+        outputTail_.erase(0, outputTail_.size() - kTailBytes);
+    }
+    const int percent = ToolPercent(outputTail_);
+    if (percent >= 0) {
+        percentFromOutput_ = percent;
+    }
+}
+
+void ToolRunner::ReportProgress() {
+    ToolProgress progress;
+    progress.elapsedSeconds = static_cast<int>(clock_.elapsed() / 1000);
+    progress.percent = percentFromOutput_;
+    if (progress.percent < 0 && expectedBytes_ > 0) {
+        // Not done until the program says so.
+        progress.percent = static_cast<int>(
+            std::min<std::uint64_t>(FileSize(temporary_) * 100 / expectedBytes_, 99));
+    }
+    if (progress.percent == reported_.percent &&
+        progress.elapsedSeconds == reported_.elapsedSeconds) {
+        return;
+    }
+    reported_ = progress;
+    if (reports_.progress) {
+        reports_.progress(progress);
+    }
+}
+
+void ToolRunner::End(ToolOutcome exit) {
+    progressTimer_.stop();
+    if (process_ != nullptr) {
+        process_->disconnect(&guard_);
+        // Not destroyed inside its own signal.
+        process_.release()->deleteLater();
+    }
+    const ToolOutcome outcome = FinishToolOutput(temporary_, output_, std::move(exit));
+    temporary_.clear();
+    if (reports_.finished) {
+        reports_.finished(outcome);
+    }
+}
+
+std::string ToolRunner::LastWords() const {
+    // Progress lines are rewritten in place with carriage returns and
+    // backspaces: any of them ends a line.
+    std::size_t end = outputTail_.size();
+    while (end > 0) {
+        const std::size_t start = outputTail_.find_last_of("\r\n\b", end - 1);
+        const std::size_t first = start == std::string::npos ? 0 : start + 1;
+        std::string line = outputTail_.substr(first, end - first);
+        const std::size_t textStart = line.find_first_not_of(" \t");
+        if (textStart != std::string::npos) {
+            line = line.substr(textStart, line.find_last_not_of(" \t") - textStart + 1);
+            if (line.size() > kLastWordsBytes) {
+                // Cut before a whole UTF-8 character.
+                std::size_t cut = kLastWordsBytes;
+                while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) {
+                    --cut;
+                }
+                line = line.substr(0, cut) + "…";
+            }
+            return line;
+        }
+        if (start == std::string::npos) {
+            break;
+        }
+        end = start;
+    }
+    return {};
+}
+
+}  // namespace vorlan

@@ -1,0 +1,65 @@
+// The real ToolProcesses: each run is a process started with the program's
+// path and its argument list (no shell, no batch file), its input empty, in a
+// process group of its own so that Cancel ends whatever it started. Its
+// output is read as it comes, for the progress and for the last words of a
+// failure. Runs only on a thread with a Qt event loop.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QProcess>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/speed/ToolProcesses.h"
+
+namespace vorlan {
+
+class ToolRunner final : public ToolProcesses {
+  public:
+    // Programs are looked for in `dataDir`'s tool folders, then on PATH
+    // (FindTool); the reports go to `reports`.
+    ToolRunner(std::string dataDir, ToolReports reports);
+    // Cancels a run that is still going.
+    ~ToolRunner() override;
+    ToolRunner(const ToolRunner&) = delete;
+    ToolRunner& operator=(const ToolRunner&) = delete;
+
+    std::string Find(const ToolCommand& command) override;
+    void Start(const ToolCommand& command) override;
+    void Cancel() override;
+
+    // How often a running program's progress is looked at and reported.
+    static constexpr int kProgressIntervalMs = 200;
+
+  private:
+    void ReadOutput();
+    void ReportProgress();
+    // The run's end: its outcome as the program left it, put through
+    // FinishToolOutput and reported.
+    void End(ToolOutcome exit);
+    // The program's last line of output, for a failure's detail.
+    std::string LastWords() const;
+
+    std::string dataDir_;
+    ToolReports reports_;
+    // Parent of everything that may call back into this object: destroyed
+    // with it, so that no queued call outlives it.
+    QObject guard_;
+    std::unique_ptr<QProcess> process_;
+    QTimer progressTimer_;
+    QElapsedTimer clock_;
+    std::string temporary_;
+    std::string output_;
+    std::uint64_t expectedBytes_ = 0;
+    std::string outputTail_;  // the last bytes the program printed
+    int percentFromOutput_ = -1;
+    ToolProgress reported_;
+    // Counts the runs: a report queued for a run that was cancelled since is
+    // dropped.
+    std::uint64_t run_ = 0;
+};
+
+}  // namespace vorlan
