@@ -16,10 +16,7 @@ bool AnythingAt(const std::string& path) {
 
 // Why nothing may be written at `wav`, a path derived from `source`; empty
 // when it may.
-std::string WavPathRefusal(const std::string& source, const std::string& wav) {
-    if (wav == source) {
-        return "变速文件与原文件同名（" + FileNameOf(wav) + "），原文件不会被覆盖";
-    }
+std::string WavPathRefusal(const std::string& wav) {
     if (!EndsWithIgnoringCase(wav, ".wav")) {
         return FileNameOf(wav) + " 不是WAV文件名，不会写入";
     }
@@ -91,16 +88,14 @@ ConversionPlan PlanConversion(const std::string& source, const std::string& deco
                               const std::string& convertedWav) {
     ConversionPlan plan;
     for (const std::string* wav : {&decodedWav, &convertedWav}) {
-        plan.refusal = WavPathRefusal(source, *wav);
-        if (!plan.refusal.empty()) {
+        if (*wav == source) {
+            plan.refusal = "变速文件与原文件同名（" + FileNameOf(*wav) + "），原文件不会被覆盖";
             return plan;
         }
     }
-    if (ReadWavHeader(decodedWav).kind == WavKind::Playable) {
-        return plan;
-    }
+    const bool decoded = ReadWavHeader(decodedWav).kind == WavKind::Playable;
     const Decoder* decoder = DecoderFor(source);
-    if (decoder == nullptr) {
+    if (!decoded && decoder == nullptr) {
         const std::string name = FileNameOf(source);
         const std::size_t dot = name.rfind('.');
         plan.refusal = (dot == std::string::npos ? std::string("无法解码此文件")
@@ -108,7 +103,15 @@ ConversionPlan PlanConversion(const std::string& source, const std::string& deco
                        "（能解码的有 mp3、flac、ape、m4a）";
         return plan;
     }
-    plan.decode = DecodeCommand(*decoder, source, decodedWav);
+    for (const std::string* wav : {&decodedWav, &convertedWav}) {
+        plan.refusal = WavPathRefusal(*wav);
+        if (!plan.refusal.empty()) {
+            return plan;
+        }
+    }
+    if (!decoded) {
+        plan.decode = DecodeCommand(*decoder, source, decodedWav);
+    }
     return plan;
 }
 

@@ -62,11 +62,11 @@ struct ConversionPlan {
 
 // Checks a conversion of `source` through `decodedWav` into `convertedWav`
 // before anything is written. It is refused when either WAV path is the
-// source itself or no ".wav" name, when either names something that is no
-// WAV file (the learner's own file, a folder: never written over), and when
-// the source must be decoded but no decoder takes its extension. A WAV at
-// either path that is broken (cut short by an earlier failure) is written
-// over.
+// source itself, when the source must be decoded but no decoder takes its
+// extension, when either WAV path is no ".wav" name, and when either names
+// something that is no WAV file (the learner's own file, a folder: never
+// written over). A WAV at either path that is broken (cut short by an
+// earlier failure) is written over.
 ConversionPlan PlanConversion(const std::string& source, const std::string& decodedWav,
                               const std::string& convertedWav);
 
