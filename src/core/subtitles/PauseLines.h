@@ -1,0 +1,83 @@
+// Lines found from the pauses of a lesson's sound, for a lesson that comes
+// without subtitles: one line per stretch of speech, so that it can still be
+// repeated sentence by sentence.
+//
+// The sound is measured in frames of kLevelFrameMs (SoundLevels), and the
+// finder works on those levels alone. What counts as quiet is taken from the
+// lesson's own loudness, never from a fixed level: the level of its pauses
+// (a low share of the frames) and of its speech (a high share) are read from
+// the frames, and the threshold lies between the two. A pause is a stretch
+// below the threshold of about 0.3 s or more; a line whose sound is
+// shorter than kMinLineMs is joined to the next; a line longer than
+// kMaxLineMs is cut at its quietest points into as few lines as fit. Each line
+// starts kLeadInMs before its sound, but never before the middle of the pause
+// in front of it, so that a repeat begins in the silence, not in the word.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/subtitles/SubtitleRow.h"
+
+namespace vorlan {
+
+inline constexpr int kLevelFrameMs = 10;
+// The whole quiet frames a pause needs: a silence of 300 ms between two
+// sounds leaves 280 ms of them when both its edges fall inside frames, a few
+// ms less when a coder has smeared the edges.
+inline constexpr int kMinPauseMs = 270;
+inline constexpr int kMinLineMs = 600;
+inline constexpr int kMaxLineMs = 15000;
+inline constexpr int kLeadInMs = 150;
+
+// The loudness of a sound, frame by frame: the mean square of the samples of
+// each kLevelFrameMs, in dB relative to full scale (a full-scale square wave is
+// 0 dB, a full-scale sine about -3 dB). Digital silence reads as kSilenceFloorDb.
+class SoundLevels {
+  public:
+    static constexpr float kSilenceFloorDb = -100;
+
+    // `sampleRate` in samples per second, at least 100.
+    explicit SoundLevels(int sampleRate);
+
+    // Takes the next mono 16-bit samples; they may come in pieces of any size.
+    void Add(std::span<const std::int16_t> samples);
+
+    // The levels of the whole frames so far, and of a last part-frame once the
+    // sound has ended (Finish).
+    const std::vector<float>& FrameDb() const { return frameDb_; }
+    void Finish();
+
+  private:
+    void EndFrame();
+
+    std::int64_t sampleRate_;
+    std::int64_t samples_ = 0;  // taken so far
+    std::int64_t frameEnd_;     // the sample count at which the open frame ends
+    int samplesInFrame_ = 0;
+    double sumOfSquares_ = 0;
+    std::vector<float> frameDb_;
+};
+
+// One line found: where its row starts and where its sound lies, in ms from
+// the start of the sound.
+struct PauseLine {
+    std::int64_t startMs = 0;
+    std::int64_t soundStartMs = 0;
+    std::int64_t soundEndMs = 0;
+    bool operator==(const PauseLine&) const = default;
+};
+
+// The lines of a sound, in order. A sound without any loud part (silence,
+// faint noise) gives none; a sound without pauses that stand out from it
+// (music, steady noise) gives one line from its start, however long.
+std::vector<PauseLine> FindPauseLines(const SoundLevels& levels);
+
+// The subtitle rows for the lines, as the LRC reader gives them for the file
+// that holds them ("[00:01.25]第1句" and so on): each start taken down to
+// whole hundredths of a second, its time text, the line number, and the text
+// "第N句" with a CR LF after every line but the last.
+std::vector<SubtitleRow> PauseLineRows(const std::vector<PauseLine>& lines);
+
+}  // namespace vorlan

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/subtitles/LrcReader.h"
+#include "core/subtitles/PauseLines.h"
+#include "support/SpeechLesson.h"
+
+namespace vorlan {
+namespace {
+
+constexpr int kRate = 16000;
+// How far a found line start may lie from where it belongs.
+constexpr double kToleranceMs = 60;
+
+// How a sentence of the LessonBuilder is made.
+struct SentenceShape {
+    int gapMs = 60;  // between words, far shorter than a pause
+    // A gap of `dipMs` after the word that starts at `dipAfterMs` (words
+    // are 310 ms apart), for a quieter place.
+    int dipAfterMs = -1;
+    int dipMs = 0;
+    // A soft beginning ("h", "f") before the first word, at -35 dBFS.
+    int softStartMs = 0;
+};
+
+// A lesson made in memory: sentences of word-like bursts, pauses, plain
+// tones, with their places noted.
+class LessonBuilder {
+  public:
+    // Nothing but the noise that lies under the whole lesson.
+    LessonBuilder& Pause(int ms) {
+        Add(ms, [](double) { return 0.0; });
+        return *this;
+    }
+
+    // Words of about 250 ms at -12 dBFS, each rising and falling over 20 ms.
+    LessonBuilder& Sentence(int ms, const SentenceShape& shape = {}) {
+        starts.push_back(Now());
+        Tone(shape.softStartMs, 3000, -35);
+        int at = 0;
+        while (at < ms) {
+            const int word = std::min(250, ms - at);
+            Word(word);
+            at += word;
+            const int gap = at - word == shape.dipAfterMs ? shape.dipMs : shape.gapMs;
+            if (at < ms) {
+                Pause(std::min(gap, ms - at));
+                at += gap;
+            }
+        }
+        ends.push_back(Now());
+        return *this;
+    }
+
+    // A steady sine of `hz` at `db` dBFS (its peak), for music and clicks.
+    LessonBuilder& Tone(int ms, double hz, double db) {
+        const double amplitude = std::pow(10.0, db / 20);
+        double phase = 0;
+        Add(ms, [&](double) {
+            phase += 2 * std::numbers::pi * hz / kRate;
+            return amplitude * std::sin(phase);
+        });
+        return *this;
+    }
+
+    // The samples with Gaussian noise at `noiseDb` dBFS RMS under them (none
+    // for 0), the whole lesson then made `gainDb` louder or quieter.
+    std::vector<std::int16_t> Samples(double noiseDb, double gainDb = 0) const {
+        std::mt19937 random(7);
+        std::normal_distribution<double> noise(0.0, std::pow(10.0, noiseDb / 20));
+        const double gain = std::pow(10.0, gainDb / 20);
+        std::vector<std::int16_t> out;
+        out.reserve(sound_.size());
+        for (const double s : sound_) {
+            const double noisy = (s + (noiseDb != 0 ? noise(random) : 0.0)) * gain;
+            out.push_back(static_cast<std::int16_t>(std::clamp(noisy * 32768, -32768.0, 32767.0)));
+        }
+        return out;
+    }
+
+    double Now() const { return sound_.size() * 1000.0 / kRate; }
+
+    // Where the row of sentence `i` belongs: the lead-in before its sound,
+    // not before the middle of the pause in front of it.
+    double ExpectedStartMs(std::size_t i) const {
+        const double pauseStart = i == 0 ? 0.0 : ends[i - 1];
+        return std::max(starts[i] - kLeadInMs, (pauseStart + starts[i]) / 2);
+    }
+
+    std::vector<double> starts;
+    std::vector<double> ends;
+
+  private:
+    template <class Wave>
+    void Add(int ms, Wave wave) {
+        const int count = ms * kRate / 1000;
+        for (int i = 0; i < count; ++i) {
+            sound_.push_back(wave(i * 1000.0 / kRate));
+        }
+    }
+
+    void Word(int ms) {
+        const double amplitude = std::pow(10.0, -12.0 / 20);
+        double phase = 0;
+        Add(ms, [&](double t) {
+            phase += 2 * std::numbers::pi * 220 / kRate;
+            const double edge = std::min({1.0, t / 20, (ms - t) / 20});
+            return amplitude * edge * (std::sin(phase) + 0.5 * std::sin(3 * phase)) / 1.5;
+        });
+    }
+
+    std::vector<double> sound_;
+};
+
+std::vector<PauseLine> LinesOf(const std::vector<std::int16_t>& samples, int rate = kRate) {
+    SoundLevels levels(rate);
+    levels.Add(samples);
+    levels.Finish();
+    return FindPauseLines(levels);
+}
+
+// Every line found where a sentence's row belongs, one per sentence.
+void ExpectLinesAtSentences(const std::vector<PauseLine>& lines, const LessonBuilder& lesson) {
+    ASSERT_EQ(lines.size(), lesson.starts.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_NEAR(lines[i].startMs, lesson.ExpectedStartMs(i), kToleranceMs) << "line " << i;
+        EXPECT_NEAR(lines[i].soundStartMs, lesson.starts[i], kToleranceMs) << "line " << i;
+    }
+}
+
+struct NoiseCase {
+    const char* name;
+    double noiseDb;  // 0: digital silence in the pauses
+    double gainDb;   // the whole lesson, noise included
+};
+
+void PrintTo(const NoiseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PausesTest : public ::testing::TestWithParam<NoiseCase> {};
+
+// Pauses from 0.3 to 1.0 s between sentences of 1 to 4 s: every line where
+// its sentence begins, however loud the recording and its noise.
+TEST_P(PausesTest, FindOneLinePerSentenceAtItsStart) {
+    LessonBuilder lesson;
+    const int pausesMs[] = {800, 300, 450, 1000, 600, 350, 750, 900, 500};
+    const int sentencesMs[] = {2100, 1000, 3600, 1550, 2900, 4000, 1200, 2500};
+    for (std::size_t i = 0; i < std::size(sentencesMs); ++i) {
+        lesson.Pause(pausesMs[i]).Sentence(sentencesMs[i]);
+    }
+    lesson.Pause(pausesMs[std::size(sentencesMs)]);
+    ExpectLinesAtSentences(LinesOf(lesson.Samples(GetParam().noiseDb, GetParam().gainDb)), lesson);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, PausesTest,
+                         ::testing::Values(NoiseCase{"NoiseAt40dB", -40, 0},
+                                           NoiseCase{"NoiseAt30dB", -30, 0},
+                                           NoiseCase{"QuietRecording", -40, -30},
+                                           NoiseCase{"DigitalSilence", 0, 0}));
+
+TEST(PauseLinesTest, SpokenSentencesAreFoundAtTheirStarts) {
+    const std::vector<std::string> sentences = test::SampleSentences(8);
+    const test::SpeechLesson lesson =
+        test::MakeSpeechLesson(sentences, {700, 300, 1000, 450, 850, 600, 300, 950, 500}, -40);
+    std::vector<std::int16_t> samples;
+    for (const float s : lesson.audio.samples) {
+        samples.push_back(static_cast<std::int16_t>(std::clamp(s * 32768.0f, -32768.0f, 32767.0f)));
+    }
+    const std::vector<PauseLine> lines = LinesOf(samples, lesson.audio.sampleRate);
+
+    // One line per sentence, none in the middle of one.
+    ASSERT_EQ(lines.size(), sentences.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_NEAR(lines[i].startMs, lesson.ExpectedStartMs(i), kToleranceMs) << sentences[i];
+        EXPECT_NEAR(lines[i].soundStartMs, lesson.soundStartMs[i], kToleranceMs) << sentences[i];
+    }
+}
+
+// A sentence too long for one line is cut where it is quietest, into as few
+// lines as keep each within the longest a line may be.
+TEST(PauseLinesTest, LongSentenceIsCutAtItsQuietestPlace) {
+    struct Case {
+        int sentenceMs;
+        int dipAfterMs;  // a gap of 200 ms after the word starting here
+        std::size_t lineCount;
+    };
+    for (const Case c : {Case{20000, 7750, 2}, Case{20000, 12090, 2}, Case{40000, 13950, 3}}) {
+        SCOPED_TRACE(c.sentenceMs);
+        LessonBuilder lesson;
+        lesson.Pause(500).Sentence(c.sentenceMs, {.dipAfterMs = c.dipAfterMs, .dipMs = 200});
+        lesson.Pause(500);
+        const std::vector<PauseLine> lines = LinesOf(lesson.Samples(-40));
+
+        ASSERT_EQ(lines.size(), c.lineCount);
+        EXPECT_NEAR(lines[0].startMs, lesson.ExpectedStartMs(0), kToleranceMs);
+        const double dipMiddleMs = lesson.starts[0] + c.dipAfterMs + 250 + 100;
+        EXPECT_NEAR(lines[1].startMs, dipMiddleMs, 50);
+        EXPECT_EQ(lines[1].soundStartMs, lines[1].startMs);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::int64_t endMs =
+                i + 1 < lines.size() ? lines[i + 1].startMs : lines[i].soundEndMs;
+            EXPECT_LE(endMs - lines[i].soundStartMs, kMaxLineMs) << "line " << i;
+        }
+    }
+}
+
+TEST(PauseLinesTest, SilenceAndFaintNoiseGiveNoLines) {
+    EXPECT_TRUE(LinesOf(std::vector<std::int16_t>(10 * kRate, 0)).empty());
+    EXPECT_TRUE(LinesOf(LessonBuilder().Pause(10000).Samples(-70)).empty());
+    EXPECT_TRUE(LinesOf({}).empty());
+}
+
+// Music goes on without pauses: one line from the start, however long.
+TEST(PauseLinesTest, ContinuousMusicIsOneLine) {
+    LessonBuilder music;
+    const double notesHz[] = {262, 330, 392, 523, 440, 349, 294, 247};
+    for (int i = 0; i < 100; ++i) {
+        music.Tone(400, notesHz[i % 8], -10 - (i % 3) * 2);
+    }
+    const std::vector<PauseLine> lines = LinesOf(music.Samples(-40));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], (PauseLine{0, 0, 40000}));
+}
+
+struct EdgeCase {
+    const char* name;
+    // Builds the lesson; `Sentence`s are the parts a line may start at.
+    void (*build)(LessonBuilder&);
+    // Per line: the sentence it starts at and the one whose end ends it.
+    std::vector<std::pair<std::size_t, std::size_t>> lines;
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SoundEdgesTest : public ::testing::TestWithParam<EdgeCase> {};
+
+// Short sounds join a line or are left out; a soft beginning belongs to its
+// sentence; the first line's lead-in keeps to the silence before it.
+TEST_P(SoundEdgesTest, LinesStartAndEndWhereTheirSentencesDo) {
+    LessonBuilder lesson;
+    GetParam().build(lesson);
+    const std::vector<PauseLine> lines = LinesOf(lesson.Samples(-40));
+    ASSERT_EQ(lines.size(), GetParam().lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto [first, last] = GetParam().lines[i];
+        EXPECT_NEAR(lines[i].startMs, lesson.ExpectedStartMs(first), 20) << "line " << i;
+        EXPECT_NEAR(lines[i].soundEndMs, lesson.ends[last], 20) << "line " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lessons, SoundEdgesTest,
+    ::testing::Values(EdgeCase{"ShortWordJoinsTheNextSentence",
+                               [](LessonBuilder& l) {
+                                   l.Pause(600).Sentence(400).Pause(500).Sentence(2000).Pause(500);
+                               },
+                               {{0, 1}}},
+                      EdgeCase{"ShortLastWordJoinsThePreviousSentence",
+                               [](LessonBuilder& l) {
+                                   l.Pause(600).Sentence(2000).Pause(500).Sentence(400).Pause(500);
+                               },
+                               {{0, 1}}},
+                      EdgeCase{"ClickInAPauseIsNoSound",
+                               [](LessonBuilder& l) {
+                                   l.Pause(600).Sentence(2000).Pause(400).Tone(30, 1000, -12);
+                                   l.Pause(400).Sentence(2000).Pause(500);
+                               },
+                               {{0, 0}, {1, 1}}},
+                      EdgeCase{"FirstSoundSoonAfterTheStartKeepsHalfTheSilence",
+                               [](LessonBuilder& l) {
+                                   l.Pause(200).Sentence(2000).Pause(500).Sentence(1500).Pause(300);
+                               },
+                               {{0, 0}, {1, 1}}},
+                      EdgeCase{"SoftBeginningsBelongToTheSentence",
+                               [](LessonBuilder& l) {
+                                   l.Pause(700).Sentence(2000, {.softStartMs = 80}).Pause(600);
+                                   l.Sentence(2000, {.softStartMs = 120}).Pause(500);
+                               },
+                               {{0, 0}, {1, 1}}}));
+
+TEST(SoundLevelsTest, FramesKeepTheirPlaceAtAnyRate) {
+    for (const int rate : {8000, 16000, 22050, 44100, 48000}) {
+        SCOPED_TRACE(rate);
+        // 1.5 s of a full-scale square wave, then 1.505 s of silence.
+        std::vector<std::int16_t> samples(rate * 3005 / 1000, 0);
+        for (int i = 0; i < rate * 3 / 2; ++i) {
+            samples[i] = i % 2 == 0 ? 32767 : -32767;
+        }
+        SoundLevels levels(rate);
+        levels.Add(samples);
+        EXPECT_EQ(levels.FrameDb().size(), 300u);
+        levels.Finish();
+        ASSERT_EQ(levels.FrameDb().size(), 301u);
+        EXPECT_NEAR(levels.FrameDb()[0], 0, 0.01);
+        EXPECT_NEAR(levels.FrameDb()[149], 0, 0.01);
+        EXPECT_EQ(levels.FrameDb()[150], SoundLevels::kSilenceFloorDb);
+        EXPECT_EQ(levels.FrameDb()[300], SoundLevels::kSilenceFloorDb);
+
+        // The same levels whatever pieces the samples come in.
+        for (const std::size_t piece : {1u, 7u, 1000u}) {
+            SoundLevels inPieces(rate);
+            for (std::size_t at = 0; at < samples.size(); at += piece) {
+                inPieces.Add(std::span(samples).subspan(at, std::min(piece, samples.size() - at)));
+            }
+            inPieces.Finish();
+            EXPECT_EQ(inPieces.FrameDb(), levels.FrameDb()) << "pieces of " << piece;
+        }
+    }
+}
+
+TEST(PauseLineRowsTest, RowsAsTheSubtitleFileWouldGiveThem) {
+    const std::vector<PauseLine> lines = {
+        {1234, 1384, 3000}, {61005, 61155, 62000}, {6000000, 6000150, 6002000}};
+    const std::vector<SubtitleRow> rows = {{"1230", "00:01.23", "1", "第1句\r\n"},
+                                           {"61000", "01:01.00", "2", "第2句\r\n"},
+                                           {"6000000", "100:00.00", "3", "第3句"}};
+    EXPECT_EQ(PauseLineRows(lines), rows);
+    EXPECT_TRUE(PauseLineRows({}).empty());
+
+    // Read back from the file that holds them, the rows are the same.
+    std::string lrc = "[00:01.23]第1句\r\n[01:01.00]第2句\r\n";
+    NormalizeLyricText(lrc);
+    EXPECT_EQ(ReadLrcRows(lrc), PauseLineRows({lines[0], lines[1]}));
+}
+
+}  // namespace
+}  // namespace vorlan
