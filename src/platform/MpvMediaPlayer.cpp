@@ -14,6 +14,7 @@
 #include "core/media/Mp3Length.h"
 #include "core/media/Volume.h"
 #include "core/text/Text.h"
+#include "platform/MpvSetup.h"
 
 namespace vorlan {
 
@@ -78,35 +79,17 @@ std::string SecondsText(std::int64_t ms) {
 MpvMediaPlayer::MpvMediaPlayer(const MpvPlayerOptions& options)
     : eventContext_(std::make_unique<QObject>()), smoothPosition_(options.smoothPosition) {
     std::setlocale(LC_NUMERIC, "C");
-    mpv_ = mpv_create();
+    mpv_ = CreateSoundOnlyMpv();
     if (mpv_ == nullptr) {
         return;
     }
     const std::pair<const char*, std::string> settings[] = {
-        {"config", "no"},
-        {"terminal", "no"},
-        {"input-default-bindings", "no"},
-        {"osc", "no"},
-        {"ytdl", "no"},
-        {"load-scripts", "no"},
-        {"load-stats-overlay", "no"},
-        {"load-osd-console", "no"},
-        {"load-auto-profiles", "no"},
-        {"vid", "no"},
-        {"audio-display", "no"},
         {"idle", "yes"},
         {"keep-open", "yes"},
         {"hr-seek", "yes"},
         {"hr-seek-demuxer-offset", kDemuxerOffset},
         {"audio-client-name", "vorlan"},
         {"pulse-buffer", kPulseBufferMs},
-        // The player reads the subtitles itself; mpv must not load the lesson's
-        // .lrc (a huge one took seconds and hundreds of MB), other files beside
-        // it, or the entries of a playlist hidden in a lesson file.
-        {"sub-auto", "no"},
-        {"audio-file-auto", "no"},
-        {"cover-art-auto", "no"},
-        {"access-references", "no"},
     };
     for (const auto& [name, value] : settings) {
         mpv_set_option_string(mpv_, name, value.c_str());

@@ -1,0 +1,182 @@
+#include "platform/SoundDecoder.h"
+
+#include <mpv/client.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "core/text/FileIO.h"
+#include "platform/MpvSetup.h"
+
+namespace vorlan {
+
+namespace {
+
+constexpr std::size_t kPieceSamples = 1 << 15;
+// How often a decode in progress looks whether it is to stop.
+constexpr double kStopCheckSeconds = 0.1;
+
+void SetError(std::string* error, std::string text) {
+    if (error != nullptr) {
+        *error = std::move(text);
+    }
+}
+
+// A temporary file that exists from construction until destruction.
+class TempFile {
+  public:
+    TempFile() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vorlan-sound-XXXXXX").string();
+        const int fd = ::mkstemp(pattern.data());
+        if (fd >= 0) {
+            ::close(fd);
+            path_ = std::move(pattern);
+        }
+    }
+    ~TempFile() {
+        if (!path_.empty()) {
+            std::remove(path_.c_str());
+        }
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    // Empty when the file could not be made.
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+struct MpvDeleter {
+    void operator()(mpv_handle* mpv) const { mpv_terminate_destroy(mpv); }
+};
+using MpvHandle = std::unique_ptr<mpv_handle, MpvDeleter>;
+
+// An mpv that decodes into `rawFile` untimed, as mono 16-bit samples at
+// `sampleRate`, with no sound device. Null when mpv cannot start.
+MpvHandle StartDecoder(const std::string& rawFile, int sampleRate) {
+    MpvHandle mpv(CreateSoundOnlyMpv());
+    if (!mpv) {
+        return nullptr;
+    }
+    const std::pair<const char*, std::string> settings[] = {
+        {"idle", "yes"},
+        {"gapless-audio", "no"},
+        // The demuxer's own thread only passes packets on here, and costs a
+        // third of the decoding time in hand-overs.
+        {"demuxer-thread", "no"},
+        {"ao", "pcm"},
+        {"ao-pcm-file", rawFile},
+        {"ao-pcm-waveheader", "no"},
+        {"audio-format", "s16"},
+        {"audio-channels", "mono"},
+        {"audio-samplerate", std::to_string(sampleRate)},
+    };
+    for (const auto& [name, value] : settings) {
+        mpv_set_option_string(mpv.get(), name, value.c_str());
+    }
+    if (mpv_initialize(mpv.get()) < 0) {
+        return nullptr;
+    }
+    return mpv;
+}
+
+// Waits until mpv has played the file loaded last to its end; false, with the
+// reason, when it could not, or when `stop` was requested first.
+bool AwaitEnd(mpv_handle* mpv, std::string* error, const std::stop_token& stop) {
+    for (;;) {
+        if (stop.stop_requested()) {
+            SetError(error, "已停止");
+            return false;
+        }
+        const mpv_event* event = mpv_wait_event(mpv, kStopCheckSeconds);
+        if (event->event_id == MPV_EVENT_SHUTDOWN) {
+            SetError(error, "解码器已退出");
+            return false;
+        }
+        if (event->event_id != MPV_EVENT_END_FILE) {
+            continue;
+        }
+        const auto* end = static_cast<const mpv_event_end_file*>(event->data);
+        if (end->reason == MPV_END_FILE_REASON_ERROR) {
+            SetError(error, std::string("无法解码（") + mpv_error_string(end->error) + "）");
+            return false;
+        }
+        return true;
+    }
+}
+
+// Hands the raw samples in `rawFile` over in pieces.
+bool HandOver(const std::string& rawFile,
+              const std::function<void(std::span<const std::int16_t>)>& take, std::string* error) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(rawFile.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        SetError(error, SystemErrorText(errno));
+        return false;
+    }
+    std::vector<std::int16_t> piece(kPieceSamples);
+    for (;;) {
+        const std::size_t count =
+            std::fread(piece.data(), sizeof piece[0], piece.size(), file.get());
+        if (count > 0) {
+            take(std::span<const std::int16_t>(piece.data(), count));
+        }
+        if (count < piece.size()) {
+            return true;
+        }
+    }
+}
+
+}  // namespace
+
+bool DecodeSound(const std::string& path, int sampleRate,
+                 const std::function<void(std::span<const std::int16_t>)>& take, std::string* error,
+                 std::stop_token stop) {
+    // Only a regular file: a FIFO or a device would keep mpv waiting.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        SetError(error, SystemErrorText(errno));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        SetError(error, S_ISDIR(st.st_mode) ? SystemErrorText(EISDIR) : "不是普通文件");
+        return false;
+    }
+    const TempFile raw;
+    if (raw.Path().empty()) {
+        SetError(error, "无法建立临时文件：" + SystemErrorText(errno));
+        return false;
+    }
+    {
+        const MpvHandle mpv = StartDecoder(raw.Path(), sampleRate);
+        if (!mpv) {
+            SetError(error, "无法启动 mpv");
+            return false;
+        }
+        const char* command[] = {"loadfile", path.c_str(), nullptr};
+        if (mpv_command(mpv.get(), command) < 0 || !AwaitEnd(mpv.get(), error, stop)) {
+            return false;
+        }
+    }  // the output file is complete once mpv is gone
+    return HandOver(raw.Path(), take, error);
+}
+
+std::optional<std::vector<PauseLine>> ScanPauseLines(const std::string& path, std::string* error,
+                                                     std::stop_token stop) {
+    SoundLevels levels(kPauseScanRate);
+    if (!DecodeSound(
+            path, kPauseScanRate, [&](std::span<const std::int16_t> piece) { levels.Add(piece); },
+            error, std::move(stop))) {
+        return std::nullopt;
+    }
+    levels.Finish();
+    return FindPauseLines(levels);
+}
+
+}  // namespace vorlan
