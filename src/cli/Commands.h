@@ -9,6 +9,7 @@
 namespace vorlan::cli {
 
 int RunLrc(const std::vector<std::string>& args);
+int RunLines(const std::vector<std::string>& args);
 int RunCorrect(const std::vector<std::string>& args);
 int RunSimulate(const std::vector<std::string>& args);
 

@@ -1,6 +1,7 @@
-// vorlan-cli lrc and correct: the subtitle rows the player would show for a
-// file, and one time correction applied to it, for checking files without the
-// window.
+// vorlan-cli lrc, lines and correct: the subtitle rows the player would show
+// for a subtitle file or, found from its pauses, for a lesson without one, and
+// one time correction applied to a subtitle file, for checking files without
+// the window.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -10,8 +11,10 @@
 #include "core/Player.h"
 #include "core/sim/VirtualMediaPlayer.h"
 #include "core/subtitles/LrcReader.h"
+#include "core/subtitles/PauseLines.h"
 #include "core/subtitles/SubtitleFile.h"
 #include "core/subtitles/TimeCorrection.h"
+#include "platform/SoundDecoder.h"
 
 namespace vorlan::cli {
 
@@ -104,6 +107,21 @@ int RunLrc(const std::vector<std::string>& args) {
         return 1;
     }
     PrintRows(ReadLrcRows(file->text));
+    return 0;
+}
+
+int RunLines(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        Fail("usage: vorlan-cli lines FILE");
+        return 1;
+    }
+    std::string error;
+    const std::optional<std::vector<PauseLine>> lines = ScanPauseLines(args[0], &error);
+    if (!lines) {
+        Fail("cannot decode " + args[0] + ": " + error);
+        return 1;
+    }
+    PrintRows(PauseLineRows(*lines));
     return 0;
 }
 

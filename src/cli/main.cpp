@@ -8,6 +8,7 @@ namespace {
 void PrintUsage() {
     std::fputs(
         "usage: vorlan-cli lrc FILE\n"
+        "       vorlan-cli lines FILE\n"
         "       vorlan-cli correct FILE OFFSET\n"
         "       vorlan-cli simulate FILE --length-ms N [--mode TEXT] [--count TEXT] [--pairs]\n"
         "                           [--tick-ms T] [--max-ticks K] [--sleep]\n"
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "lrc") {
         return vorlan::cli::RunLrc(args);
+    }
+    if (command == "lines") {
+        return vorlan::cli::RunLines(args);
     }
     if (command == "correct") {
         return vorlan::cli::RunCorrect(args);

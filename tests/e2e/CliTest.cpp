@@ -4,7 +4,9 @@
 #include <QtTest>
 
 #include "core/text/FileIO.h"
+#include "platform/SoundDecoder.h"
 #include "support/TempDir.h"
+#include "support/ToneAudio.h"
 
 namespace {
 
@@ -55,6 +57,31 @@ class CliTest : public QObject {
         QCOMPARE(run.out, QByteArray("2710\t00:02.71\t1\t\xE4\xBD\xA0\xE5\xA5\xBD\n"));
     }
 
+    void linesPrintsTheLinesFoundFromThePauses() {
+        vorlan::test::TempDir dir;
+        // At the rate the scan decodes at, the samples reach it unchanged.
+        const std::string file = dir.File("lesson.wav");
+        vorlan::test::MakeToneWav(file, {{0, 600}, {440, 1500}, {0, 800}, {660, 2000}, {0, 500}},
+                                  vorlan::kPauseScanRate);
+        const Run run = RunCli({"lines", Q(file)});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QByteArray("450\t00:00.45\t1\t第1句\\r\\n\n"
+                                     "2750\t00:02.75\t2\t第2句\n"));
+        QVERIFY(run.err.isEmpty());
+    }
+
+    void linesOfAFileThatIsNoSoundSaysWhy() {
+        vorlan::test::TempDir dir;
+        const std::string file = dir.File("notes.mp3");
+        QVERIFY(vorlan::WriteFileAtomic(file, "[00:01.00]Hi"));
+        const Run run = RunCli({"lines", Q(file)});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(run.err.startsWith(QByteArray("vorlan-cli: cannot decode ") +
+                                    QByteArray::fromStdString(file) + ": 无法解码"),
+                 run.err.constData());
+    }
+
     void correctShiftsTableAndFile() {
         vorlan::test::TempDir dir;
         const std::string file = dir.File("c.lrc");
@@ -88,6 +115,8 @@ class CliTest : public QObject {
     void failuresAreOneLineAndExitCodeOne_data() {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("lrc missing file") << QStringList{"lrc", "/nonexistent/x.lrc"};
+        QTest::newRow("lines missing file") << QStringList{"lines", "/nonexistent/x.mp3"};
+        QTest::newRow("lines without a file") << QStringList{"lines"};
         QTest::newRow("correct missing file")
             << QStringList{"correct", "/nonexistent/x.lrc", "+100"};
         QTest::newRow("correct bad offset") << QStringList{"correct", "OFFSETFILE", "+700"};
