@@ -124,6 +124,19 @@ void WaitForPositionBeyond(MediaPlayer& player, std::int64_t ms) {
     ASSERT_GT(player.GetPosition(), ms);
 }
 
+// Plays from `ms` (-1: resumes) and reads the position at once. It reads
+// `from`, where the pass starts, or on a loaded machine as far past it as
+// the call and the read took: the pass may have begun by then.
+std::int64_t PlayAndRead(MediaPlayer& player, std::int64_t ms, std::int64_t from) {
+    const Clock::time_point before = Clock::now();
+    EXPECT_TRUE(player.Play(ms));
+    const std::int64_t position = player.GetPosition();
+    const double tookMs = std::chrono::duration<double, std::milli>(Clock::now() - before).count();
+    EXPECT_GE(position, from);
+    EXPECT_LE(position, from + tookMs + 5);
+    return position;
+}
+
 class MpvMediaPlayerTest : public ::testing::TestWithParam<const char*> {
   protected:
     static void SetUpTestSuite() {
@@ -189,8 +202,7 @@ TEST_P(MpvMediaPlayerTest, MissingFileIsNotOpened) {
 TEST_P(MpvMediaPlayerTest, PlayReadsTheTargetAtOnceThenAdvancesSmoothly) {
     auto player = OpenPlayer();
     const Clock::time_point start = Clock::now();
-    ASSERT_TRUE(player->Play(1200));
-    EXPECT_EQ(player->GetPosition(), 1200);
+    PlayAndRead(*player, 1200, 1200);
 
     const std::vector<std::int64_t> reads = SampleSmoothly(*player, milliseconds(1000));
     const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -206,9 +218,8 @@ TEST_P(MpvMediaPlayerTest, PlayReadsTheTargetAtOnceThenAdvancesSmoothly) {
 TEST_P(MpvMediaPlayerTest, ANewPlayOverridesOneStillUnderWay) {
     auto player = OpenPlayer();
     player->Play(300);
-    player->Play(2000);
+    PlayAndRead(*player, 2000, 2000);
     const std::vector<std::int64_t> reads = SampleSmoothly(*player, milliseconds(300));
-    EXPECT_EQ(reads.front(), 2000);
     EXPECT_GT(reads.back(), 2000 + 100);
     EXPECT_LT(reads.back(), 2000 + 800);
 }
@@ -222,9 +233,8 @@ TEST_P(MpvMediaPlayerTest, PauseHoldsThePositionAndPlayResumesFromIt) {
     const std::int64_t held = player->GetPosition();
     ExpectStill(*player, held, milliseconds(300));
 
-    ASSERT_TRUE(player->Play(-1));
-    const std::vector<std::int64_t> reads = SampleSmoothly(*player, milliseconds(300));
-    EXPECT_EQ(reads.front(), held);
+    PlayAndRead(*player, -1, held);
+    SampleSmoothly(*player, milliseconds(300));
     WaitForPositionBeyond(*player, held + 100);
 
     // TogglePause pauses, and the next call resumes.
@@ -255,8 +265,7 @@ TEST_P(MpvMediaPlayerTest, PlayedToTheEndReadsTheFullLength) {
     ExpectStill(*player, kLengthMs, milliseconds(200));
     EXPECT_EQ(player->GetPosition() / 1000, player->GetLength());
 
-    player->Play(0);
-    EXPECT_EQ(player->GetPosition(), 0);
+    PlayAndRead(*player, 0, 0);
 }
 
 TEST_P(MpvMediaPlayerTest, ExactSeekStartsOnTheSegmentAtTheTarget) {
