@@ -7,7 +7,7 @@
 // area: Player.cpp (volume, controls), PlayerTrack.cpp (loading a track,
 // time correction), PlayerEngine.cpp (the tick, repeat modes, line control),
 // PlayerPlaylist.cpp (playlist and play order), PlayerStudy.cpp (hotkeys,
-// notebook).
+// notebook), PlayerDisplay.cpp (fonts and colours of the subtitle display).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include "core/media/AudioOutput.h"
 #include "core/media/MediaPlayer.h"
 #include "core/playlist/Playlist.h"
+#include "core/settings/DisplaySettings.h"
 #include "core/text/TextCodec.h"
 
 namespace vorlan {
@@ -44,6 +45,7 @@ enum Change : std::uint32_t {
     kTableFocusRequested = 1u << 11,  // give the subtitle table the keyboard focus
     kControlsChanged = 1u << 12,      // texts of the combo boxes and check boxes
     kPlaybackStopped = 1u << 13,      // playback stopped (the track stays loaded)
+    kDisplayChanged = 1u << 14,       // fonts and backgrounds of the subtitle box and table
 };
 
 struct PlayerContext {
@@ -177,6 +179,49 @@ class Player {
     bool SaveBeforeClose();
     int HotkeyId(int virtualKey) const;
 
+    // ---- The fonts and colours of the subtitle box and table, kept in the
+    // data folder's settings file (PlayerDisplay.cpp).
+    const DisplaySettings& Display() const { return display_; }
+    // Reads the settings file afresh (a missing file or key gives its
+    // default) and shows what it holds.
+    void LoadDisplaySettings();
+    // The font item of `target`'s menu: asks for a font, starting from the
+    // one shown. A confirmed font is shown and its six keys are written; a
+    // cancel changes and writes nothing.
+    void ChooseFont(DisplayTarget target);
+    // The background-colour item of `target`'s menu: offers the picker,
+    // showing the colour in force; nothing changes until a colour is picked.
+    void OfferColour(DisplayTarget target);
+    // A colour picked for `target` (0x00BBGGRR): shown and written. The
+    // table's background and its text background take it together.
+    void ApplyColour(DisplayTarget target, std::uint32_t colour);
+
+    // ---- Start-up, closing and the home pages (PlayerShell.cpp).
+    // The height of the lyrics window that start-up opens, in pixels.
+    static constexpr int kLyricsWindowHeight = 300;
+    // The start-up sequence up to the single-instance guard, in this order:
+    // the four hotkeys taken, the data folder's working folders made, the
+    // display settings and the playlist loaded, the lyrics window opened and
+    // given its font. A second instance runs it too, then ends at the guard.
+    void StartUp(GlobalHotkeys& hotkeys);
+    // The rest, once the guard has given this instance the data folder:
+    // tidies the folder (TidyDataFolder) and tells the learner, in one tip,
+    // the keys that could not be taken and what the folder needs.
+    void FinishStartUp();
+    // The closing sequence: the saves of SaveBeforeClose, then the hotkeys
+    // released. True when the program may close; false when the learner kept
+    // it open after a failed save (everything, the hotkeys too, goes on as
+    // before) or when a close is asked for while that question is open (the
+    // open question decides). An instance that never held the data folder,
+    // or has closed already, saves nothing.
+    bool ShutDown(GlobalHotkeys& hotkeys);
+    // homePageButton: opens the shop page, then the home page, as the
+    // settings file's [官网] keys 商店页 and 主页 give them. Only a web
+    // address is opened; any other value gives way to the page carried in the
+    // program (帮助.html, 关于.html, written to the temp folder), and a tip
+    // names it. An empty value is the carried page without a tip.
+    void OpenHomePages();
+
     // ---- The desktop's media controls (PlayerMediaControls.cpp).
     // Resumes when paused; when stopped, plays the track again from its
     // start; with nothing loaded, starts the highlighted entry (the first
@@ -215,7 +260,11 @@ class Player {
     Playlist playlist_;
     int lineEndPassed_ = 0;
     double timeOffsetSeconds_ = 0.0;
-    TextForm lyricForm_;  // how the loaded subtitle file was stored
+    DisplaySettings display_;       // what the subtitle box and table show
+    std::string refusedHotkeys_;    // said once the data folder is held
+    bool holdsDataFolder_ = false;  // from FinishStartUp until a close goes through
+    bool closing_ = false;          // the closing saves are under way
+    TextForm lyricForm_;            // how the loaded subtitle file was stored
     // The loaded subtitle file decoded without loss (its own line breaks, a
     // NUL and what follows it kept): what the time correction writes back.
     // lyricText is its normalised CR LF form.

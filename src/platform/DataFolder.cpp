@@ -73,4 +73,11 @@ std::string ResolveDataFolder(std::vector<std::string>& args, const std::string&
     return WithoutTrailingSlash(ec ? folder : absolute.lexically_normal().string());
 }
 
+void CreateWorkingFolders(const std::string& dataDir) {
+    for (const char* name : {"记错本", "Encoder", "soundstretch", "temp"}) {
+        std::error_code error;
+        std::filesystem::create_directory(std::filesystem::path(dataDir) / name, error);
+    }
+}
+
 }  // namespace vorlan

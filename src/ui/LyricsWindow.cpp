@@ -126,6 +126,12 @@ bool LyricsWindow::Create(std::optional<int> width, std::optional<int> height) {
     return true;
 }
 
+void LyricsWindow::Open(int height) {
+    Create(std::nullopt, height);
+    SetDraggable(true);
+    SetNoClose(true);
+}
+
 bool LyricsWindow::Destroy() {
     if (!IsCreated()) {
         return false;

@@ -8,9 +8,10 @@
 // Colours at the interface are 24-bit integers 0x00BBGGRR (red in the lowest
 // byte); inside they are kept as ARGB made by ToArgb.
 //
-// One object lives for the whole run. Start-up creates the window
-// (Create(std::nullopt, 300)), makes it draggable and not closable and applies
-// the font; the player feeds it lines through the LyricsDisplay interface.
+// One object lives for the whole run. The player's start-up opens the window
+// (Open: Create(std::nullopt, height), draggable and not closable) and
+// applies the font; then it feeds the window lines, all through the
+// LyricsDisplay interface.
 // Everything runs on the user-interface thread.
 #pragma once
 
@@ -106,6 +107,9 @@ class LyricsWindow : public LyricsDisplay {
 
     void Show() override;
     void Hide() override;
+    // Create with the work area's width and `height`, draggable and not
+    // closable.
+    void Open(int height) override;
     // Moves and/or resizes the window; a missing value keeps the current one.
     // The image keeps the size fixed by Create. False without a window.
     bool Move(std::optional<int> x, std::optional<int> y, std::optional<int> width = std::nullopt,
@@ -255,6 +259,7 @@ class PostedLyricsDisplay : public LyricsDisplay {
     void SetLine(std::string_view line, int percent) override;
     void Show() override { window_.Show(); }
     void Hide() override { window_.Hide(); }
+    void Open(int height) override { window_.Open(height); }
     // The font at once; the line waiting, if any, is drawn in it afterwards.
     void ApplyFont(const std::string& family, int sizePx, bool bold, bool italic,
                    bool underline) override;

@@ -5,9 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -16,18 +14,15 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QUrl>
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <optional>
 
-#include "core/settings/ProfileFile.h"
 #include "core/subtitles/TimeText.h"
-#include "core/text/FileIO.h"
 #include "platform/MprisService.h"
 #include "platform/MpvMediaPlayer.h"
 #include "ui/ColourPicker.h"
+#include "ui/DesktopControls.h"
 #include "ui/PlaylistBox.h"
 #include "ui/QtText.h"
 #include "ui/Skin.h"
@@ -61,45 +56,6 @@ constexpr PlayModeItem kPlayModes[] = {{"单曲循环", PlayMode::RepeatOne},
                                        {"列表循环", PlayMode::RepeatAll},
                                        {"顺序播放", PlayMode::InOrder},
                                        {"随机播放", PlayMode::Random}};
-
-// The working folders start-up makes in the data folder, in this order.
-const char* const kDataFolders[] = {"记错本", "Encoder", "soundstretch", "temp"};
-
-// homePageButton opens two addresses, kept as keys of the settings file; the
-// defaults are the help and about pages carried in the program.
-const char* const kHomeSection = "官网";
-const char* const kShopPageKey = "商店页";
-const char* const kHomePageKey = "主页";
-
-const char* const kHelpPage = R"(<!DOCTYPE html>
-<html lang="zh"><head><meta charset="utf-8"><title>Vorlan英语专用播放器V1.6 帮助</title></head>
-<body>
-<h1>Vorlan英语专用播放器V1.6</h1>
-<h2>播放</h2>
-<p>点击【添加】加入MP3文件或文件夹，也可以把文件拖到播放列表里；双击列表中的文件开始播放。
-同名的LRC字幕（lesson.mp3 与 lesson.lrc）会一起载入，逐行显示并逐行复读。</p>
-<h2>复读方式</h2>
-<p>【次数】决定每行播放几遍。静音跟读：第1遍有声，后面几遍静音，请跟着读。
-奇数行、偶数行模式适合中英文对照的字幕。</p>
-<h2>快捷键（在任何程序里都有效）</h2>
-<ul><li>←：暂停|继续，并把当前行记入记错本</li><li>→：复读当前行</li>
-<li>↑：上一首</li><li>↓：下一首</li></ul>
-<h2>记错本</h2>
-<p>【保存】把记错本的内容存为按日期命名的文本文件，放在数据文件夹的“记错本”文件夹里。</p>
-<h2>时间修正</h2>
-<p>字幕比声音早或晚时，选择修正值（-100 表示提前0.1秒）后点【确认修改】，字幕文件随即保存。</p>
-</body></html>
-)";
-
-const char* const kAboutPage = R"(<!DOCTYPE html>
-<html lang="zh"><head><meta charset="utf-8"><title>关于 Vorlan英语专用播放器V1.6</title></head>
-<body>
-<h1>关于 Vorlan英语专用播放器V1.6</h1>
-<p>为语言学习者设计的逐行复读播放器：LRC字幕、十种复读方式、播放列表、变速、记错本和桌面歌词。</p>
-<p>播放基于 libmpv，界面基于 Qt 6，变速使用 LAME 与 SoundStretch（SoundTouch）。</p>
-<p>播放列表、字体设置和记错本都保存在数据文件夹里（可用 --data-dir 指定）。</p>
-</body></html>
-)";
 
 QComboBox* MakeDropDownList(QWidget* parent, const char* role, const QRect& place) {
     auto* box = new QComboBox(parent);
@@ -147,24 +103,14 @@ void SetBaseColour(QWidget& widget, const QColor& colour) {
     widget.setPalette(colours);
 }
 
-// Writes a page carried in the program to the data folder's temp folder and
-// gives its address.
-QString CarriedPage(const std::string& dataDir, const char* name, const char* page) {
-    const std::string path = dataDir + "/temp/" + name;
-    WriteFileAtomic(path, page);
-    return QUrl::fromLocalFile(ToQString(path)).toString();
-}
-
 }  // namespace
 
-MainWindow::MainWindow(std::string dataDir, WindowServices services)
-    : dataDir_(std::move(dataDir)),
-      settingsPath_(DisplaySettingsPath(dataDir_)),
-      services_(services),
+MainWindow::MainWindow(const std::string& dataDir, WindowServices services)
+    : services_(services),
       balloonTip_(new BalloonTip(this)),
       host_(*this, *balloonTip_),
-      player_(PlayerContext{services.media, services.audio, host_, lyricsDisplay_, dataDir_}),
-      instance_(dataDir_) {
+      player_(PlayerContext{services.media, services.audio, host_, lyricsDisplay_, dataDir}),
+      instance_(dataDir) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QString::fromUtf8(kProductName));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
@@ -184,52 +130,11 @@ MainWindow::MainWindow(std::string dataDir, WindowServices services)
     }
 }
 
-// The desktop's media controls go through the window's own operations (and
-// so refresh the window as a click would).
-class MainWindow::DesktopControls : public MediaControls {
-  public:
-    explicit DesktopControls(MainWindow& window) : window_(window) {}
-
-    MediaStatus Status() override { return window_.player_.DescribePlayback(); }
-    std::int64_t PositionMs() override {
-        const std::int64_t position = window_.services_.media.GetPosition();
-        return position < 0 ? 0 : position;
-    }
-    void PlayPause() override { Run(&Player::TogglePlayback); }
-    void Play() override { Run(&Player::PlayOrResume); }
-    void Pause() override { Run(&Player::PauseIfPlaying); }
-    void Stop() override { Run(&Player::StopPlayback); }
-    void Next() override { Run(&Player::NextTrack); }
-    void Previous() override { Run(&Player::PreviousTrack); }
-    void SeekTo(std::int64_t ms) override {
-        window_.Call([&] { window_.player_.SeekToPosition(ms); });
-    }
-    void SetVolume(int percent) override {
-        window_.Call([&] { window_.player_.SetVolumeSlider(percent); });
-        window_.ShowControls();
-        if (window_.mpris_ != nullptr) {
-            window_.mpris_->Update();
-        }
-    }
-    void Raise() override { window_.BringToFront(); }
-    // After the bus has had its answer: the close may ask the learner first.
-    void Quit() override {
-        QTimer::singleShot(0, &window_, [this] { window_.close(); });
-    }
-
-  private:
-    void Run(void (Player::*operation)()) {
-        window_.Call([&] { (window_.player_.*operation)(); });
-    }
-
-    MainWindow& window_;
-};
-
 bool MainWindow::OfferMediaControls(const QDBusConnection& connection) {
     if (mpris_ != nullptr) {
         return false;
     }
-    desktopControls_ = std::make_unique<DesktopControls>(*this);
+    desktopControls_ = std::make_unique<DesktopControls>(*this, player_, services_.media);
     mpris_ = std::make_unique<MprisService>(*desktopControls_);
     if (!mpris_->Register(connection)) {
         mpris_.reset();
@@ -405,28 +310,16 @@ void MainWindow::BuildMenus() {
     tableMenu_.setTitle(QStringLiteral("字幕列表"));
     tableMenu_.setObjectName(QStringLiteral("tableMenu"));
     connect(tableMenu_.addAction(QStringLiteral("字体设置2")), &QAction::triggered, this,
-            &MainWindow::ChooseTableFont);
+            [this] { Call([&] { player_.ChooseFont(DisplayTarget::Table); }); });
     connect(tableMenu_.addAction(QStringLiteral("背景色2")), &QAction::triggered, this,
-            [this] { tableColourPicker_->Offer(subtitleTable_->Background()); });
+            [this] { Call([&] { player_.OfferColour(DisplayTarget::Table); }); });
 
     boxMenu_.setTitle(QStringLiteral("字幕框"));
     boxMenu_.setObjectName(QStringLiteral("boxMenu"));
     connect(boxMenu_.addAction(QStringLiteral("字体设置1")), &QAction::triggered, this,
-            &MainWindow::ChooseBoxFont);
+            [this] { Call([&] { player_.ChooseFont(DisplayTarget::Box); }); });
     connect(boxMenu_.addAction(QStringLiteral("背景色1")), &QAction::triggered, this,
-            [this] { boxColourPicker_->Offer(subtitleBox_->palette().color(QPalette::Base)); });
-}
-
-template <typename Operation>
-void MainWindow::Call(Operation operation) {
-    try {
-        operation();
-    } catch (const std::exception& error) {
-        ShowFailure(error.what());
-    }
-    Refresh();
-    // Whatever the handler changed, the engine's next decision may differ.
-    WakePlaybackTimer();
+            [this] { Call([&] { player_.OfferColour(DisplayTarget::Box); }); });
 }
 
 void MainWindow::ConnectHandlers() {
@@ -458,7 +351,8 @@ void MainWindow::ConnectHandlers() {
             [this](bool checked) { Call([&] { player_.SetSpeedCheck(checked); }); });
     connect(speedBox_, &QComboBox::activated, this,
             [this] { Call([&] { player_.ChooseSpeed(ToUtf8(speedBox_->currentText())); }); });
-    connect(homePageButton_, &QPushButton::clicked, this, &MainWindow::OpenHomePages);
+    connect(homePageButton_, &QPushButton::clicked, this,
+            [this] { Call([&] { player_.OpenHomePages(); }); });
     connect(addButton_, &QPushButton::clicked, this, [this] { PopUpBelow(addMenu_, *addButton_); });
     connect(deleteButton_, &QPushButton::clicked, this,
             [this] { PopUpBelow(deleteMenu_, *deleteButton_); });
@@ -493,8 +387,12 @@ void MainWindow::ConnectHandlers() {
             });
     connect(subtitleBox_, &SubtitleBox::MenuRequested, this,
             [this](const QPoint& at) { boxMenu_.popup(at); });
-    connect(boxColourPicker_, &ColourPicker::ColourChosen, this, &MainWindow::ApplyBoxColour);
-    connect(tableColourPicker_, &ColourPicker::ColourChosen, this, &MainWindow::ApplyTableColour);
+    connect(boxColourPicker_, &ColourPicker::ColourChosen, this, [this](const QColor& colour) {
+        Call([&] { player_.ApplyColour(DisplayTarget::Box, FromQColor(colour)); });
+    });
+    connect(tableColourPicker_, &ColourPicker::ColourChosen, this, [this](const QColor& colour) {
+        Call([&] { player_.ApplyColour(DisplayTarget::Table, FromQColor(colour)); });
+    });
 
     playbackTimer_.setTimerType(Qt::PreciseTimer);
     playbackTimer_.setSingleShot(true);
@@ -527,47 +425,14 @@ bool MainWindow::Start(const std::vector<std::string>& handOver) {
     ShowControls();
     ShowButtons();
 
-    const std::string refusedHotkeys = player_.RegisterHotkeys(services_.hotkeys);
-    CreateDataFolders();
-    tools_ = FindTools(dataDir_);
-    LoadDisplaySettings();
-    Call([&] { player_.LoadPlaylist(); });
+    Call([&] { player_.StartUp(services_.hotkeys); });
     playlistBox_->AcceptFileDrops();
-    lyricsWindow_.Create(std::nullopt, 300);
-    lyricsWindow_.SetDraggable(true);
-    lyricsWindow_.SetNoClose(true);
-    Call([&] { player_.ApplyLyricsFont(); });
-
     if (!instance_.Claim(handOver)) {
         return false;
     }
-    started_ = true;
     statusTimer_.start();
-    // Only now, with the data folder held, may leftovers of an interrupted
-    // save be removed: a second instance never touches the first one's files.
-    // What the learner must know about the folder joins the hotkeys' tip.
-    const std::string folderNotes = player_.TidyDataFolder();
-    ShowStartupNotes(refusedHotkeys.empty() || folderNotes.empty()
-                         ? refusedHotkeys + folderNotes
-                         : refusedHotkeys + "\r\n" + folderNotes);
+    Call([&] { player_.FinishStartUp(); });
     return true;
-}
-
-void MainWindow::CreateDataFolders() {
-    for (const char* name : kDataFolders) {
-        std::error_code error;
-        std::filesystem::create_directory(std::filesystem::path(dataDir_) / name, error);
-    }
-}
-
-void MainWindow::ShowStartupNotes(const std::string& notes) {
-    if (notes.empty()) {
-        return;
-    }
-    // Once the window stands on the screen, below the top bar.
-    QTimer::singleShot(800, this, [this, text = ToDisplayText(notes)] {
-        balloonTip_->ShowAt(text, mapToGlobal(subtitleBox_->pos() + QPoint(35, 32)));
-    });
 }
 
 void MainWindow::ShowFailure(const char* reason) {
@@ -630,6 +495,9 @@ void MainWindow::Refresh() {
     }
     if ((changes & kControlsChanged) != 0) {
         ShowControls();
+    }
+    if ((changes & kDisplayChanged) != 0) {
+        ShowDisplay();
     }
     if (mpris_ != nullptr) {
         mpris_->Update();
@@ -781,78 +649,16 @@ void MainWindow::PopUpBelow(QMenu& menu, const QWidget& button) {
     menu.popup(mapToGlobal(button.pos() + QPoint(0, button.height())));
 }
 
-void MainWindow::LoadDisplaySettings() {
+void MainWindow::ShowDisplay() {
     // The skin's polish comes first: a polish after the fonts are set (the
     // first show, when the skin was already in place) would replace them.
     ensurePolished();
-    const DisplaySettings settings = vorlan::LoadDisplaySettings(settingsPath_);
-    subtitleBox_->setFont(ToQFont(settings.boxFont));
-    subtitleTable_->setFont(ToQFont(settings.tableFont));
-    SetBaseColour(*subtitleBox_, ToQColor(settings.boxBackground));
-    subtitleTable_->SetBackground(ToQColor(settings.tableBackground));
-    tableModel_->SetTextBackground(ToQColor(settings.tableTextBackground));
-}
-
-void MainWindow::ChooseBoxFont() {
-    bool confirmed = false;
-    const QFont chosen =
-        QFontDialog::getFont(&confirmed, subtitleBox_->font(), this, QStringLiteral("字体设置1"),
-                             QFontDialog::DontUseNativeDialog);
-    if (!confirmed) {
-        return;
-    }
-    boxFontSpec_ = FromQFont(chosen);
-    subtitleBox_->setFont(ToQFont(boxFontSpec_));
-    SaveBoxFont(settingsPath_, boxFontSpec_);
-}
-
-void MainWindow::ChooseTableFont() {
-    bool confirmed = false;
-    const QFont chosen =
-        QFontDialog::getFont(&confirmed, subtitleTable_->font(), this, QStringLiteral("字体设置2"),
-                             QFontDialog::DontUseNativeDialog);
-    if (!confirmed) {
-        return;
-    }
-    tableFontSpec_ = FromQFont(chosen);
-    subtitleTable_->setFont(ToQFont(tableFontSpec_));
-    SaveTableFont(settingsPath_, tableFontSpec_);
-}
-
-void MainWindow::ApplyBoxColour(const QColor& colour) {
-    SetBaseColour(*subtitleBox_, colour);
-    SaveBoxColour(settingsPath_, FromQColor(colour));
-}
-
-void MainWindow::ApplyTableColour(const QColor& colour) {
-    subtitleTable_->SetBackground(colour);
-    tableModel_->SetTextBackground(colour);
-    SaveTableColour(settingsPath_, FromQColor(colour));
-}
-
-// Opens the two addresses of the settings file. Only a web address (http or
-// https with a host) is handed to the desktop: the file may come from
-// anywhere, and a local file, a script address or a text the opener would
-// take for an option must not be opened. Such a value, like an empty one,
-// gives way to the page carried in the program, and a tip names it.
-void MainWindow::OpenHomePages() {
-    const auto open = [this](const char* key, const char* pageName, const char* page) {
-        const std::string value = ReadProfileString(settingsPath_, kHomeSection, key, "");
-        const QUrl url(ToQString(value), QUrl::StrictMode);
-        if (url.isValid() &&
-            (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
-            !url.host().isEmpty()) {
-            QDesktopServices::openUrl(url);
-            return;
-        }
-        if (!value.empty()) {
-            balloonTip_->ShowAt(QStringLiteral("不是网址，未打开：") + ToQString(value).left(80),
-                                mapToGlobal(homePageButton_->pos() + QPoint(20, 30)));
-        }
-        QDesktopServices::openUrl(QUrl(CarriedPage(dataDir_, pageName, page)));
-    };
-    open(kShopPageKey, "帮助.html", kHelpPage);
-    open(kHomePageKey, "关于.html", kAboutPage);
+    const DisplaySettings& display = player_.Display();
+    subtitleBox_->setFont(ToQFont(display.boxFont));
+    subtitleTable_->setFont(ToQFont(display.tableFont));
+    SetBaseColour(*subtitleBox_, ToQColor(display.boxBackground));
+    subtitleTable_->SetBackground(ToQColor(display.tableBackground));
+    tableModel_->SetTextBackground(ToQColor(display.tableTextBackground));
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -892,25 +698,9 @@ void MainWindow::RestoreFromTray() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (started_) {
-        // The saves come first: when one fails, the learner may call the
-        // close off, and everything, the hotkeys too, goes on as before. A
-        // close asked for while that question is open (the close button
-        // again, SIGTERM) is refused: the open question decides.
-        static bool asking = false;
-        if (asking) {
-            event->ignore();
-            return;
-        }
-        asking = true;
-        const bool mayClose = player_.SaveBeforeClose();
-        asking = false;
-        if (!mayClose) {
-            event->ignore();
-            return;
-        }
-        started_ = false;
-        player_.UnregisterHotkeys(services_.hotkeys);
+    if (!player_.ShutDown(services_.hotkeys)) {
+        event->ignore();
+        return;
     }
     closed_ = true;
     playbackTimer_.stop();

@@ -1,7 +1,7 @@
 // MainWindow: the player's one main window. It lays out every control at its
-// place, runs the start-up sequence, calls the Player in every handler and
+// place, calls the Player in every handler (start-up and closing too) and
 // then shows only what the Player reports as changed. It also keeps the
-// status line, the resize rules, the tray icon and the closing sequence.
+// status line, the resize rules, the tray icon and the single-instance guard.
 #pragma once
 
 #include <QMenu>
@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,6 @@
 #include "core/Player.h"
 #include "core/settings/DisplaySettings.h"
 #include "platform/SingleInstance.h"
-#include "platform/Tools.h"
 #include "ui/BalloonTip.h"
 #include "ui/LyricsWindow.h"
 #include "ui/QtPlayerHost.h"
@@ -33,6 +33,7 @@ class QSlider;
 namespace vorlan {
 
 class ColourPicker;
+class DesktopControls;
 class MprisService;
 class PlaylistBox;
 class StatusLine;
@@ -57,20 +58,18 @@ class MainWindow : public QWidget {
 
     // Builds the window and its controls in their start state; nothing is
     // read, written or registered until Start.
-    MainWindow(std::string dataDir, WindowServices services);
+    MainWindow(const std::string& dataDir, WindowServices services);
     ~MainWindow() override;
 
     // The window-created sequence: the skin, the default selections, the
-    // hotkeys, the data folder's working folders, the tools, the display
-    // settings, the playlist, the drop target, the lyrics window and its
-    // font, and last the single-instance guard. False when another instance
-    // already runs on this data folder: `handOver` has been handed to it, and
-    // this window is to be destroyed at once without saving anything.
+    // Player's start-up (hotkeys, working folders, display settings,
+    // playlist, lyrics window and font), the drop target, and last the
+    // single-instance guard. False when another instance already runs on this
+    // data folder: `handOver` has been handed to it, and this window is to be
+    // destroyed at once without saving anything.
     bool Start(const std::vector<std::string>& handOver);
 
     Player& GetPlayer() { return player_; }
-    // Where the speed conversion's programs were found at start-up.
-    const ToolPaths& Tools() const { return tools_; }
 
     // A global hotkey was pressed.
     void OnHotkey(int id);
@@ -128,21 +127,10 @@ class MainWindow : public QWidget {
     // The sizes that follow the window's client size.
     void ApplySizeRules();
     void PopUpBelow(QMenu& menu, const QWidget& button);
-    void CreateDataFolders();
-    void LoadDisplaySettings();
-    void ChooseBoxFont();
-    void ChooseTableFont();
-    void ApplyBoxColour(const QColor& colour);
-    void ApplyTableColour(const QColor& colour);
-    void OpenHomePages();
+    void ShowDisplay();
     void HideIntoTray();
     void RestoreFromTray();
-    // What the learner must know from the start-up (keys held elsewhere, the
-    // data folder), once the window stands on the screen.
-    void ShowStartupNotes(const std::string& notes);
 
-    std::string dataDir_;
-    std::string settingsPath_;
     WindowServices services_;
     BalloonTip* balloonTip_;
     QtPlayerHost host_;
@@ -152,10 +140,6 @@ class MainWindow : public QWidget {
     PostedLyricsDisplay lyricsDisplay_{lyricsWindow_};
     Player player_;
     SingleInstance instance_;
-    ToolPaths tools_;
-    FontSpec boxFontSpec_;
-    FontSpec tableFontSpec_;
-    bool started_ = false;
     bool closed_ = false;  // the closing sequence has run: the engine stays stopped
 
     QComboBox* timeOffsetBox_ = nullptr;
@@ -199,9 +183,21 @@ class MainWindow : public QWidget {
     QSystemTrayIcon* trayIcon_ = nullptr;
 
     // What the desktop's media controls drive, and their place on the bus.
-    class DesktopControls;
+    friend class DesktopControls;
     std::unique_ptr<DesktopControls> desktopControls_;
     std::unique_ptr<MprisService> mpris_;
 };
+
+template <typename Operation>
+void MainWindow::Call(Operation operation) {
+    try {
+        operation();
+    } catch (const std::exception& error) {
+        ShowFailure(error.what());
+    }
+    Refresh();
+    // Whatever the handler changed, the engine's next decision may differ.
+    WakePlaybackTimer();
+}
 
 }  // namespace vorlan

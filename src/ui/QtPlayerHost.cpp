@@ -3,11 +3,17 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QFile>
+#include <QFontDialog>
 #include <QMessageBox>
+#include <QTimer>
 #include <QUrl>
 #include <chrono>
 #include <thread>
 
+#include "core/text/FileIO.h"
+#include "platform/DataFolder.h"
+#include "ui/ColourPicker.h"
 #include "ui/QtText.h"
 
 namespace vorlan {
@@ -28,6 +34,8 @@ const char* ControlRoleName(Control control) {
             return "speedBox";
         case Control::SpeedButton:
             return "speedButton";
+        case Control::HomePageButton:
+            return "homePageButton";
     }
     return "";
 }
@@ -65,6 +73,62 @@ bool QtPlayerHost::AskYesNo(std::string_view text) {
                     QMessageBox::Yes | QMessageBox::No, &window_);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<FontSpec> QtPlayerHost::ChooseFont(DisplayTarget target, const FontSpec& current) {
+    bool confirmed = false;
+    const QFont chosen = QFontDialog::getFont(
+        &confirmed, ToQFont(current), &window_,
+        target == DisplayTarget::Box ? QStringLiteral("字体设置1") : QStringLiteral("字体设置2"),
+        QFontDialog::DontUseNativeDialog);
+    if (!confirmed) {
+        return std::nullopt;
+    }
+    return FromQFont(chosen);
+}
+
+void QtPlayerHost::OfferColour(DisplayTarget target, std::uint32_t current) {
+    auto* picker = window_.findChild<ColourPicker*>(target == DisplayTarget::Box
+                                                        ? QStringLiteral("boxColourPicker")
+                                                        : QStringLiteral("tableColourPicker"));
+    if (picker != nullptr) {
+        picker->Offer(ToQColor(current));
+    }
+}
+
+void QtPlayerHost::PrepareDataFolder(const std::string& dataDir) {
+    CreateWorkingFolders(dataDir);
+}
+
+void QtPlayerHost::ShowStartUpNotes(std::string_view notes) {
+    QTimer::singleShot(800, &window_, [this, text = ToDisplayText(notes)] {
+        const QWidget* box = window_.findChild<QWidget*>(QStringLiteral("subtitleBox"));
+        const QPoint place = box != nullptr ? box->pos() : QPoint();
+        tip_.ShowAt(text, window_.mapToGlobal(place + QPoint(35, 32)));
+    });
+}
+
+bool QtPlayerHost::OpenWebAddress(std::string_view address) {
+    // The value may come from anywhere: a local file, a script address or a
+    // text the opener would take for an option must not be opened.
+    const QUrl url(ToQString(address), QUrl::StrictMode);
+    if (!url.isValid() ||
+        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
+        url.host().isEmpty()) {
+        return false;
+    }
+    QDesktopServices::openUrl(url);
+    return true;
+}
+
+void QtPlayerHost::OpenCarriedPage(std::string_view name, const std::string& folder) {
+    QFile page(QStringLiteral(":/pages/") + ToQString(name));
+    page.open(QIODevice::ReadOnly);
+    const QByteArray bytes = page.readAll();
+    const std::string path = folder + "/" + std::string(name);
+    WriteFileAtomic(path,
+                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path)));
 }
 
 }  // namespace vorlan

@@ -1,6 +1,8 @@
 // The window's services to the Player: balloon tips placed against the main
 // window's controls, waiting with the window kept alive, the file manager,
-// the local clock and questions to the learner.
+// the local clock, questions to the learner, the font dialog and the colour
+// pickers, the data folder's working folders, the browser and the pages
+// carried in the program.
 #pragma once
 
 #include <QWidget>
@@ -28,6 +30,20 @@ class QtPlayerHost : public PlayerHost {
     // A Yes/No message box over the window, titled with the window's title;
     // No is the default button, so that a stray Enter keeps the program open.
     bool AskYesNo(std::string_view text) override;
+    // The font dialog titled with the menu item ("字体设置1" for the box,
+    // "字体设置2" for the table), over the window, with the effects options.
+    std::optional<FontSpec> ChooseFont(DisplayTarget target, const FontSpec& current) override;
+    // The window's ColourPicker named "boxColourPicker" or "tableColourPicker".
+    void OfferColour(DisplayTarget target, std::uint32_t current) override;
+    // The platform's working folders (CreateWorkingFolders).
+    void PrepareDataFolder(const std::string& dataDir) override;
+    // A tip below the top bar, at the subtitle box, shown a little after the
+    // call so that the window stands on the screen first.
+    void ShowStartUpNotes(std::string_view notes) override;
+    // A web address by Qt's strict reading of URLs.
+    bool OpenWebAddress(std::string_view address) override;
+    // The pages are the resources ":/pages/<name>".
+    void OpenCarriedPage(std::string_view name, const std::string& folder) override;
 
   private:
     QWidget& window_;

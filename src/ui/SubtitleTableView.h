@@ -45,7 +45,6 @@ class SubtitleTableView : public QTableView {
     void FitRowHeight();
     // The background of the list (behind the rows and below the last).
     void SetBackground(const QColor& colour);
-    const QColor& Background() const { return background_; }
 
   signals:
     // The row and column under the pointer; row -1 over no row.

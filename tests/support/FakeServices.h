@@ -1,6 +1,9 @@
 // Fakes of the Player's outside services that record what they were asked.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +25,28 @@ class FakeHost : public PlayerHost {
     int processEventsCalls = 0;
     LocalDateTime now{2019, 3, 15, 9, 5};
     std::vector<std::string> questions;
-    bool answer = true;  // the learner's answer to every question
+    bool answer = true;                // the learner's answer to every question
+    std::function<void()> onQuestion;  // called while a question waits for its answer
+    struct FontRequest {
+        DisplayTarget target;
+        FontSpec current;
+    };
+    std::vector<FontRequest> fontRequests;
+    std::optional<FontSpec> chosenFont;  // the font dialog's answer; nothing cancels
+    struct ColourOffer {
+        DisplayTarget target;
+        std::uint32_t current;
+    };
+    std::vector<ColourOffer> colourOffers;
+    std::vector<std::string> preparedFolders;
+    std::function<void()> onPrepareDataFolder;  // called as the folders are made
+    std::vector<std::string> startUpNotes;
+    std::vector<std::string> webAddresses;  // opened: those starting "http://" or "https://"
+    struct CarriedPage {
+        std::string name;
+        std::string folder;
+    };
+    std::vector<CarriedPage> carriedPages;
 
     void ShowBalloonTip(std::string_view text, Control control, int dx, int dy) override {
         tips.push_back({std::string(text), control, dx, dy});
@@ -33,7 +57,34 @@ class FakeHost : public PlayerHost {
     LocalDateTime Now() override { return now; }
     bool AskYesNo(std::string_view text) override {
         questions.emplace_back(text);
+        if (onQuestion) {
+            onQuestion();
+        }
         return answer;
+    }
+    std::optional<FontSpec> ChooseFont(DisplayTarget target, const FontSpec& current) override {
+        fontRequests.push_back({target, current});
+        return chosenFont;
+    }
+    void OfferColour(DisplayTarget target, std::uint32_t current) override {
+        colourOffers.push_back({target, current});
+    }
+    void PrepareDataFolder(const std::string& dataDir) override {
+        preparedFolders.push_back(dataDir);
+        if (onPrepareDataFolder) {
+            onPrepareDataFolder();
+        }
+    }
+    void ShowStartUpNotes(std::string_view notes) override { startUpNotes.emplace_back(notes); }
+    bool OpenWebAddress(std::string_view address) override {
+        if (!address.starts_with("http://") && !address.starts_with("https://")) {
+            return false;
+        }
+        webAddresses.emplace_back(address);
+        return true;
+    }
+    void OpenCarriedPage(std::string_view name, const std::string& folder) override {
+        carriedPages.push_back({std::string(name), folder});
     }
 };
 
@@ -50,6 +101,8 @@ class FakeLyrics : public LyricsDisplay {
     std::vector<int> percents;
     std::vector<Font> fonts;
     bool visible = true;
+    std::vector<int> openedHeights;
+    std::function<void()> onOpen;  // called as the window is made
 
     void SetLine(std::string_view line, int percent) override {
         lines.emplace_back(line);
@@ -60,6 +113,12 @@ class FakeLyrics : public LyricsDisplay {
     void ApplyFont(const std::string& family, int sizePx, bool bold, bool italic,
                    bool underline) override {
         fonts.push_back({family, sizePx, bold, italic, underline});
+    }
+    void Open(int height) override {
+        openedHeights.push_back(height);
+        if (onOpen) {
+            onOpen();
+        }
     }
 };
 

@@ -69,12 +69,20 @@ class AddressCheckTest : public QObject {
         QCOMPARE_EQ(recorder.urls.size(), 2);
         const QString temp = QString::fromStdString(f.dataDir.File("temp/"));
         const QStringList carried = {temp + "帮助.html", temp + "关于.html"};
+        const char* const titles[] = {"<title>Vorlan英语专用播放器V1.6 帮助</title>",
+                                      "<title>关于 Vorlan英语专用播放器V1.6</title>"};
         for (int i = 0; i < 2; ++i) {
             if (opens) {
                 QCOMPARE_EQ(recorder.urls[i].toString(), value);
             } else {
                 QVERIFY(recorder.urls[i].isLocalFile());
                 QCOMPARE_EQ(recorder.urls[i].toLocalFile(), carried[i]);
+                // The page carried in the program, written whole.
+                const std::string page =
+                    vorlan::ReadFileBytes(carried[i].toStdString()).value_or("");
+                QVERIFY(page.starts_with("<!DOCTYPE html>"));
+                QVERIFY(page.find(titles[i]) != std::string::npos);
+                QVERIFY(page.ends_with("</body></html>\n"));
             }
         }
         auto* tip = f.Find<vorlan::BalloonTip>("balloonTip");

@@ -13,6 +13,7 @@ enum class Control {
     SpeedCheck,
     SpeedBox,
     SpeedButton,
+    HomePageButton,
 };
 
 }  // namespace vorlan

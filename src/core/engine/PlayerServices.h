@@ -3,10 +3,13 @@
 // The Qt window, the tests and the simulator each provide their own.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/engine/Controls.h"
+#include "core/settings/DisplaySettings.h"
 
 namespace vorlan {
 
@@ -35,6 +38,37 @@ class PlayerHost {
     // for the answer: true for yes. A host with nobody to ask (the command
     // line, the simulator) answers yes, so that it never waits.
     virtual bool AskYesNo(std::string_view /*text*/) { return true; }
+    // Opens the font dialog of `target`'s menu loaded with `current` and
+    // waits for the learner: the font confirmed (name, size in points and
+    // the four styles), nothing when the dialog was cancelled. A host with
+    // nobody to ask answers as a cancel.
+    virtual std::optional<FontSpec> ChooseFont(DisplayTarget /*target*/,
+                                               const FontSpec& /*current*/) {
+        return std::nullopt;
+    }
+    // Offers the colour picker of `target`, showing `current` (0x00BBGGRR),
+    // and gives it the focus; it does not wait. The colour the learner then
+    // picks arrives at Player::ApplyColour. A host with nobody to ask offers
+    // nothing.
+    virtual void OfferColour(DisplayTarget /*target*/, std::uint32_t /*current*/) {}
+
+    // What start-up and the home-page button need of the program's
+    // surroundings. The hosts without a window (the command line, the
+    // simulator) never start the program up; for them these do nothing.
+    // Makes the working folders the program keeps in `dataDir` where they
+    // are missing; a folder that cannot be made is left missing, unreported.
+    virtual void PrepareDataFolder(const std::string& /*dataDir*/) {}
+    // Shows, in one tip, what start-up found that the learner must know
+    // (UTF-8, "\r\n" line breaks), once the window stands on the screen.
+    virtual void ShowStartUpNotes(std::string_view /*notes*/) {}
+    // Opens `address` in the desktop's browser when it is a web address:
+    // http or https, with a host. Any other text (a local file, a script
+    // address, a text the opener would take for an option, an empty one)
+    // opens nothing and gives false.
+    virtual bool OpenWebAddress(std::string_view /*address*/) { return false; }
+    // Writes the page named `name` that the program carries into `folder`
+    // and opens it in the desktop's browser.
+    virtual void OpenCarriedPage(std::string_view /*name*/, const std::string& /*folder*/) {}
 };
 
 class LyricsDisplay {
@@ -47,6 +81,11 @@ class LyricsDisplay {
     // Replaces the font (family, size in pixels, style) and redraws.
     virtual void ApplyFont(const std::string& family, int sizePx, bool bold, bool italic,
                            bool underline) = 0;
+    // Makes the window, once: `height` pixels high, as wide as the desktop's
+    // work area and standing on its bottom edge; the learner can drag it but
+    // not close it. It is shown from here on, with no line yet. A display
+    // without a window of its own has nothing to make.
+    virtual void Open(int /*height*/) {}
 };
 
 // The virtual key codes of the four arrow keys.

@@ -19,6 +19,10 @@ struct FontSpec {
     bool operator==(const FontSpec&) const = default;
 };
 
+// The two places that show subtitles, each with its own font and background:
+// the subtitle box (the current line) and the subtitle table (every line).
+enum class DisplayTarget { Box, Table };
+
 // Colours are 0x00BBGGRR (red in the lowest byte); 16777215 is white.
 struct DisplaySettings {
     FontSpec boxFont;

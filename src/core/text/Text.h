@@ -6,6 +6,7 @@
 // match inside another character, so splitting is safe on the raw bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -67,5 +68,17 @@ char FoldAsciiCase(char c);
 // case (".MP3" ends in ".mp3"), as file names are matched on the desktops
 // learners come from.
 bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix);
+
+// Cuts that count characters (code points) instead of bytes, for showing a
+// long text in part: no cut splits a character.
+
+// At most the first `maxChars` characters of the UTF-8 `text`. Reads no
+// further than the cut, so its cost does not grow with the text.
+std::string_view Utf8Prefix(std::string_view text, std::size_t maxChars);
+
+// At most `maxChars` characters from the middle of the UTF-8 `text`, as many
+// left of its centre as right of it: what stays in view when a line centred
+// in a window is cut at both edges.
+std::string_view Utf8Middle(std::string_view text, std::size_t maxChars);
 
 }  // namespace vorlan

@@ -1,0 +1,85 @@
+#include "core/Player.h"
+#include "core/settings/ProfileFile.h"
+#include "core/text/Text.h"
+
+namespace vorlan {
+
+namespace {
+
+// homePageButton opens two addresses, kept as keys of the settings file; the
+// defaults are the help and about pages carried in the program.
+constexpr std::string_view kHomeSection = "官网";
+
+struct HomePage {
+    std::string_view key;
+    std::string_view carriedPage;
+};
+constexpr HomePage kHomePages[] = {{"商店页", "帮助.html"}, {"主页", "关于.html"}};
+
+// How much of a refused value the tip shows, in characters.
+constexpr std::size_t kShownValueChars = 80;
+
+}  // namespace
+
+void Player::StartUp(GlobalHotkeys& hotkeys) {
+    refusedHotkeys_ = RegisterHotkeys(hotkeys);
+    host_.PrepareDataFolder(dataDir_);
+    LoadDisplaySettings();
+    LoadPlaylist();
+    lyrics_.Open(kLyricsWindowHeight);
+    ApplyLyricsFont();
+}
+
+void Player::FinishStartUp() {
+    holdsDataFolder_ = true;
+    // Only now, with the data folder held, may leftovers of an interrupted
+    // save be removed: a second instance never touches the first one's files.
+    const std::string folderNotes = TidyDataFolder();
+    std::string notes = std::move(refusedHotkeys_);
+    refusedHotkeys_.clear();
+    if (!notes.empty() && !folderNotes.empty()) {
+        notes += "\r\n";
+    }
+    notes += folderNotes;
+    if (!notes.empty()) {
+        host_.ShowStartUpNotes(notes);
+    }
+}
+
+bool Player::ShutDown(GlobalHotkeys& hotkeys) {
+    if (!holdsDataFolder_) {
+        return true;
+    }
+    if (closing_) {
+        return false;
+    }
+    // The saves come first: when one fails, the learner may call the close
+    // off, and everything goes on as before.
+    closing_ = true;
+    const bool mayClose = SaveBeforeClose();
+    closing_ = false;
+    if (!mayClose) {
+        return false;
+    }
+    holdsDataFolder_ = false;
+    UnregisterHotkeys(hotkeys);
+    return true;
+}
+
+void Player::OpenHomePages() {
+    const std::string settingsPath = DisplaySettingsPath(dataDir_);
+    for (const HomePage& page : kHomePages) {
+        const std::string address = ReadProfileString(settingsPath, kHomeSection, page.key, "");
+        if (host_.OpenWebAddress(address)) {
+            continue;
+        }
+        if (!address.empty()) {
+            host_.ShowBalloonTip(
+                "不是网址，未打开：" + std::string(Utf8Prefix(address, kShownValueChars)),
+                Control::HomePageButton, 20, 30);
+        }
+        host_.OpenCarriedPage(page.carriedPage, dataDir_ + "/temp");
+    }
+}
+
+}  // namespace vorlan

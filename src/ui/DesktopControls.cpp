@@ -1,0 +1,43 @@
+#include "ui/DesktopControls.h"
+
+#include <QTimer>
+
+#include "platform/MprisService.h"
+#include "ui/MainWindow.h"
+
+namespace vorlan {
+
+std::int64_t DesktopControls::PositionMs() {
+    const std::int64_t position = media_.GetPosition();
+    return position < 0 ? 0 : position;
+}
+
+void DesktopControls::SeekTo(std::int64_t ms) {
+    window_.Call([&] { player_.SeekToPosition(ms); });
+}
+
+void DesktopControls::SetVolume(int percent) {
+    window_.Call([&] { player_.SetVolumeSlider(percent); });
+    window_.ShowControls();
+    if (window_.mpris_ != nullptr) {
+        window_.mpris_->Update();
+    }
+}
+
+void DesktopControls::Raise() {
+    window_.BringToFront();
+}
+
+void DesktopControls::Quit() {
+    QTimer::singleShot(0, &window_, [this] { window_.close(); });
+}
+
+void DesktopControls::Run(void (Player::*operation)()) {
+    // The call goes through a plain reference: GCC's undefined-behaviour
+    // check of a member read inside a pointer-to-member call (this->player_)
+    // reads a register that the non-virtual path never set.
+    Player& player = player_;
+    window_.Call([&player, operation] { (player.*operation)(); });
+}
+
+}  // namespace vorlan
