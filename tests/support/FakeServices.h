@@ -39,16 +39,8 @@ class FakeHost : public PlayerHost {
 
 class FakeLyrics : public LyricsDisplay {
   public:
-    struct Font {
-        std::string family;
-        int sizePx;
-        bool bold;
-        bool italic;
-        bool underline;
-    };
     std::vector<std::string> lines;
     std::vector<int> percents;
-    std::vector<Font> fonts;
     bool visible = true;
 
     void SetLine(std::string_view line, int percent) override {
@@ -57,10 +49,7 @@ class FakeLyrics : public LyricsDisplay {
     }
     void Show() override { visible = true; }
     void Hide() override { visible = false; }
-    void ApplyFont(const std::string& family, int sizePx, bool bold, bool italic,
-                   bool underline) override {
-        fonts.push_back({family, sizePx, bold, italic, underline});
-    }
+    void ApplyFont(const std::string&, int, bool, bool, bool) override {}
 };
 
 // Hands out identifiers 1, 2, ... except for the keys listed as held by
