@@ -49,7 +49,7 @@ class MeasuringOutput : public vorlan::test::PassThroughMedia {
     bool Play(std::int64_t ms) override {
         if (player != nullptr && ms >= 0) {
             overrunsMs.push_back(static_cast<double>(GetPosition()) -
-                                 vorlan::TextToNumber(player->State().lineEndText));
+                                 vorlan::TextToNumber(player->GetStateFields().lineEndText));
         }
         return PassThroughMedia::Play(ms);
     }
@@ -94,7 +94,7 @@ void BM_EngineOverrun(benchmark::State& state) {
         tickTimer.setTimerType(Qt::PreciseTimer);
         tickTimer.setInterval(1);
         QObject::connect(&tickTimer, &QTimer::timeout, [&] {
-            if (player.State().playbackTimerPeriod == 1) {
+            if (player.GetStateFields().playbackTimerPeriod == 1) {
                 player.PlaybackTick();
                 ++ticks;
             }

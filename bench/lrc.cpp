@@ -13,6 +13,7 @@
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
 #include "support/PlayerRig.h"
+#include "support/StateFieldsAccess.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -62,7 +63,7 @@ void BM_ApplyTimeCorrection(benchmark::State& state) {
     test::PlayerRig rig;
     WriteLesson(rig.dir.File("lesson.lrc"), TextEncoding::Gb18030);
     rig.LoadTrack(rig.dir.File("lesson.mp3"));
-    rig.player.Fields().timeOffsetText = "+100";
+    vorlan::test::EditFields(rig.player).timeOffsetText = "+100";
     for (auto _ : state) {
         rig.player.ApplyTimeCorrection();
     }

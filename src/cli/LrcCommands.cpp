@@ -133,8 +133,12 @@ int RunCorrect(const std::vector<std::string>& args) {
     const std::string& path = args[0];
     const std::string& offset = args[1];
     if (!TimeOffsetSecondsOf(offset)) {
-        Fail("OFFSET must be one of +500 +400 +300 +200 +100 -100 -200 -300 -400 -500, not \"" +
-             offset + "\"");
+        std::string items;
+        for (const TimeOffsetItem& item : kTimeOffsetItems) {
+            items += " ";
+            items += item.text;
+        }
+        Fail("OFFSET must be one of" + items + ", not \"" + offset + "\"");
         return 1;
     }
     if (!ReadChecked(path)) {
@@ -147,8 +151,7 @@ int RunCorrect(const std::vector<std::string>& args) {
     CommandLineHost host;
     NoLyricsDisplay lyrics;
     Player player({media, media, host, lyrics, {}});
-    player.Fields().lyricPathText = path;
-    player.LoadTrack();
+    player.LoadSubtitleFile(path);
     player.ChooseTimeOffset(offset);
     host.lastTip.clear();
     player.ApplyTimeCorrection();

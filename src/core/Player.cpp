@@ -1,47 +1,10 @@
 #include "core/Player.h"
 
 #include "core/media/Volume.h"
+#include "core/subtitles/TimeText.h"
 #include "core/text/Text.h"
 
 namespace vorlan {
-
-namespace {
-
-struct ModeHelp {
-    const char* mode;
-    const char* help;
-};
-
-// The order in which a chosen mode is matched, with its help text.
-constexpr ModeHelp kModeHelp[] = {
-    {"静音跟读(全部)",
-     "首先选择复读次数，比如设置次数为‘3’,\r\n\r\n第1遍为有声复读，另外2遍为静音跟读！"},
-    {"中文读一次(奇数行)",
-     "此功能适合中英文素材朗读使用！\r\n\r\n显示奇数行为中文，只复读一次；\r\n\r\n偶数行为英文，复"
-     "读设定的次数！"},
-    {"中文读一次(偶数行)",
-     "此功能适合中英文素材朗读使用！\r\n\r\n显示偶数行为中文，只复读一次；\r\n\r\n奇数行为英文，复"
-     "读设定的次数！"},
-    {"默认", "设置多少次复读多少次！"},
-    {"静音跟读(偶数行)",
-     "此功能适合中英文素材朗读使用！\r\n\r\n偶数行才有静音跟读，第1遍为有声，\r\n\r\n后面次数为静音"
-     "；奇数行只复读1次！"},
-    {"静音跟读(奇数行)",
-     "此功能适合中英文素材朗读使用！\r\n\r\n奇数行才有静音跟读，第1遍为有声，\r\n\r\n后面次数为静音"
-     "；偶数行只复读1次！"},
-    {"静音(奇数行)1",
-     "此功能适合中英文素材朗读使用！\r\n\r\n奇数行静音，不朗读，\r\n\r\n静音次数可以有选择！"},
-    {"静音(偶数行)1",
-     "此功能适合中英文素材朗读使用！\r\n\r\n偶数行静音，不朗读，\r\n\r\n静音次数可以有选择！"},
-    {"静音(奇数行)2",
-     "此功能适合中英文素材朗读使用！\r\n\r\n奇数行静音，偶数行朗读，\r\n\r\n奇偶数行的复读次数一样"
-     "！"},
-    {"静音(偶数行)2",
-     "此功能适合中英文素材朗读使用！\r\n\r\n偶数行静音，奇数行朗读，\r\n\r\n奇偶数行的复读次数一样"
-     "！"},
-};
-
-}  // namespace
 
 Player::Player(PlayerContext context)
     : media_(context.media),
@@ -83,13 +46,11 @@ void Player::SetVolumeSlider(int percent) {
 void Player::ChooseRepeatMode(const std::string& text) {
     state_.repeatModeText = text;
     Changed(kControlsChanged);
-    for (const ModeHelp& entry : kModeHelp) {
-        if (text == entry.mode) {
-            if (text != "静音跟读(全部)") {
-                ApplyVolume();
-            }
-            host_.ShowBalloonTip(entry.help, Control::RepeatCountBox, 15, 32);
+    if (const RepeatMode* mode = FindRepeatMode(text)) {
+        if (ChoosingRestoresVolume(*mode)) {
+            ApplyVolume();
         }
+        host_.ShowBalloonTip(mode->help, Control::RepeatCountBox, 15, 32);
     }
 }
 
@@ -152,6 +113,26 @@ void Player::OnCurrentRowChanged(int row) {
     state_.currentLineNoText = table_.Cell(table_.CurrentRow(), 2);
 }
 
+std::array<std::string, 4> Player::StatusLineTexts() {
+    const std::string_view bar = "  ▏";
+    std::array<std::string, 4> texts;
+    for (std::size_t pane = 0; pane < texts.size(); ++pane) {
+        texts[pane] = kStatusPaneTitles[pane];
+    }
+    texts[0] += PositionTimeText(media_.GetPosition(), false);
+    texts[0] += bar;
+    texts[0] += LengthTimeText(media_.GetLength());
+    texts[0] += "   ";
+    texts[1] += state_.currentLineNoText;
+    texts[1] += bar;
+    texts[1] += state_.lineCountText;
+    texts[2] += state_.repeatCounter;
+    texts[2] += bar;
+    texts[2] += state_.repeatCountText;
+    texts[3] += state_.songPathText;
+    return texts;
+}
+
 void Player::SetPlaybackTimer(int period) {
     if (state_.playbackTimerPeriod != period) {
         state_.playbackTimerPeriod = period;
@@ -174,7 +155,7 @@ void Player::SetSubtitleBox(std::string text) {
 }
 
 void Player::SetCurrentRow(int row) {
-    table_.SetCurrentRow(row);
+    OnCurrentRowChanged(row);
     Changed(kRowChanged);
 }
 

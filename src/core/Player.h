@@ -10,6 +10,7 @@
 // notebook), PlayerDisplay.cpp (fonts and colours of the subtitle display).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -19,6 +20,7 @@
 
 #include "core/engine/MediaControls.h"
 #include "core/engine/PlayerServices.h"
+#include "core/engine/RepeatMode.h"
 #include "core/engine/StateFields.h"
 #include "core/engine/SubtitleTable.h"
 #include "core/media/AudioOutput.h"
@@ -48,6 +50,14 @@ enum Change : std::uint32_t {
     kDisplayChanged = 1u << 14,       // fonts and backgrounds of the subtitle box and table
 };
 
+namespace test {
+// Lets the tests set the state fields to what the program's operations would
+// reach only by a long way round (a counter in the middle of a line, bounds
+// that no operation clears); the program itself writes them only through
+// the Player's operations.
+struct StateFieldsAccess;
+}  // namespace test
+
 struct PlayerContext {
     MediaPlayer& media;
     AudioOutput& audio;
@@ -60,14 +70,13 @@ class Player {
   public:
     explicit Player(PlayerContext context);
 
-    // ---- State, for the window, the simulator and the tests.
-    const StateFields& State() const { return state_; }
-    StateFields& Fields() { return state_; }
+    // ---- State, for the window, the simulator and the tests to read; only
+    // the operations below change it.
+    const StateFields& GetStateFields() const { return state_; }
     const SubtitleTable& Table() const { return table_; }
     const Playlist& GetPlaylist() const { return playlist_; }
-    int LineEndPassed() const { return lineEndPassed_; }
+    bool LineEndPassed() const { return lineEndPassed_; }
     double TimeOffsetSeconds() const { return timeOffsetSeconds_; }
-    const std::string& DataDir() const { return dataDir_; }
     std::string PlaylistFilePath() const;
     std::string NotebookFolder() const;
     // The changes since the last call, then cleared.
@@ -90,13 +99,28 @@ class Player {
     void ChooseLyricsFontName(const std::string& text);
     void ChooseLyricsFontSize(const std::string& text);
     void ApplyLyricsFont();
-    // The subtitle table's current row changed (by the learner or by an
-    // operation): makes `row` current and writes lineCountText (the number of
-    // rows) and currentLineNoText (column 2 of the current row).
+    // The learner made another row of the subtitle table current: makes
+    // `row` current (no row when it is outside the table) and writes
+    // lineCountText (the number of rows) and currentLineNoText (column 2 of
+    // the current row).
     void OnCurrentRowChanged(int row);
+
+    // ---- The status line.
+    // Each pane's text before the first status tick; every refreshed text
+    // begins with it.
+    static constexpr std::array<std::string_view, 4> kStatusPaneTitles = {
+        " 播放时间：", " 已播放行数：", " 复读次数：", "播放路径："};
+    // The four panes as the status tick writes them: the position and the
+    // length, the current line number and the row count, the pass and the
+    // repeat count, the path of the file that plays.
+    std::array<std::string, 4> StatusLineTexts();
 
     // ---- Loading a track and time correction (PlayerTrack.cpp).
     void LoadTrack();
+    // Loads `path` as the subtitle file of a track without audio of its own
+    // (the command line's correction): as LoadTrack, with no audio path to
+    // pair a subtitle file with.
+    void LoadSubtitleFile(const std::string& path);
     void StartPlayback();
     void ShowCurrentLine();
     void ShowTimeCorrectionTip();
@@ -243,10 +267,14 @@ class Player {
     MediaStatus DescribePlayback();
 
   private:
+    friend struct test::StateFieldsAccess;
+
     void Changed(std::uint32_t change) { changes_ |= change; }
     void SetPlaybackTimer(int period);
     void SetPauseButtons(bool paused);
     void SetSubtitleBox(std::string text);
+    // Makes `row` current as OnCurrentRowChanged does and asks the window to
+    // show it.
     void SetCurrentRow(int row);
 
     MediaPlayer& media_;
@@ -258,7 +286,7 @@ class Player {
     StateFields state_;
     SubtitleTable table_;
     Playlist playlist_;
-    int lineEndPassed_ = 0;
+    bool lineEndPassed_ = false;
     double timeOffsetSeconds_ = 0.0;
     DisplaySettings display_;       // what the subtitle box and table show
     std::string refusedHotkeys_;    // said once the data folder is held
@@ -294,18 +322,9 @@ class Player {
     // How a counted pass that stays within the count sets the volume, and
     // how moving on after the last pass treats the counter.
     enum class PassForm { Default, FollowReading, ReadOnce };
-    // The four families of modes that treat odd and even rows differently.
-    enum class ParityGroup { FollowReading, SilentFirst, SilentSecond, ReadOnce };
-    // A mode that treats odd and even rows differently. Its plain rows are
-    // those played once (in the silent-line modes of the second kind, those
-    // played with sound); the other rows are repeated, muted, or both.
-    struct ParityMode {
-        std::string_view name;
-        ParityGroup group;
-        bool plainRowsOdd;
-    };
     void RunDefaultMode(PassForm form);
-    void RunParityMode(const ParityMode& mode);
+    // A mode that treats odd and even rows differently.
+    void RunParityMode(const RepeatMode& mode);
     void CountAtLineEnd(PassForm form);
     void CountPass(PassForm form);
     void PlayOnce(bool applyVolume);

@@ -18,11 +18,13 @@ namespace vorlan {
 
 namespace {
 
-constexpr std::string_view kDefaultMode = "默认";
-constexpr std::string_view kFollowAllMode = "静音跟读(全部)";
-
 std::int64_t TextToMs(std::string_view text) {
     return TruncateToInt(TextToNumber(text));
+}
+
+// A 0-based row of the subtitle table, as a field holds it.
+int TextToRowIndex(std::string_view text) {
+    return static_cast<int>(TruncateToInt(TextToNumber(text)));
 }
 
 }  // namespace
@@ -39,7 +41,7 @@ void Player::PlaybackTick() {
     const std::uint32_t earlierChanges = changes_;
     changes_ = 0;
     engineActed_ = false;
-    const int passedBefore = lineEndPassed_;
+    const bool passedBefore = lineEndPassed_;
     RunModes();
     const bool acted = engineActed_ || changes_ != 0 || lineEndPassed_ != passedBefore;
     changes_ |= earlierChanges;
@@ -76,37 +78,24 @@ std::int64_t Player::QuietSleepMs(std::int64_t position) {
 }
 
 void Player::RunModes() {
-    // The parity modes, in the order in which their names are checked after
-    // "默认" and "静音跟读(全部)".
-    static constexpr ParityMode kParityModes[] = {
-        {"静音跟读(偶数行)", ParityGroup::FollowReading, true},
-        {"静音跟读(奇数行)", ParityGroup::FollowReading, false},
-        {"静音(奇数行)1", ParityGroup::SilentFirst, false},
-        {"静音(奇数行)2", ParityGroup::SilentSecond, false},
-        {"静音(偶数行)2", ParityGroup::SilentSecond, true},
-        {"静音(偶数行)1", ParityGroup::SilentFirst, true},
-        {"中文读一次(奇数行)", ParityGroup::ReadOnce, true},
-        {"中文读一次(偶数行)", ParityGroup::ReadOnce, false},
-    };
-
-    // The checks are independent of one another: the block whose name equals
-    // the text runs, and a text that names no mode runs none.
-    const std::string& mode = state_.repeatModeText;
-    if (mode == kDefaultMode) {
-        RunDefaultMode(PassForm::Default);
+    // The block of the mode whose name equals the text runs; a text that
+    // names no mode runs none.
+    const RepeatMode* mode = FindRepeatMode(state_.repeatModeText);
+    if (mode == nullptr) {
+        return;
     }
-    if (mode == kFollowAllMode) {
+    if (mode->plainRows != PlainRows::None) {
+        RunParityMode(*mode);
+    } else if (mode->group == ModeGroup::FollowReading) {
         RunDefaultMode(PassForm::FollowReading);
-    }
-    for (const ParityMode& parity : kParityModes) {
-        if (mode == parity.name) {
-            RunParityMode(parity);
-        }
+    } else {
+        RunDefaultMode(PassForm::Default);
     }
 }
 
-// "默认" (Default form) and "静音跟读(全部)" (FollowReading form): every line is
-// played as many times as the count in force says.
+// The modes that treat every row alike, "默认" (Default form) and
+// "静音跟读(全部)" (FollowReading form): every line is played as many times as
+// the count in force says.
 void Player::RunDefaultMode(PassForm form) {
     SyncRepeatCount();
     if (state_.activeRepeatCount != "1") {
@@ -123,12 +112,13 @@ void Player::RunDefaultMode(PassForm form) {
     CheckMediaEnd(false);
 }
 
-void Player::RunParityMode(const ParityMode& mode) {
-    const auto onPlainRow = [this, &mode] {
-        return IsOddLineNumber(table_.Cell(table_.CurrentRow(), 2)) == mode.plainRowsOdd;
+void Player::RunParityMode(const RepeatMode& mode) {
+    const bool plainRowsOdd = mode.plainRows == PlainRows::Odd;
+    const auto onPlainRow = [this, plainRowsOdd] {
+        return IsOddLineNumber(table_.Cell(table_.CurrentRow(), 2)) == plainRowsOdd;
     };
     const bool silentLine =
-        mode.group == ParityGroup::SilentFirst || mode.group == ParityGroup::SilentSecond;
+        mode.group == ModeGroup::SilentFirst || mode.group == ModeGroup::SilentSecond;
 
     // Count "1": every row is played once; the silent-line modes restate the
     // row's volume on every tick.
@@ -154,7 +144,7 @@ void Player::RunParityMode(const ParityMode& mode) {
         return;
     }
     switch (mode.group) {
-        case ParityGroup::FollowReading:
+        case ModeGroup::FollowReading:
             if (onPlainRow()) {
                 PlayOnce(true);
             }
@@ -162,7 +152,7 @@ void Player::RunParityMode(const ParityMode& mode) {
                 RepeatRow(PassForm::FollowReading);
             }
             break;
-        case ParityGroup::SilentFirst:
+        case ModeGroup::SilentFirst:
             if (onPlainRow()) {
                 PlayOnce(true);
             }
@@ -171,7 +161,7 @@ void Player::RunParityMode(const ParityMode& mode) {
                 RepeatRow(PassForm::Default);
             }
             break;
-        case ParityGroup::SilentSecond:
+        case ModeGroup::SilentSecond:
             // The row with sound's step ends the tick, also when its last
             // pass moves on to a muted row: that row's step begins with the
             // next tick.
@@ -187,7 +177,7 @@ void Player::RunParityMode(const ParityMode& mode) {
                 RepeatRow(PassForm::Default);
             }
             break;
-        case ParityGroup::ReadOnce:
+        case ModeGroup::ReadOnce:
             if (onPlainRow()) {
                 PlayOnce(false);
             }
@@ -195,6 +185,8 @@ void Player::RunParityMode(const ParityMode& mode) {
                 RepeatRow(PassForm::ReadOnce);
             }
             break;
+        case ModeGroup::Default:
+            break;  // every row alike: no parity mode
     }
 }
 
@@ -204,10 +196,10 @@ void Player::RunParityMode(const ParityMode& mode) {
 // never passes the end, and a line may end at the length itself (whole
 // seconds) or after it (subtitles made for a longer recording).
 void Player::CountAtLineEnd(PassForm form) {
-    if (lineEndPassed_ == 1) {
+    if (lineEndPassed_) {
         CountPass(form);
     } else if (LineFinished() || media_.IsAtEnd()) {
-        lineEndPassed_ = 1;
+        lineEndPassed_ = true;
     }
 }
 
@@ -217,7 +209,7 @@ void Player::CountPass(PassForm form) {
     const double counter = TextToNumber(state_.repeatCounter);
 
     if (counter > TextToNumber(state_.activeRepeatCount)) {
-        // The last pass is over: move on. lineEndPassed_ stays 1, so the next
+        // The last pass is over: move on. lineEndPassed_ stays set, so the next
         // tick counts pass 1 of the new line while playback simply runs on.
         if (form == PassForm::ReadOnce) {
             // A count of 1 chosen meanwhile leaves the counter as it stands.
@@ -249,7 +241,7 @@ void Player::CountPass(PassForm form) {
     if (counter > 1) {
         PlayFrom(TextToMs(state_.lineStartText));
     }
-    lineEndPassed_ = 0;
+    lineEndPassed_ = false;
 }
 
 // A row played once while the count in force is above 1. It never reads or
@@ -342,7 +334,7 @@ void Player::TrackHoveredRow(int row, int column) {
 }
 
 void Player::JumpToLine() {
-    const int row = static_cast<int>(TextToMs(state_.hoverRowText));
+    const int row = TextToRowIndex(state_.hoverRowText);
     SetCurrentRow(row);
     Changed(kTableFocusRequested);
     // A muted follow-reading pass must not carry over to the chosen line.

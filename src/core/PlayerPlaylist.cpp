@@ -402,7 +402,8 @@ void Player::PlayPlaylistItem(int n) {
 
 bool Player::StartEntry(int n, std::string& failure) {
     table_.Clear();
-    Changed(kTableChanged | kRowChanged);
+    Changed(kTableChanged);
+    SetCurrentRow(-1);
 
     const std::string path = playlist_.Path(n);
     const int row = playlist_.SelectedRow();

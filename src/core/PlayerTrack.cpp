@@ -57,11 +57,19 @@ void Player::LoadTrack() {
     state_.lineStartText = table_.Cell(row, 0);
     state_.lineEndText = table_.Cell(row + 1, 0);
     StartPlayback();
-    if (state_.repeatModeText == "静音(奇数行)1") {
+    const RepeatMode* mode = FindRepeatMode(state_.repeatModeText);
+    if (mode != nullptr && StartsTrackMuted(*mode)) {
         MuteOutput();
     } else {
         ApplyVolume();
     }
+}
+
+void Player::LoadSubtitleFile(const std::string& path) {
+    state_.songPathText.clear();
+    state_.entryPathText.clear();
+    state_.lyricPathText = path;
+    LoadTrack();
 }
 
 void Player::StartPlayback() {

@@ -13,11 +13,11 @@ std::int64_t DesktopControls::PositionMs() {
 }
 
 void DesktopControls::SeekTo(std::int64_t ms) {
-    window_.Call([&] { player_.SeekToPosition(ms); });
+    window_.RunAndRefresh([&] { player_.SeekToPosition(ms); });
 }
 
 void DesktopControls::SetVolume(int percent) {
-    window_.Call([&] { player_.SetVolumeSlider(percent); });
+    window_.RunAndRefresh([&] { player_.SetVolumeSlider(percent); });
     window_.ShowControls();
     if (window_.mpris_ != nullptr) {
         window_.mpris_->Update();
@@ -37,7 +37,7 @@ void DesktopControls::Run(void (Player::*operation)()) {
     // check of a member read inside a pointer-to-member call (this->player_)
     // reads a register that the non-virtual path never set.
     Player& player = player_;
-    window_.Call([&player, operation] { (player.*operation)(); });
+    window_.RunAndRefresh([&player, operation] { (player.*operation)(); });
 }
 
 }  // namespace vorlan

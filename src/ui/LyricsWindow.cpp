@@ -118,8 +118,8 @@ bool LyricsWindow::Create(std::optional<int> width, std::optional<int> height) {
     height_ = height.value_or(400);
     const int x = desktop.screenLeft + (area.width() - width_) / 2;
     const int y = area.y() + area.height() - height_;
-    windowHandle_ = new LyricsSurface(QRect(x, y, width_, height_));
-    windowHandle_->show();
+    surface_ = new LyricsSurface(QRect(x, y, width_, height_));
+    surface_->show();
     Initialize();
     LayOut();
     SetDraggable(true);
@@ -136,7 +136,7 @@ bool LyricsWindow::Destroy() {
     if (!IsCreated()) {
         return false;
     }
-    delete windowHandle_.data();
+    delete surface_.data();
     return true;
 }
 
@@ -226,13 +226,13 @@ void LyricsWindow::MakeBrushes() {
 
 void LyricsWindow::Show() {
     if (IsCreated()) {
-        windowHandle_->show();
+        surface_->show();
     }
 }
 
 void LyricsWindow::Hide() {
     if (IsCreated()) {
-        windowHandle_->hide();
+        surface_->hide();
     }
 }
 
@@ -241,30 +241,30 @@ bool LyricsWindow::Move(std::optional<int> x, std::optional<int> y, std::optiona
     if (!IsCreated()) {
         return false;
     }
-    const QRect current = windowHandle_->frameGeometry();
-    windowHandle_->setGeometry(x.value_or(current.left()), y.value_or(current.top()),
-                               width.value_or(current.width()), height.value_or(current.height()));
+    const QRect current = surface_->frameGeometry();
+    surface_->setGeometry(x.value_or(current.left()), y.value_or(current.top()),
+                          width.value_or(current.width()), height.value_or(current.height()));
     return true;
 }
 
 int LyricsWindow::GetWidth() const {
-    return IsCreated() ? windowHandle_->frameGeometry().width() : 0;
+    return IsCreated() ? surface_->frameGeometry().width() : 0;
 }
 
 int LyricsWindow::GetHeight() const {
-    return IsCreated() ? windowHandle_->frameGeometry().height() : 0;
+    return IsCreated() ? surface_->frameGeometry().height() : 0;
 }
 
 int LyricsWindow::GetTop() const {
-    return IsCreated() ? windowHandle_->frameGeometry().top() : 0;
+    return IsCreated() ? surface_->frameGeometry().top() : 0;
 }
 
 int LyricsWindow::GetLeft() const {
-    return IsCreated() ? windowHandle_->frameGeometry().left() : 0;
+    return IsCreated() ? surface_->frameGeometry().left() : 0;
 }
 
 bool LyricsWindow::IsCreated() const {
-    return !windowHandle_.isNull();
+    return !surface_.isNull();
 }
 
 bool LyricsWindow::SetTopmost(bool on) {
@@ -272,23 +272,23 @@ bool LyricsWindow::SetTopmost(bool on) {
         return false;
     }
     // Changing a window flag hides the widget; it comes back where it was.
-    const bool visible = windowHandle_->isVisible();
-    windowHandle_->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    const bool visible = surface_->isVisible();
+    surface_->setWindowFlag(Qt::WindowStaysOnTopHint, on);
     if (visible) {
-        windowHandle_->show();
+        surface_->show();
     }
     return true;
 }
 
 void LyricsWindow::SetDraggable(bool on) {
     if (IsCreated()) {
-        windowHandle_->SetDraggable(on);
+        surface_->SetDraggable(on);
     }
 }
 
 void LyricsWindow::SetNoClose(bool on) {
     if (IsCreated()) {
-        windowHandle_->SetNoClose(on);
+        surface_->SetNoClose(on);
     }
 }
 
@@ -325,7 +325,7 @@ void LyricsWindow::Render() {
         }
         ink = InkRect();
         if (IsCreated()) {
-            windowHandle_->LetGoOfImage();
+            surface_->LetGoOfImage();
         }
         QPainter graphics(&image_);
         if (!drawnRect_.isEmpty()) {
@@ -341,7 +341,7 @@ void LyricsWindow::Render() {
     const QRect changed = drawnRect_ | ink;
     drawnRect_ = ink;
     if (IsCreated()) {
-        windowHandle_->ShowImage(image_, ink, changed);
+        surface_->ShowImage(image_, ink, changed);
     }
 }
 

@@ -205,7 +205,7 @@ class LyricsWindow : public LyricsDisplay {
 
     std::function<LyricsDesktop()> desktop_;
 
-    QPointer<LyricsSurface> windowHandle_;
+    QPointer<LyricsSurface> surface_;
     QImage image_;  // the bitmap, drawn anew by each Render
     int width_ = 0;
     int height_ = 0;

@@ -15,10 +15,10 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <optional>
 
-#include "core/subtitles/TimeText.h"
 #include "platform/MprisService.h"
 #include "platform/MpvMediaPlayer.h"
 #include "ui/ColourPicker.h"
@@ -35,68 +35,6 @@ namespace vorlan {
 
 namespace {
 
-const char* const kProductName = "Vorlan英语专用播放器V1.6";
-const char* const kHelpText =
-    "Vorlan英语专用播放器V1.6\r\n←：暂停|继续（含记错功能）\r\n →：复读\r\n↑：上一首\r\n↓：下一首";
-
-const char* const kTimeOffsets[] = {"+500", "+400", "+300", "+200", "+100",
-                                    "-100", "-200", "-300", "-400", "-500"};
-const char* const kSpeeds[] = {"-100", "-50", "-40", "-30", "-20", "-10", "+10",  "+20",  "+30",
-                               "+40",  "+50", "+60", "+70", "+80", "+90", "+100", "+150", "+200"};
-const char* const kLyricsFontNames[] = {"黑体", "楷体", "微软雅黑"};
-const char* const kLyricsFontSizes[] = {"18",  "20",  "30",  "40",  "45",  "50", "55",  "60",
-                                        "70",  "75",  "80",  "85",  "90",  "95", "100", "150",
-                                        "180", "200", "230", "260", "280", "300"};
-
-struct PlayModeItem {
-    const char* text;
-    PlayMode mode;
-};
-constexpr PlayModeItem kPlayModes[] = {{"单曲循环", PlayMode::RepeatOne},
-                                       {"列表循环", PlayMode::RepeatAll},
-                                       {"顺序播放", PlayMode::InOrder},
-                                       {"随机播放", PlayMode::Random}};
-
-QComboBox* MakeDropDownList(QWidget* parent, const char* role, const QRect& place) {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QLatin1String(role));
-    box->setGeometry(place);
-    box->setEditable(false);
-    box->setMaxVisibleItems(20);
-    return box;
-}
-
-template <std::size_t N>
-void AddItems(QComboBox& box, const char* const (&items)[N]) {
-    for (const char* item : items) {
-        box.addItem(QString::fromUtf8(item));
-    }
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* role, const char* text, const QRect& place) {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
-    button->setObjectName(QLatin1String(role));
-    button->setGeometry(place);
-    button->setAutoDefault(false);
-    return button;
-}
-
-QFrame* MakeFrame(QWidget* parent, const char* formName, const QRect& place) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QString::fromUtf8(formName));
-    frame->setGeometry(place);
-    return frame;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* formName, const char* text, const QRect& place) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(QString::fromUtf8(formName));
-    label->setGeometry(place);
-    label->setTextFormat(Qt::PlainText);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return label;
-}
-
 void SetBaseColour(QWidget& widget, const QColor& colour) {
     QPalette colours = widget.palette();
     colours.setColor(QPalette::Base, colour);
@@ -112,7 +50,7 @@ MainWindow::MainWindow(const std::string& dataDir, WindowServices services)
       player_(PlayerContext{services.media, services.audio, host_, lyricsDisplay_, dataDir}),
       instance_(dataDir) {
     setObjectName(QStringLiteral("mainWindow"));
-    setWindowTitle(QString::fromUtf8(kProductName));
+    setWindowTitle(ToQString(player_.GetStateFields().caption));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     BuildControls();
     BuildMenus();
@@ -166,272 +104,90 @@ MainWindow::~MainWindow() {
     }
 }
 
-void MainWindow::BuildControls() {
-    MakeFrame(this, "外形框5", {7, 6, 211, 28});
-    MakeFrame(this, "外形框2", {221, 6, 276, 28});
-    MakeFrame(this, "外形框3", {500, 6, 57, 28});
-    lyricsFontFrame_ = MakeFrame(this, "外形框4", {560, 6, 157, 28});
-    MakeFrame(this, "外形框6", {6, 157, 211, 28});
-    MakeFrame(this, "外形框1", {6, 219, 211, 30});
-
-    MakeLabel(this, "透明标签7", "时间修正：", {14, 8, 58, 24});
-    timeOffsetBox_ = MakeDropDownList(this, "timeOffsetBox", {70, 10, 48, 20});
-    AddItems(*timeOffsetBox_, kTimeOffsets);
-    confirmEditButton_ = MakeButton(this, "confirmEditButton", "确认修改", {121, 7, 58, 26});
-    saveNotebookButton_ = MakeButton(this, "saveNotebookButton", "保存", {180, 8, 34, 24});
-
-    MakeLabel(this, "透明标签1", "复读方式：", {225, 8, 55, 24});
-    repeatModeBox_ = MakeDropDownList(this, "repeatModeBox", {281, 10, 132, 20});
-    AddItems(*repeatModeBox_, kRepeatModes);
-    MakeLabel(this, "透明标签6", "次数：", {417, 8, 30, 24});
-    repeatCountBox_ = MakeDropDownList(this, "repeatCountBox", {449, 10, 44, 20});
-    for (int count = 1; count <= 50; ++count) {
-        repeatCountBox_->addItem(QString::number(count));
-    }
-    for (int count = 60; count <= 100; count += 10) {
-        repeatCountBox_->addItem(QString::number(count));
-    }
-
-    MakeLabel(this, "透明标签3", "字幕：", {506, 7, 49, 24});
-    singleLineCheck_ = new QCheckBox(this);
-    singleLineCheck_->setObjectName(QStringLiteral("singleLineCheck"));
-    singleLineCheck_->setGeometry(538, 13, 14, 14);
-
-    MakeLabel(this, "透明标签4", "字体：", {565, 8, 49, 24});
-    lyricsFontNameBox_ = MakeDropDownList(this, "lyricsFontNameBox", {596, 10, 72, 20});
-    AddItems(*lyricsFontNameBox_, kLyricsFontNames);
-    lyricsFontSizeBox_ = MakeDropDownList(this, "lyricsFontSizeBox", {670, 10, 45, 20});
-    AddItems(*lyricsFontSizeBox_, kLyricsFontSizes);
-
-    notebookBox_ = new QPlainTextEdit(this);
-    notebookBox_->setObjectName(QStringLiteral("notebookBox"));
-    notebookBox_->setGeometry(6, 37, 211, 117);
-
-    speedCheck_ = new QCheckBox(this);
-    speedCheck_->setObjectName(QStringLiteral("speedCheck"));
-    speedCheck_->setGeometry(12, 163, 16, 16);
-    speedBox_ = MakeDropDownList(this, "speedBox", {31, 161, 56, 20});
-    AddItems(*speedBox_, kSpeeds);
-    speedButton_ = MakeButton(this, "speedButton", "变速", {91, 159, 42, 24});
-    clearButton_ = MakeButton(this, "clearButton", "清除", {134, 159, 40, 24});
-    homePageButton_ = MakeButton(this, "homePageButton", "官网", {175, 159, 38, 24});
-
-    addButton_ = MakeButton(this, "addButton", "添加", {6, 187, 42, 30});
-    deleteButton_ = MakeButton(this, "deleteButton", "删除", {48, 187, 42, 30});
-    modeButton_ = MakeButton(this, "modeButton", "模式", {90, 187, 42, 30});
-    pauseButton_ = MakeButton(this, "pauseButton", "暂停", {132, 187, 42, 30});
-    resumeButton_ = MakeButton(this, "resumeButton", "继续", {174, 187, 44, 30});
-
-    MakeLabel(this, "透明标签2", "音量：", {12, 222, 32, 24});
-    volumeSlider_ = new QSlider(Qt::Horizontal, this);
-    volumeSlider_->setObjectName(QStringLiteral("volumeSlider"));
-    volumeSlider_->setGeometry(44, 226, 166, 16);
-    volumeSlider_->setRange(0, 100);
-    volumeSlider_->setValue(player_.State().volumePercent);
-
-    playlistBox_ = new PlaylistBox(this);
-    playlistBox_->setObjectName(QStringLiteral("playlistBox"));
-    playlistBox_->setGeometry(6, 253, 211, 291);
-
-    subtitleBox_ = new SubtitleBox(this);
-    subtitleBox_->setObjectName(QStringLiteral("subtitleBox"));
-    subtitleBox_->setGeometry(221, 37, 496, 180);
-    player_.Fields().subtitleBoxText = kHelpText;
-    subtitleBox_->setPlainText(ToDisplayText(kHelpText));
-
-    tableModel_ = new SubtitleTableModel(player_.Table(), this);
-    subtitleTable_ = new SubtitleTableView(*tableModel_, this);
-    subtitleTable_->setObjectName(QStringLiteral("subtitleTable"));
-    subtitleTable_->setGeometry(221, 220, 496, 324);
-
-    // Two empty transparent labels lie over the table's left edge.
-    MakeLabel(this, "透明标签8", "", {222, 216, 26, 200});
-    MakeLabel(this, "透明标签5", "", {223, 251, 25, 173});
-
-    statusBar_ = new StatusLine(this);
-    statusBar_->SetPaneText(0, QStringLiteral(" 播放时间："));
-    statusBar_->SetPaneText(1, QStringLiteral(" 已播放行数："));
-    statusBar_->SetPaneText(2, QStringLiteral(" 复读次数："));
-    statusBar_->SetPaneText(3, QStringLiteral("播放路径："));
-
-    boxColourPicker_ = new ColourPicker(this);
-    boxColourPicker_->setObjectName(QStringLiteral("boxColourPicker"));
-    boxColourPicker_->setGeometry(223, 36, 48, 24);
-    tableColourPicker_ = new ColourPicker(this);
-    tableColourPicker_->setObjectName(QStringLiteral("tableColourPicker"));
-    tableColourPicker_->setGeometry(223, 222, 48, 24);
-
-    ShowControls();
-    ShowButtons();
-}
-
-void MainWindow::BuildMenus() {
-    playModeMenu_.setTitle(QStringLiteral("模式"));
-    playModeMenu_.setObjectName(QStringLiteral("playModeMenu"));
-    for (std::size_t i = 0; i < playModeActions_.size(); ++i) {
-        QAction* action = playModeMenu_.addAction(QString::fromUtf8(kPlayModes[i].text));
-        action->setCheckable(true);
-        const PlayMode mode = kPlayModes[i].mode;
-        connect(action, &QAction::triggered, this,
-                [this, mode] { Call([&] { player_.ChoosePlayMode(mode); }); });
-        playModeActions_[i] = action;
-    }
-    ShowPlayMode();
-
-    deleteMenu_.setTitle(QStringLiteral("删除"));
-    deleteMenu_.setObjectName(QStringLiteral("deleteMenu"));
-    connect(deleteMenu_.addAction(QStringLiteral("删除选中项目")), &QAction::triggered, this,
-            [this] { Call([&] { player_.DeleteSelectedEntry(); }); });
-    connect(deleteMenu_.addAction(QStringLiteral("删除所有项目")), &QAction::triggered, this,
-            [this] { Call([&] { player_.DeleteAllEntries(); }); });
-
-    addMenu_.setTitle(QStringLiteral("添加"));
-    addMenu_.setObjectName(QStringLiteral("addMenu"));
-    connect(addMenu_.addAction(QStringLiteral("添加文件")), &QAction::triggered, this, [this] {
-        const QStringList chosen = QFileDialog::getOpenFileNames(
-            this, QStringLiteral("打开MP3文件"), QString(),
-            QStringLiteral("MP3文件（*.mp3）(*.mp3)"), nullptr, QFileDialog::HideNameFilterDetails);
-        std::vector<std::string> files;
-        for (const QString& file : chosen) {
-            files.push_back(ToUtf8(file));
-        }
-        Call([&] { player_.AddFiles(files); });
-    });
-    connect(addMenu_.addAction(QStringLiteral("添加文件夹")), &QAction::triggered, this, [this] {
-        const QString chosen =
-            QFileDialog::getExistingDirectory(this, QStringLiteral("添加文件夹"));
-        std::optional<std::string> folder;
-        if (!chosen.isEmpty()) {
-            folder = ToUtf8(chosen);
-        }
-        Call([&] { player_.AddFolder(folder); });
-    });
-
-    tableMenu_.setTitle(QStringLiteral("字幕列表"));
-    tableMenu_.setObjectName(QStringLiteral("tableMenu"));
-    connect(tableMenu_.addAction(QStringLiteral("字体设置2")), &QAction::triggered, this,
-            [this] { Call([&] { player_.ChooseFont(DisplayTarget::Table); }); });
-    connect(tableMenu_.addAction(QStringLiteral("背景色2")), &QAction::triggered, this,
-            [this] { Call([&] { player_.OfferColour(DisplayTarget::Table); }); });
-
-    boxMenu_.setTitle(QStringLiteral("字幕框"));
-    boxMenu_.setObjectName(QStringLiteral("boxMenu"));
-    connect(boxMenu_.addAction(QStringLiteral("字体设置1")), &QAction::triggered, this,
-            [this] { Call([&] { player_.ChooseFont(DisplayTarget::Box); }); });
-    connect(boxMenu_.addAction(QStringLiteral("背景色1")), &QAction::triggered, this,
-            [this] { Call([&] { player_.OfferColour(DisplayTarget::Box); }); });
-}
-
-void MainWindow::ConnectHandlers() {
-    connect(timeOffsetBox_, &QComboBox::activated, this, [this] {
-        Call([&] { player_.ChooseTimeOffset(ToUtf8(timeOffsetBox_->currentText())); });
-    });
-    connect(confirmEditButton_, &QPushButton::clicked, this,
-            [this] { Call([&] { player_.ApplyTimeCorrection(); }); });
-    connect(saveNotebookButton_, &QPushButton::clicked, this,
-            [this] { Call([&] { player_.SaveNotebook(); }); });
-    connect(repeatModeBox_, &QComboBox::activated, this, [this] {
-        Call([&] { player_.ChooseRepeatMode(ToUtf8(repeatModeBox_->currentText())); });
-    });
-    connect(repeatCountBox_, &QComboBox::activated, this, [this] {
-        Call([&] { player_.ChooseRepeatCount(ToUtf8(repeatCountBox_->currentText())); });
-    });
-    connect(singleLineCheck_, &QCheckBox::clicked, this,
-            [this](bool checked) { Call([&] { player_.SetSingleLineCheck(checked); }); });
-    connect(lyricsFontNameBox_, &QComboBox::activated, this, [this] {
-        Call([&] { player_.ChooseLyricsFontName(ToUtf8(lyricsFontNameBox_->currentText())); });
-    });
-    connect(lyricsFontSizeBox_, &QComboBox::activated, this, [this] {
-        Call([&] { player_.ChooseLyricsFontSize(ToUtf8(lyricsFontSizeBox_->currentText())); });
-    });
+void MainWindow::ConnectViews() {
     connect(notebookBox_, &QPlainTextEdit::textChanged, this, [this] {
-        Call([&] { player_.SetNotebookText(FromDisplayText(notebookBox_->toPlainText())); });
+        RunAndRefresh(
+            [&] { player_.SetNotebookText(FromDisplayText(notebookBox_->toPlainText())); });
     });
-    connect(speedCheck_, &QCheckBox::clicked, this,
-            [this](bool checked) { Call([&] { player_.SetSpeedCheck(checked); }); });
-    connect(speedBox_, &QComboBox::activated, this,
-            [this] { Call([&] { player_.ChooseSpeed(ToUtf8(speedBox_->currentText())); }); });
-    connect(homePageButton_, &QPushButton::clicked, this,
-            [this] { Call([&] { player_.OpenHomePages(); }); });
-    connect(addButton_, &QPushButton::clicked, this, [this] { PopUpBelow(addMenu_, *addButton_); });
-    connect(deleteButton_, &QPushButton::clicked, this,
-            [this] { PopUpBelow(deleteMenu_, *deleteButton_); });
-    connect(modeButton_, &QPushButton::clicked, this,
-            [this] { PopUpBelow(playModeMenu_, *modeButton_); });
-    connect(pauseButton_, &QPushButton::clicked, this,
-            [this] { Call([&] { player_.PausePlayback(); }); });
-    connect(resumeButton_, &QPushButton::clicked, this,
-            [this] { Call([&] { player_.ResumePlayback(); }); });
     connect(volumeSlider_, &QSlider::valueChanged, this,
-            [this](int value) { Call([&] { player_.SetVolumeSlider(value); }); });
-
+            [this](int value) { RunAndRefresh([&] { player_.SetVolumeSlider(value); }); });
     connect(playlistBox_, &QListWidget::currentRowChanged, this,
-            [this](int row) { Call([&] { player_.SelectPlaylistRow(row); }); });
+            [this](int row) { RunAndRefresh([&] { player_.SelectPlaylistRow(row); }); });
     connect(playlistBox_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         const int row = playlistBox_->row(item);
-        Call([&] { player_.PlaylistRowDoubleClicked(row); });
+        RunAndRefresh([&] { player_.PlaylistRowDoubleClicked(row); });
     });
-    connect(
-        playlistBox_, &PlaylistBox::FilesDropped, this,
-        [this](const std::vector<std::string>& paths) { Call([&] { player_.DropFiles(paths); }); });
-
-    connect(subtitleTable_, &SubtitleTableView::Hovered, this,
-            [this](int row, int column) { Call([&] { player_.TrackHoveredRow(row, column); }); });
+    connect(playlistBox_, &PlaylistBox::FilesDropped, this,
+            [this](const std::vector<std::string>& paths) {
+                RunAndRefresh([&] { player_.DropFiles(paths); });
+            });
+    connect(subtitleTable_, &SubtitleTableView::Hovered, this, [this](int row, int column) {
+        RunAndRefresh([&] { player_.TrackHoveredRow(row, column); });
+    });
     connect(subtitleTable_, &SubtitleTableView::LeftClicked, this,
-            [this] { Call([&] { player_.JumpToLine(); }); });
+            [this] { RunAndRefresh([&] { player_.JumpToLine(); }); });
     connect(subtitleTable_, &SubtitleTableView::MenuRequested, this,
             [this](const QPoint& at) { tableMenu_.popup(at); });
     connect(subtitleTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                Call([&] { player_.OnCurrentRowChanged(current.isValid() ? current.row() : -1); });
+                const int row = current.isValid() ? current.row() : -1;
+                RunAndRefresh([&] { player_.OnCurrentRowChanged(row); });
             });
     connect(subtitleBox_, &SubtitleBox::MenuRequested, this,
             [this](const QPoint& at) { boxMenu_.popup(at); });
     connect(boxColourPicker_, &ColourPicker::ColourChosen, this, [this](const QColor& colour) {
-        Call([&] { player_.ApplyColour(DisplayTarget::Box, FromQColor(colour)); });
+        RunAndRefresh([&] { player_.ApplyColour(DisplayTarget::Box, FromQColor(colour)); });
     });
     connect(tableColourPicker_, &ColourPicker::ColourChosen, this, [this](const QColor& colour) {
-        Call([&] { player_.ApplyColour(DisplayTarget::Table, FromQColor(colour)); });
+        RunAndRefresh([&] { player_.ApplyColour(DisplayTarget::Table, FromQColor(colour)); });
     });
+}
 
-    playbackTimer_.setTimerType(Qt::PreciseTimer);
-    playbackTimer_.setSingleShot(true);
-    playbackTimer_.setInterval(1);
-    connect(&playbackTimer_, &QTimer::timeout, this, &MainWindow::PlaybackTick);
-    statusTimer_.setInterval(500);
-    connect(&statusTimer_, &QTimer::timeout, this, &MainWindow::RefreshStatusLine);
-    connect(&instance_, &SingleInstance::PathsReceived, this,
-            [this](const std::vector<std::string>& paths) {
-                RestoreFromTray();
-                raise();
-                activateWindow();
-                OpenPaths(paths);
-            });
+void MainWindow::AddFilesFromDialog() {
+    const QStringList chosen = QFileDialog::getOpenFileNames(
+        this, QStringLiteral("打开MP3文件"), QString(), QStringLiteral("MP3文件（*.mp3）(*.mp3)"),
+        nullptr, QFileDialog::HideNameFilterDetails);
+    std::vector<std::string> files;
+    for (const QString& file : chosen) {
+        files.push_back(ToUtf8(file));
+    }
+    RunAndRefresh([&] { player_.AddFiles(files); });
+}
+
+void MainWindow::AddFolderFromDialog() {
+    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("添加文件夹"));
+    std::optional<std::string> folder;
+    if (!chosen.isEmpty()) {
+        folder = ToUtf8(chosen);
+    }
+    RunAndRefresh([&] { player_.AddFolder(folder); });
+}
+
+void MainWindow::ChooseBoxFont() {
+    RunAndRefresh([&] { player_.ChooseFont(DisplayTarget::Box); });
+}
+
+void MainWindow::ChooseTableFont() {
+    RunAndRefresh([&] { player_.ChooseFont(DisplayTarget::Table); });
+}
+
+void MainWindow::OfferBoxColour() {
+    RunAndRefresh([&] { player_.OfferColour(DisplayTarget::Box); });
+}
+
+void MainWindow::OfferTableColour() {
+    RunAndRefresh([&] { player_.OfferColour(DisplayTarget::Table); });
 }
 
 bool MainWindow::Start(const std::vector<std::string>& handOver) {
     ApplySkin();
-
-    StateFields& fields = player_.Fields();
-    fields.activeRepeatCount = "1";
-    fields.repeatCountText = "1";
-    fields.timeOffsetText = kTimeOffsets[5];
-    fields.speedText = kSpeeds[8];
-    fields.repeatModeText = kRepeatModes[0];
-    fields.lyricsFontNameText = kLyricsFontNames[2];
-    fields.lyricsFontSizeText = kLyricsFontSizes[8];
-    fields.pauseEnabled = true;
-    fields.resumeEnabled = false;
-    ShowControls();
-    ShowButtons();
-
-    Call([&] { player_.StartUp(services_.hotkeys); });
+    RunAndRefresh([&] { player_.StartUp(services_.hotkeys); });
     playlistBox_->AcceptFileDrops();
     if (!instance_.Claim(handOver)) {
         return false;
     }
     statusTimer_.start();
-    Call([&] { player_.FinishStartUp(); });
+    RunAndRefresh([&] { player_.FinishStartUp(); });
     return true;
 }
 
@@ -441,11 +197,11 @@ void MainWindow::ShowFailure(const char* reason) {
 }
 
 void MainWindow::OnHotkey(int id) {
-    Call([&] { player_.OnHotkey(id); });
+    RunAndRefresh([&] { player_.OnHotkey(id); });
 }
 
 void MainWindow::OpenPaths(const std::vector<std::string>& paths) {
-    Call([&] { player_.OpenPaths(paths); });
+    RunAndRefresh([&] { player_.OpenPaths(paths); });
 }
 
 void MainWindow::Refresh() {
@@ -453,7 +209,7 @@ void MainWindow::Refresh() {
     if (changes == 0) {
         return;
     }
-    const StateFields& state = player_.State();
+    const StateFields& state = player_.GetStateFields();
     if ((changes & kTableChanged) != 0) {
         tableModel_->Reload();
     }
@@ -511,7 +267,6 @@ void MainWindow::ShowCurrentRow() {
         subtitleTable_->ShowCurrentRow(row);
     }
     subtitleTable_->viewport()->update();
-    player_.OnCurrentRowChanged(row);
 }
 
 void MainWindow::ShowPlaylistRows() {
@@ -536,7 +291,7 @@ void MainWindow::ShowPlaylistSelection() {
 }
 
 void MainWindow::ShowNotebook() {
-    const std::string& text = player_.State().notebookText;
+    const std::string& text = player_.GetStateFields().notebookText;
     if (FromDisplayText(notebookBox_->toPlainText()) == text) {
         return;
     }
@@ -546,42 +301,19 @@ void MainWindow::ShowNotebook() {
 }
 
 void MainWindow::ShowPlayMode() {
-    const PlayMode mode = player_.State().playMode;
+    const PlayMode mode = player_.GetStateFields().playMode;
     for (std::size_t i = 0; i < playModeActions_.size(); ++i) {
         playModeActions_[i]->setChecked(kPlayModes[i].mode == mode);
     }
 }
 
-void MainWindow::ShowControls() {
-    const StateFields& state = player_.State();
-    const auto show = [](QComboBox& box, const std::string& text) {
-        const QSignalBlocker blocker(&box);
-        const QString shown = ToQString(text);
-        if (box.currentText() != shown) {
-            box.setCurrentIndex(box.findText(shown));
-        }
-    };
-    show(*timeOffsetBox_, state.timeOffsetText);
-    show(*repeatModeBox_, state.repeatModeText);
-    show(*repeatCountBox_, state.repeatCountText);
-    show(*lyricsFontNameBox_, state.lyricsFontNameText);
-    show(*lyricsFontSizeBox_, state.lyricsFontSizeText);
-    show(*speedBox_, state.speedText);
-    const QSignalBlocker singleLineBlocker(singleLineCheck_);
-    singleLineCheck_->setChecked(state.singleLineChecked);
-    const QSignalBlocker speedBlocker(speedCheck_);
-    speedCheck_->setChecked(state.speedChecked);
-    const QSignalBlocker volumeBlocker(volumeSlider_);
-    volumeSlider_->setValue(state.volumePercent);
-}
-
 void MainWindow::ShowButtons() {
-    pauseButton_->setEnabled(player_.State().pauseEnabled);
-    resumeButton_->setEnabled(player_.State().resumeEnabled);
+    pauseButton_->setEnabled(player_.GetStateFields().pauseEnabled);
+    resumeButton_->setEnabled(player_.GetStateFields().resumeEnabled);
 }
 
 void MainWindow::RunPlaybackTimer() {
-    if (player_.State().playbackTimerPeriod > 0) {
+    if (player_.GetStateFields().playbackTimerPeriod > 0) {
         if (!playbackTimer_.isActive()) {
             playbackTimer_.start(1);
         }
@@ -598,7 +330,7 @@ void MainWindow::PlaybackTick() {
     }
     Refresh();
     const std::int64_t sleepMs = player_.TickSleepMs();
-    if (player_.State().playbackTimerPeriod <= 0 || sleepMs == Player::kSleepUntilWoken ||
+    if (player_.GetStateFields().playbackTimerPeriod <= 0 || sleepMs == Player::kSleepUntilWoken ||
         closed_) {
         playbackTimer_.stop();
     } else {
@@ -607,22 +339,17 @@ void MainWindow::PlaybackTick() {
 }
 
 void MainWindow::WakePlaybackTimer() {
-    if (player_.State().playbackTimerPeriod > 0 && !closed_) {
+    if (player_.GetStateFields().playbackTimerPeriod > 0 && !closed_) {
         playbackTimer_.start(0);
     }
 }
 
 void MainWindow::RefreshStatusLine() {
     malloc_trim(0);
-    const StateFields& state = player_.State();
-    const std::string position = PositionTimeText(services_.media.GetPosition(), false);
-    const std::string length = LengthTimeText(services_.media.GetLength());
-    statusBar_->SetPaneText(0, ToQString(" 播放时间：" + position + "  ▏" + length + "   "));
-    statusBar_->SetPaneText(
-        1, ToQString(" 已播放行数：" + state.currentLineNoText + "  ▏" + state.lineCountText));
-    statusBar_->SetPaneText(
-        2, ToQString(" 复读次数：" + state.repeatCounter + "  ▏" + state.repeatCountText));
-    statusBar_->SetPaneText(3, ToQString("播放路径：" + state.songPathText));
+    const std::array<std::string, 4> texts = player_.StatusLineTexts();
+    for (std::size_t pane = 0; pane < texts.size(); ++pane) {
+        statusBar_->SetPaneText(static_cast<int>(pane), ToQString(texts[pane]));
+    }
 }
 
 void MainWindow::ApplySizeRules() {
@@ -676,7 +403,7 @@ void MainWindow::HideIntoTray() {
     }
     if (trayIcon_ == nullptr) {
         trayIcon_ = new QSystemTrayIcon(ProgramIcon(), this);
-        trayIcon_->setToolTip(QString::fromUtf8(kProductName));
+        trayIcon_->setToolTip(ToQString(kProductName));
         connect(trayIcon_, &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {
                     if (reason == QSystemTrayIcon::Trigger) {

@@ -2,6 +2,8 @@
 // place, calls the Player in every handler (start-up and closing too) and
 // then shows only what the Player reports as changed. It also keeps the
 // status line, the resize rules, the tray icon and the single-instance guard.
+// The controls, their places, lists and handlers are a table, the form, in
+// MainWindowForm.cpp.
 #pragma once
 
 #include <QMenu>
@@ -100,16 +102,33 @@ class MainWindow : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
+    // The form's controls and the popup menus' items, the tables that the
+    // controls are built, shown and wired from (MainWindowForm.cpp).
+    struct FormControl;
+    struct MenuItem;
+    static const FormControl kForm[];
+    static const MenuItem kMenuItems[];
+    // Makes a control of the form that is no frame, label, list, button or
+    // check box, keeps it in `member` and returns it.
+    template <typename T, T* MainWindow::*member>
+    QWidget* Make();
+    QWidget* MakeSubtitleTable();
     void BuildControls();
     void BuildMenus();
     void ConnectHandlers();
-    // Calls `operation` on the Player and shows what it changed. A failure
+    // The handlers of the playlist, the subtitle box and table, the notebook,
+    // the volume slider and the colour pickers.
+    void ConnectViews();
+    // Runs `operation` on the Player and shows what it changed. A failure
     // that escapes the operation is told to the learner; it never ends the
     // program, which would lose unsaved notes.
     template <typename Operation>
-    void Call(Operation operation);
+    void RunAndRefresh(Operation operation);
+    // Runs `operation` as RunAndRefresh does, or else the window's `action`.
+    void Run(void (Player::*operation)(), void (MainWindow::*action)());
     void ShowFailure(const char* reason);
-    // Shows what the Player changed since the last refresh, and only that.
+    // Shows what the Player changed since the last refresh, and only that:
+    // it reads the Player and writes nothing back.
     void Refresh();
     void ShowCurrentRow();
     void ShowPlaylistRows();
@@ -128,6 +147,14 @@ class MainWindow : public QWidget {
     void ApplySizeRules();
     void PopUpBelow(QMenu& menu, const QWidget& button);
     void ShowDisplay();
+    // The menus' font and colour items of the subtitle box and table.
+    void ChooseBoxFont();
+    void ChooseTableFont();
+    void OfferBoxColour();
+    void OfferTableColour();
+    // The add menu's items: the files or the folder the learner picks.
+    void AddFilesFromDialog();
+    void AddFolderFromDialog();
     void HideIntoTray();
     void RestoreFromTray();
 
@@ -189,7 +216,7 @@ class MainWindow : public QWidget {
 };
 
 template <typename Operation>
-void MainWindow::Call(Operation operation) {
+void MainWindow::RunAndRefresh(Operation operation) {
     try {
         operation();
     } catch (const std::exception& error) {

@@ -28,8 +28,6 @@ const char* ControlRoleName(Control control) {
             return "notebookBox";
         case Control::PlaylistBox:
             return "playlistBox";
-        case Control::SpeedCheck:
-            return "speedCheck";
         case Control::SpeedBox:
             return "speedBox";
         case Control::SpeedButton:

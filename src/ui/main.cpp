@@ -25,6 +25,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/X11GlobalHotkeys.h"
 #include "ui/MainWindow.h"
+#include "ui/QtText.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ int CannotStart(const std::string& reason) {
     std::fprintf(stderr, "vorlan: %s\n", text.c_str());
     const QString platform = QGuiApplication::platformName();
     if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
-        QMessageBox::warning(nullptr, QStringLiteral("Vorlan英语专用播放器V1.6"),
+        QMessageBox::warning(nullptr, vorlan::ToQString(vorlan::kProductName),
                              QString::fromStdString(text));
     }
     return 1;

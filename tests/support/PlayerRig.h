@@ -19,6 +19,7 @@
 #include "core/playlist/Playlist.h"
 #include "core/sim/VirtualMediaPlayer.h"
 #include "support/FakeServices.h"
+#include "support/StateFieldsAccess.h"
 #include "support/TempDir.h"
 
 namespace vorlan::test {
@@ -58,15 +59,15 @@ struct PlayerRigWith {
     // Loads `audio` as the current track, as a track change does, without a
     // playlist entry.
     void LoadTrack(const std::string& audio) {
-        player.Fields().songPathText = audio;
+        EditFields(player).songPathText = audio;
         player.LoadTrack();
     }
 
     // Sets the count and mode boxes as start values are set: without the
     // tips that the learner's choice shows.
     void SetRepeat(const std::string& count, const std::string& mode = "默认") {
-        player.Fields().repeatModeText = mode;
-        player.Fields().repeatCountText = count;
+        EditFields(player).repeatModeText = mode;
+        EditFields(player).repeatCountText = count;
     }
 
     // "/music/lesson<n>.mp3", the path the rig gives entry n.

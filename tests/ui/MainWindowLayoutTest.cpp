@@ -274,7 +274,7 @@ class MainWindowLayoutTest : public QObject {
         }
 
         // No track at start: the engine's timer stands still.
-        QCOMPARE_EQ(f.window.GetPlayer().State().playbackTimerPeriod, 0);
+        QCOMPARE_EQ(f.window.GetPlayer().GetStateFields().playbackTimerPeriod, 0);
         QVERIFY(!f.media.IsOpen());
     }
 

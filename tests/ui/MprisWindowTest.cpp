@@ -147,7 +147,7 @@ struct MprisWindow {
     T* Find(const char* name) {
         return window.findChild<T*>(QString::fromUtf8(name));
     }
-    const vorlan::StateFields& State() { return window.GetPlayer().State(); }
+    const vorlan::StateFields& State() { return window.GetPlayer().GetStateFields(); }
 };
 
 }  // namespace
@@ -419,7 +419,7 @@ class MprisWindowTest : public QObject {
         QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
         Lessons lessons({"lesson"});
         window.OpenPaths(lessons.paths);
-        QVERIFY(window.GetPlayer().State().pauseEnabled);
+        QVERIFY(window.GetPlayer().GetStateFields().pauseEnabled);
         QTRY_VERIFY_WITH_TIMEOUT(media.GetPosition() > 500, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(window.GetPlayer().Table().CurrentRow(), 1, kWaitMs);
     }
@@ -437,7 +437,7 @@ class MprisWindowTest : public QObject {
         f.window.OpenPaths(lessons.paths);
         QVERIFY(f.Call(QStringLiteral("Pause")));
         QVERIFY(f.State().resumeEnabled);
-        QVERIFY(!other.GetPlayer().State().resumeEnabled);
+        QVERIFY(!other.GetPlayer().GetStateFields().resumeEnabled);
         other.close();
     }
 };

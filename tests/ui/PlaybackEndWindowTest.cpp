@@ -44,7 +44,7 @@ class PlaybackEndWindowTest : public QObject {
   private slots:
     void volumeIsTheSlidersFromTheStart() {
         WindowFixture f;
-        const int percent = f.window.GetPlayer().State().volumePercent;
+        const int percent = f.window.GetPlayer().GetStateFields().volumePercent;
         QVERIFY(f.StartAndShow());
         TempDir lessons;
         f.window.OpenPaths({MakeLesson(lessons, f)});

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "core/engine/PlayerServices.h"
+#include "support/StateFieldsAccess.h"
 #include "ui/WindowFixture.h"
 
 namespace {
@@ -57,7 +58,7 @@ class PlaybackTimerWindowTest : public QObject {
     void sliderOnAMutedLineIsSilencedByTheTickItWakes() {
         WindowFixture f;
         QVERIFY(f.StartAndShow());
-        f.window.GetPlayer().Fields().repeatModeText = "静音(奇数行)1";
+        vorlan::test::EditFields(f.window.GetPlayer()).repeatModeText = "静音(奇数行)1";
         TempDir lessons;
         f.window.OpenPaths({MakeLesson(lessons, f)});
         f.media.Advance(500);
@@ -79,7 +80,7 @@ class PlaybackTimerWindowTest : public QObject {
         f.media.Advance(5000);
         QTRY_COMPARE(f.media.GetPosition(), 0);
         QTRY_COMPARE(f.window.NextTickInMs(), -1);
-        QCOMPARE(f.window.GetPlayer().State().playbackTimerPeriod, 1);
+        QCOMPARE(f.window.GetPlayer().GetStateFields().playbackTimerPeriod, 1);
 
         // 继续 is not offered (playing buttons); a click on a line plays it.
         f.window.GetPlayer().TrackHoveredRow(1, 3);

@@ -61,7 +61,7 @@ class SubtitleReadTest : public QObject {
         std::filesystem::create_directory(lessons.File("lesson.lrc"));
 
         w.window.OpenPaths({audio});
-        const vorlan::StateFields& state = w.window.GetPlayer().State();
+        const vorlan::StateFields& state = w.window.GetPlayer().GetStateFields();
         QCOMPARE_EQ(state.songPathText, audio);
         QCOMPARE_EQ(state.playbackTimerPeriod, 1);
         QCOMPARE_EQ(w.Find<QTableView>("subtitleTable")->model()->rowCount(), 0);

@@ -131,7 +131,7 @@ class UnplayableEntryWindowTest : public QObject {
         MpvWindow w;
         QVERIFY(w.StartAndShow({path}));
         w.ChooseMode(mode);
-        QCOMPARE_EQ(w.window.GetPlayer().State().playMode == vorlan::PlayMode::None,
+        QCOMPARE_EQ(w.window.GetPlayer().GetStateFields().playMode == vorlan::PlayMode::None,
                     mode.isEmpty());
 
         w.DoubleClickRow(0);
@@ -144,7 +144,7 @@ class UnplayableEntryWindowTest : public QObject {
         QVERIFY(tip->isVisible());
         QCOMPARE_EQ(tip->Text(), QString::fromUtf8("无法播放：lesson.mp3（") + reason +
                                      QString::fromUtf8("）") + stopLine);
-        const vorlan::StateFields& state = w.window.GetPlayer().State();
+        const vorlan::StateFields& state = w.window.GetPlayer().GetStateFields();
         QCOMPARE_EQ(state.playbackTimerPeriod, 0);
         // Only the status line reads the position now (twice a second), not
         // a 1 ms engine tick.
@@ -170,7 +170,7 @@ class UnplayableEntryWindowTest : public QObject {
 
         QCOMPARE_EQ(w.media.opens[empty], 1);
         QCOMPARE_EQ(w.media.opens[missing], 1);
-        const vorlan::StateFields& state = w.window.GetPlayer().State();
+        const vorlan::StateFields& state = w.window.GetPlayer().GetStateFields();
         QCOMPARE_EQ(w.window.GetPlayer().GetPlaylist().playingEntry, 1);
         QCOMPARE_EQ(state.songPathText, good);
         QCOMPARE_EQ(state.playbackTimerPeriod, 1);

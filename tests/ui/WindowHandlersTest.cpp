@@ -110,7 +110,7 @@ class WindowHandlersTest : public QObject {
         // The marked mode chosen again leaves none marked.
         Item(f, "playModeMenu", "随机播放")->trigger();
         QCOMPARE_EQ(CheckedModes(f), QStringList());
-        QCOMPARE_EQ(f.window.GetPlayer().State().playMode, vorlan::PlayMode::None);
+        QCOMPARE_EQ(f.window.GetPlayer().GetStateFields().playMode, vorlan::PlayMode::None);
     }
 
     void pauseAndResume() {
@@ -120,7 +120,7 @@ class WindowHandlersTest : public QObject {
         f.media.SetMediaLengthMs(10'000);
         f.window.OpenPaths({MakeLesson(lessons)});
         QVERIFY(f.media.IsPlaying());
-        QCOMPARE_EQ(f.window.GetPlayer().State().playbackTimerPeriod, 1);
+        QCOMPARE_EQ(f.window.GetPlayer().GetStateFields().playbackTimerPeriod, 1);
         auto* pause = f.Find<QPushButton>("pauseButton");
         auto* resume = f.Find<QPushButton>("resumeButton");
 
@@ -128,13 +128,13 @@ class WindowHandlersTest : public QObject {
         QVERIFY(!pause->isEnabled());
         QVERIFY(resume->isEnabled());
         QVERIFY(f.media.IsPaused());
-        QCOMPARE_EQ(f.window.GetPlayer().State().playbackTimerPeriod, 0);
+        QCOMPARE_EQ(f.window.GetPlayer().GetStateFields().playbackTimerPeriod, 0);
 
         QTest::mouseClick(resume, Qt::LeftButton);
         QVERIFY(pause->isEnabled());
         QVERIFY(!resume->isEnabled());
         QVERIFY(!f.media.IsPaused());
-        QCOMPARE_EQ(f.window.GetPlayer().State().playbackTimerPeriod, 1);
+        QCOMPARE_EQ(f.window.GetPlayer().GetStateFields().playbackTimerPeriod, 1);
     }
 
     void tipStandsBelowItsControl() {
@@ -265,7 +265,7 @@ class WindowHandlersTest : public QObject {
         f.media.SetMediaLengthMs(10'000);
         f.window.OpenPaths({MakeLesson(lessons)});
         auto* table = f.Find<QTableView>("subtitleTable");
-        const vorlan::StateFields& state = f.window.GetPlayer().State();
+        const vorlan::StateFields& state = f.window.GetPlayer().GetStateFields();
         // Showing the current line scrolls the rows only, never across.
         QCOMPARE_EQ(table->horizontalScrollBar()->value(), 0);
 

@@ -10,7 +10,6 @@ enum class Control {
     RepeatCountBox,
     NotebookBox,
     PlaylistBox,
-    SpeedCheck,
     SpeedBox,
     SpeedButton,
     HomePageButton,

@@ -5,11 +5,47 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "core/engine/RepeatMode.h"
+#include "core/speed/SpeedTable.h"
+#include "core/subtitles/TimeCorrection.h"
 
 namespace vorlan {
 
+// The product's name and version: the window's caption at start, the tray
+// icon's tooltip and the first line of the help text.
+inline constexpr std::string_view kProductName = "Vorlan英语专用播放器V1.6";
+
+// The subtitle box's text at start after the product's name: the global keys.
+inline constexpr std::string_view kHotkeyHelp =
+    "\r\n←：暂停|继续（含记错功能）\r\n →：复读\r\n↑：上一首\r\n↓：下一首";
+
+// The items of the lists the learner chooses from, each beside the field it
+// fills: the repeat modes (RepeatMode.h), the speeds (SpeedTable.h) and the
+// time offsets (TimeCorrection.h) have tables of their own.
+inline constexpr std::string_view kRepeatCounts[] = {
+    "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10", "11", "12", "13", "14",
+    "15", "16", "17", "18", "19", "20", "21", "22", "23", "24", "25", "26", "27", "28",
+    "29", "30", "31", "32", "33", "34", "35", "36", "37", "38", "39", "40", "41", "42",
+    "43", "44", "45", "46", "47", "48", "49", "50", "60", "70", "80", "90", "100"};
+inline constexpr std::string_view kLyricsFontNames[] = {"黑体", "楷体", "微软雅黑"};
+inline constexpr std::string_view kLyricsFontSizes[] = {
+    "18", "20", "30", "40",  "45",  "50",  "55",  "60",  "70",  "75",  "80",
+    "85", "90", "95", "100", "150", "180", "200", "230", "260", "280", "300"};
+
 // The play order: the checked item of the play-mode menu, or none.
 enum class PlayMode { None, RepeatOne, RepeatAll, InOrder, Random };
+
+struct PlayModeItem {
+    std::string_view text;
+    PlayMode mode;
+};
+// The items of the play-mode menu, in its order.
+inline constexpr PlayModeItem kPlayModes[] = {{"单曲循环", PlayMode::RepeatOne},
+                                              {"列表循环", PlayMode::RepeatAll},
+                                              {"顺序播放", PlayMode::InOrder},
+                                              {"随机播放", PlayMode::Random}};
 
 struct StateFields {
     // Hidden fields.
@@ -27,7 +63,7 @@ struct StateFields {
     std::string lineStartText;
     std::string lineEndText;
     std::string repeatCounter = "0";
-    std::string activeRepeatCount = "1";
+    std::string activeRepeatCount{kRepeatCounts[0]};
     bool lineLoopArmed = false;
     std::string highlightPercentText = "0";
     std::string hoverRowText;
@@ -37,13 +73,14 @@ struct StateFields {
     std::int64_t positionBarValue = 0;
     std::int64_t positionBarMaximum = 0;
 
-    // What the visible controls hold, as the handlers read it.
-    std::string repeatModeText = "默认";
-    std::string repeatCountText = "1";
-    std::string speedText = "+30";
-    std::string timeOffsetText = "-100";
-    std::string lyricsFontNameText = "微软雅黑";
-    std::string lyricsFontSizeText = "70";
+    // What the visible controls hold, as the handlers read it; the lists
+    // start on the items given here.
+    std::string repeatModeText{kRepeatModes[0].name};
+    std::string repeatCountText{kRepeatCounts[0]};
+    std::string speedText{kSpeedTable[8].speedText};       // "+30"
+    std::string timeOffsetText{kTimeOffsetItems[5].text};  // "-100"
+    std::string lyricsFontNameText{kLyricsFontNames[2]};   // "微软雅黑"
+    std::string lyricsFontSizeText{kLyricsFontSizes[8]};   // "70"
     bool singleLineChecked = true;
     bool speedChecked = false;
     int volumePercent = 50;
@@ -51,9 +88,9 @@ struct StateFields {
     bool resumeEnabled = false;
     int playbackTimerPeriod = 0;
     PlayMode playMode = PlayMode::InOrder;
-    std::string subtitleBoxText;
+    std::string subtitleBoxText = std::string(kProductName) + std::string(kHotkeyHelp);
     std::string notebookText;
-    std::string caption;
+    std::string caption{kProductName};
 };
 
 // The lyrics font style inputs the learner cannot reach: bold, not italic,
@@ -61,17 +98,5 @@ struct StateFields {
 inline constexpr bool kLyricsBold = true;
 inline constexpr bool kLyricsItalic = false;
 inline constexpr bool kLyricsUnderline = false;
-
-// The ten repeat modes, in the order of the mode list.
-inline constexpr const char* kRepeatModes[] = {"默认",
-                                               "静音跟读(全部)",
-                                               "静音跟读(奇数行)",
-                                               "静音跟读(偶数行)",
-                                               "静音(奇数行)1",
-                                               "静音(偶数行)1",
-                                               "静音(奇数行)2",
-                                               "静音(偶数行)2",
-                                               "中文读一次(奇数行)",
-                                               "中文读一次(偶数行)"};
 
 }  // namespace vorlan

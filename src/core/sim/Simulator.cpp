@@ -190,11 +190,12 @@ Simulator::Simulator(const SimulationOptions& options)
 
     media_.SetMediaLengthMs(options.lengthMs);
     player_ = std::make_unique<Player>(PlayerContext{media_, media_, *host_, *lyrics_, folder_});
-    StateFields& fields = player_->Fields();
-    fields.repeatModeText = options.mode;
-    fields.repeatCountText = options.count;
-    fields.singleLineChecked = !options.pairs;
+    player_->ChooseRepeatMode(options.mode);
+    player_->ChooseRepeatCount(options.count);
+    player_->SetSingleLineCheck(!options.pairs);
     player_->AddPlaylistEntry(folder_ + "/track.mp3");
+    // The choices set the volume before the run: no step of it.
+    media_.TakeEvents();
 }
 
 Simulator::~Simulator() {
@@ -215,7 +216,7 @@ SimulationLine Simulator::Snapshot(std::string label) {
             line.stop = true;
         }
     }
-    const StateFields& state = player_->State();
+    const StateFields& state = player_->GetStateFields();
     line.positionMs = media_.PositionMs();
     line.row = player_->Table().CurrentRow();
     line.counter = state.repeatCounter;
@@ -240,7 +241,8 @@ SimulationLine Simulator::Tick() {
     ++tick_;
     media_.Advance(tickMs_);
     const std::int64_t now = tick_ * tickMs_;
-    if (player_->State().playbackTimerPeriod == 1 && (!sleep_ || (!asleep_ && now >= wakeAtMs_))) {
+    if (player_->GetStateFields().playbackTimerPeriod == 1 &&
+        (!sleep_ || (!asleep_ && now >= wakeAtMs_))) {
         player_->PlaybackTick();
         ++engineTicks_;
         const std::int64_t sleepMs = player_->TickSleepMs();

@@ -35,8 +35,10 @@ struct SimulationAction {
 struct SimulationOptions {
     std::string subtitleFile;  // read as the track's subtitle file
     std::int64_t lengthMs = 0;
-    std::string mode = "默认";
-    std::string count = "1";
+    // The mode and count chosen before the start; the program's own start
+    // values when not given.
+    std::string mode = StateFields{}.repeatModeText;
+    std::string count = StateFields{}.repeatCountText;
     bool pairs = false;  // line-pair display instead of single lines
     std::int64_t tickMs = 1;
     std::int64_t maxTicks = -1;  // -1: 10 * lengthMs / tickMs + 1000

@@ -101,11 +101,11 @@ namespace vorlan::test {
 namespace {
 
 class QuietTickTest : public EngineFixture,
-                      public ::testing::WithParamInterface<std::tuple<const char*, const char*>> {};
+                      public ::testing::WithParamInterface<std::tuple<RepeatMode, const char*>> {};
 
 TEST_P(QuietTickTest, AllocatesNothing) {
     const auto& [mode, count] = GetParam();
-    Load(kThreeLines, 3500, count, mode);
+    Load(kThreeLines, 3500, count, std::string(mode.name));
     // Two ticks in the middle of the first line settle the counter and the
     // volume; the third changes nothing.
     for (int k = 0; k < 2; ++k) {

@@ -33,7 +33,7 @@ class EngineFixture : public ::testing::Test, public PlayerRig {
         player.PlaybackTick();
     }
 
-    const StateFields& State() const { return player.State(); }
+    const StateFields& State() const { return player.GetStateFields(); }
     int Row() const { return player.Table().CurrentRow(); }
 };
 

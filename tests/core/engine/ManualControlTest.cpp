@@ -7,6 +7,7 @@
 
 #include "EngineFixture.h"
 #include "SimulationSupport.h"
+#include "support/StateFieldsAccess.h"
 
 namespace vorlan::test {
 namespace {
@@ -96,7 +97,7 @@ class LineControlTest : public EngineFixture {};
 // A click on row 5 in line-pair display: the pair of lines 5 and 6, the
 // bounds of row 5, the table focused, the volume applied before playing.
 TEST_F(LineControlTest, JumpSetsTheLineAndShowsItsPair) {
-    player.Fields().singleLineChecked = false;
+    EditFields(player).singleLineChecked = false;
     Load(kEightLines, 8500, "3");
     player.MuteOutput();
     media.ClearEvents();
@@ -125,7 +126,7 @@ TEST_F(LineControlTest, LastRowEndsAtTheLengthInWholeSeconds) {
     EXPECT_EQ(State().lineStartText, "7000");
     EXPECT_EQ(State().lineEndText, "8000");
 
-    player.Fields().lineEndText = "0";
+    EditFields(player).lineEndText = "0";
     media.ClearEvents();
     player.RepeatCurrentLine();
     EXPECT_EQ(State().lineEndText, "8000");
@@ -175,7 +176,7 @@ TEST_F(LineControlTest, ManualStartsKeepCountInForceAndFlag) {
     Load(kEightLines, 8500, "3");
     TickAt(1001);
     ASSERT_EQ(player.LineEndPassed(), 1);
-    player.Fields().repeatCountText = "7";
+    EditFields(player).repeatCountText = "7";
     player.TrackHoveredRow(2, 3);
     player.JumpToLine();
     player.RepeatCurrentLine();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
+#include "support/StateFieldsAccess.h"
 
 namespace vorlan::test {
 namespace {
@@ -85,7 +86,7 @@ TEST_F(TickTest, LastLineEndsAtTheLengthInWholeSeconds) {
 // In line-pair display the box shows the pair and the lyrics window gets
 // nothing.
 TEST_F(TickTest, LinePairDisplayFeedsNoLyrics) {
-    player.Fields().singleLineChecked = false;
+    EditFields(player).singleLineChecked = false;
     Load(kThreeLines, 3500);
     TickAt(1001);
     EXPECT_EQ(State().subtitleBoxText, "one\r\ntwo\r\n");
@@ -125,7 +126,7 @@ class UntrackedTest : public EngineFixture, public ::testing::WithParamInterface
 TEST_P(UntrackedTest, ChangesOnlyThePositionFields) {
     const UntrackedCase& c = GetParam();
     Load(kThreeLines, 3500, "3", c.mode);
-    StateFields& fields = player.Fields();
+    StateFields& fields = EditFields(player);
     fields.repeatCountText = c.countInForce;
     fields.activeRepeatCount = c.countInForce;
     fields.lineLoopArmed = c.armed;

@@ -8,6 +8,7 @@
 #include "core/playlist/TrackPaths.h"
 #include "core/text/FileIO.h"
 #include "support/PlayerRig.h"
+#include "support/StateFieldsAccess.h"
 
 namespace vorlan::test {
 namespace {
@@ -18,13 +19,13 @@ TEST(PlayPlaylistItem, StartsTheEntrysOwnFileAndNamesTheHighlightedRow) {
     PlayerRig rig;
     rig.Fill(3);
     rig.player.SelectPlaylistRow(1);
-    rig.player.Fields().repeatCounter = "4";
+    EditFields(rig.player).repeatCounter = "4";
     rig.media.TakeEvents();
     rig.player.TakeChanges();
 
     rig.player.PlayPlaylistItem(2);
 
-    const StateFields& state = rig.player.State();
+    const StateFields& state = rig.player.GetStateFields();
     EXPECT_EQ(rig.TakeOpened(), std::vector<std::string>{PlayerRig::EntryPath(2)});
     EXPECT_EQ(rig.player.GetPlaylist().playingEntry, 2);
     EXPECT_EQ(state.songPathText, PlayerRig::EntryPath(2));
@@ -55,7 +56,7 @@ TEST(PlayPlaylistItem, LoadsTheEntrysSubtitlesAndPlaysFromTheStart) {
     EXPECT_EQ(rig.player.Table().CurrentRow(), 0);
     EXPECT_TRUE(rig.media.IsPlaying());
     EXPECT_EQ(rig.media.OpenPath(), withLyrics);
-    EXPECT_EQ(rig.player.State().playbackTimerPeriod, 1);
+    EXPECT_EQ(rig.player.GetStateFields().playbackTimerPeriod, 1);
 
     rig.player.NextTrack();
 
@@ -69,7 +70,7 @@ TEST(PlayPlaylistItem, CaptionNamesTheHighlightedRowNotTheStartedEntry) {
     rig.Fill(3);
     rig.player.SelectPlaylistRow(0);
     rig.player.PlayPlaylistItem(3);
-    EXPECT_EQ(rig.player.State().caption, "当前播放：lesson1.mp3   1|3");
+    EXPECT_EQ(rig.player.GetStateFields().caption, "当前播放：lesson1.mp3   1|3");
     EXPECT_EQ(rig.player.GetPlaylist().playingEntry, 3);
 }
 
@@ -80,16 +81,16 @@ TEST(PlayPlaylistItem, EntryOutsideThePlaylistChangesNothing) {
         rig.Fill(3);
         rig.player.SelectPlaylistRow(0);
         rig.player.PlayPlaylistItem(1);
-        const StateFields before = rig.player.State();
+        const StateFields before = rig.player.GetStateFields();
         rig.media.TakeEvents();
 
         rig.player.PlayPlaylistItem(n);
 
         EXPECT_TRUE(rig.media.TakeEvents().empty());
         EXPECT_EQ(rig.player.GetPlaylist().playingEntry, 1);
-        EXPECT_EQ(rig.player.State().caption, before.caption);
-        EXPECT_EQ(rig.player.State().entryPathText, before.entryPathText);
-        EXPECT_EQ(rig.player.State().trackFolderText, before.trackFolderText);
+        EXPECT_EQ(rig.player.GetStateFields().caption, before.caption);
+        EXPECT_EQ(rig.player.GetStateFields().entryPathText, before.entryPathText);
+        EXPECT_EQ(rig.player.GetStateFields().trackFolderText, before.trackFolderText);
     }
 }
 
@@ -110,11 +111,11 @@ TEST(PlayPlaylistItem, PrefersTheConvertedCopyOnlyWhenSpeedIsOnAndTheCopyExists)
         }
         rig.player.AddPlaylistEntry(track);
         rig.player.SelectPlaylistRow(0);
-        rig.player.Fields().speedChecked = c.speedChecked;
+        EditFields(rig.player).speedChecked = c.speedChecked;
 
         rig.player.PlayPlaylistItem(1);
 
-        const StateFields& state = rig.player.State();
+        const StateFields& state = rig.player.GetStateFields();
         EXPECT_EQ(state.entryPathText, track);
         EXPECT_EQ(rig.player.GetPlaylist().playingEntry, 1);
         if (c.copyPlays) {
@@ -179,7 +180,7 @@ TEST(PlayPlaylistItem, DerivesTheFolderAndTheCopiesBesideTheTrack) {
         PlayerRig rig;
         rig.player.AddPlaylistEntry(c.path);
         rig.player.PlayPlaylistItem(1);
-        const StateFields& state = rig.player.State();
+        const StateFields& state = rig.player.GetStateFields();
         EXPECT_EQ(state.entryPathText, c.path);
         EXPECT_EQ(state.trackFolderText, c.folder);
         EXPECT_EQ(state.decodedWavText, c.decoded);
@@ -201,7 +202,7 @@ TEST(ResetRepeatState, FollowsTheRepeatCount) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.repeatCount);
         PlayerRig rig;
-        StateFields& fields = rig.player.Fields();
+        StateFields& fields = EditFields(rig.player);
         fields.repeatCountText = c.repeatCount;
         fields.repeatCounter = "5";
         fields.activeRepeatCount = "7";
@@ -234,7 +235,7 @@ TEST_P(TrackChangeByHand, MovesTheHighlightStopsAndStartsItsEntry) {
     PlayerRig rig;
     rig.Fill(c.entries);
     rig.player.SelectPlaylistRow(c.highlighted);
-    StateFields& fields = rig.player.Fields();
+    StateFields& fields = EditFields(rig.player);
     fields.repeatCountText = "3";
     fields.repeatCounter = "2";
     fields.activeRepeatCount = "1";
@@ -291,7 +292,7 @@ TEST(TrackChangeByHand, DoubleClickWhilePausedResumesFirst) {
     rig.Fill(2);
     rig.player.PlaylistRowDoubleClicked(0);
     rig.player.PausePlayback();
-    ASSERT_TRUE(rig.player.State().resumeEnabled);
+    ASSERT_TRUE(rig.player.GetStateFields().resumeEnabled);
     rig.media.TakeEvents();
 
     rig.player.PlaylistRowDoubleClicked(1);
@@ -303,7 +304,7 @@ TEST(TrackChangeByHand, DoubleClickWhilePausedResumesFirst) {
     EXPECT_EQ(events[1].call, Call::Stop);
     EXPECT_EQ(events[2].call, Call::Close);
     EXPECT_EQ(events[3].path, PlayerRig::EntryPath(2));
-    EXPECT_FALSE(rig.player.State().resumeEnabled);
+    EXPECT_FALSE(rig.player.GetStateFields().resumeEnabled);
 }
 
 TEST(TrackChangeByHand, DoubleClickWhilePlayingDoesNotTouchThePause) {
@@ -339,7 +340,7 @@ TEST_P(TrackEnd, StartsTheNextEntryByThePlayOrder) {
     rig.Fill(3);
     rig.player.SelectPlaylistRow(c.playing - 1);
     rig.player.PlayPlaylistItem(c.playing);
-    StateFields& fields = rig.player.Fields();
+    StateFields& fields = EditFields(rig.player);
     fields.playMode = c.mode;
     fields.repeatCountText = c.repeatCount;
     fields.repeatCounter = "9";
@@ -383,21 +384,21 @@ TEST(TrackEndAfterDeletion, RepeatOneWithoutPlayingEntryStartsNothing) {
     rig.player.PlaylistRowDoubleClicked(1);
     rig.player.DeleteSelectedEntry();
     ASSERT_EQ(rig.player.GetPlaylist().playingEntry, 0);
-    rig.player.Fields().playMode = PlayMode::RepeatOne;
-    rig.player.Fields().repeatCounter = "9";
+    EditFields(rig.player).playMode = PlayMode::RepeatOne;
+    EditFields(rig.player).repeatCounter = "9";
     rig.media.TakeEvents();
 
     rig.player.OnTrackEnd();
 
     EXPECT_TRUE(rig.TakeOpened().empty());
-    EXPECT_EQ(rig.player.State().repeatCounter, "9");
+    EXPECT_EQ(rig.player.GetStateFields().repeatCounter, "9");
 }
 
 TEST(TrackEndRandom, OneEntryStartsItAgainEveryTime) {
     PlayerRig rig;
     rig.Fill(1);
     rig.player.PlaylistRowDoubleClicked(0);
-    rig.player.Fields().playMode = PlayMode::Random;
+    EditFields(rig.player).playMode = PlayMode::Random;
     rig.media.TakeEvents();
     for (int i = 0; i < 20; ++i) {
         rig.player.OnTrackEnd();
@@ -410,7 +411,7 @@ TEST(TrackEndRandom, DrawsEveryEntryAndNothingOutsideTheList) {
     PlayerRig rig;
     rig.Fill(4);
     rig.player.PlaylistRowDoubleClicked(0);
-    rig.player.Fields().playMode = PlayMode::Random;
+    EditFields(rig.player).playMode = PlayMode::Random;
     rig.media.TakeEvents();
     std::set<int> drawn;
     for (int i = 0; i < 400; ++i) {
@@ -427,7 +428,7 @@ TEST(TrackEndRandom, DrawsEveryEntryAndNothingOutsideTheList) {
 
 TEST(TrackEndRandom, EmptyListStartsNothing) {
     PlayerRig rig;
-    rig.player.Fields().playMode = PlayMode::Random;
+    EditFields(rig.player).playMode = PlayMode::Random;
     rig.player.OnTrackEnd();
     EXPECT_TRUE(rig.media.Events().empty());
     EXPECT_EQ(rig.player.GetPlaylist().playingEntry, 0);
@@ -435,7 +436,7 @@ TEST(TrackEndRandom, EmptyListStartsNothing) {
 
 TEST(ChoosePlayMode, ClearsTheOthersAndTogglesItsOwnMark) {
     PlayerRig rig;
-    EXPECT_EQ(rig.player.State().playMode, PlayMode::InOrder);
+    EXPECT_EQ(rig.player.GetStateFields().playMode, PlayMode::InOrder);
     struct Step {
         PlayMode chosen;
         PlayMode after;
@@ -449,7 +450,7 @@ TEST(ChoosePlayMode, ClearsTheOthersAndTogglesItsOwnMark) {
     for (const Step& step : steps) {
         rig.player.TakeChanges();
         rig.player.ChoosePlayMode(step.chosen);
-        EXPECT_EQ(rig.player.State().playMode, step.after);
+        EXPECT_EQ(rig.player.GetStateFields().playMode, step.after);
         EXPECT_TRUE(rig.player.TakeChanges() & kPlayModeChanged);
     }
 }

@@ -9,6 +9,7 @@
 #include "core/playlist/PlaylistFile.h"
 #include "core/text/FileIO.h"
 #include "support/PlayerRig.h"
+#include "support/StateFieldsAccess.h"
 
 namespace vorlan::test {
 namespace {
@@ -38,7 +39,7 @@ void ExpectAddTip(const FakeHost& host) {
 TEST(AddFiles, AddsInOrderSelectsTheLastRowSavesAndShowsTheTip) {
     PlayerRig rig;
     rig.Fill(1);
-    rig.player.Fields().trackFolderText = "/music/";
+    EditFields(rig.player).trackFolderText = "/music/";
     const std::vector<std::string> chosen = {"/b/second.mp3", "/a/第一.mp3"};
 
     rig.player.AddFiles(chosen);
@@ -49,7 +50,7 @@ TEST(AddFiles, AddsInOrderSelectsTheLastRowSavesAndShowsTheTip) {
     EXPECT_EQ(playlist.Lyric(2), " ");
     EXPECT_EQ(playlist.RowText(2), "第一.mp3");
     EXPECT_EQ(playlist.SelectedRow(), 2);
-    EXPECT_EQ(rig.player.State().trackFolderText, "");
+    EXPECT_EQ(rig.player.GetStateFields().trackFolderText, "");
     EXPECT_EQ(rig.host.pumpDelays, std::vector<int>{100});
     EXPECT_EQ(SavedPaths(rig.player), PlaylistPaths(playlist));
     ExpectAddTip(rig.host);
@@ -84,7 +85,7 @@ TEST(AddFolder, AddsTheFoldersMp3FilesInNaturalOrder) {
         }
         rig.Fill(1);
         rig.player.SelectPlaylistRow(0);
-        rig.player.Fields().trackFolderText = "/music/";
+        EditFields(rig.player).trackFolderText = "/music/";
 
         rig.player.AddFolder(folder + suffix);
 
@@ -94,7 +95,7 @@ TEST(AddFolder, AddsTheFoldersMp3FilesInNaturalOrder) {
                                             folder + "/lesson5.Mp3", folder + "/lesson10.mp3",
                                             folder + "/LOUD.MP3"}));
         EXPECT_EQ(rig.player.GetPlaylist().SelectedRow(), 0) << "the selection is kept";
-        EXPECT_EQ(rig.player.State().trackFolderText, "");
+        EXPECT_EQ(rig.player.GetStateFields().trackFolderText, "");
         EXPECT_EQ(rig.host.pumpDelays, std::vector<int>{100});
         EXPECT_EQ(SavedPaths(rig.player), PlaylistPaths(rig.player.GetPlaylist()));
         ExpectAddTip(rig.host);
@@ -271,7 +272,7 @@ TEST(OpenPaths, AddsTheFilesSavesAndPlaysTheFirst) {
     EXPECT_EQ(playlist.SelectedRow(), 1);
     EXPECT_EQ(playlist.playingEntry, 2);
     EXPECT_EQ(rig.TakeOpened(), std::vector<std::string>{first});
-    EXPECT_EQ(rig.player.State().caption, "当前播放：lesson 2.mp3   2|3");
+    EXPECT_EQ(rig.player.GetStateFields().caption, "当前播放：lesson 2.mp3   2|3");
 }
 
 TEST(OpenPaths, TakesFoldersInNaturalOrderAndSkipsWhatIsNoMp3File) {

@@ -11,6 +11,7 @@
 
 #include "core/text/FileIO.h"
 #include "support/PlayerRig.h"
+#include "support/StateFieldsAccess.h"
 
 namespace vorlan::test {
 namespace {
@@ -90,7 +91,7 @@ std::map<std::string, int> TakeOpenCounts(PlayerRig& rig) {
 // ticks run.
 int RunTimer(PlayerRig& rig, int ticks) {
     int run = 0;
-    while (run < ticks && rig.player.State().playbackTimerPeriod == 1) {
+    while (run < ticks && rig.player.GetStateFields().playbackTimerPeriod == 1) {
         rig.media.Advance(1);
         rig.player.PlaybackTick();
         ++run;
@@ -112,7 +113,7 @@ TEST_P(UnplayableAlone, IsNamedOnceAndLeavesTheEngineStopped) {
     const AloneCase& c = GetParam();
     PlayerRig rig;
     const std::vector<Entry> entries = Fill(rig, {c.kind});
-    rig.player.Fields().playMode = c.mode;
+    EditFields(rig.player).playMode = c.mode;
     rig.media.TakeEvents();
 
     rig.player.PlaylistRowDoubleClicked(0);
@@ -128,7 +129,7 @@ TEST_P(UnplayableAlone, IsNamedOnceAndLeavesTheEngineStopped) {
     ASSERT_EQ(rig.host.tips.size(), 1u);
     EXPECT_EQ(rig.host.tips[0].text, FailureLine(entries[0]) + c.stopLine);
     EXPECT_EQ(rig.host.tips[0].control, Control::PlaylistBox);
-    const StateFields& state = rig.player.State();
+    const StateFields& state = rig.player.GetStateFields();
     EXPECT_EQ(state.playbackTimerPeriod, 0);
     EXPECT_FALSE(rig.media.IsOpen());
     EXPECT_EQ(rig.player.GetPlaylist().playingEntry, 0);
@@ -169,7 +170,7 @@ TEST_P(UnplayableChain, MovesOnByThePlayOrderOncePerEntry) {
     const ChainCase& c = GetParam();
     PlayerRig rig;
     const std::vector<Entry> entries = Fill(rig, c.kinds);
-    rig.player.Fields().playMode = c.mode;
+    EditFields(rig.player).playMode = c.mode;
     rig.media.TakeEvents();
 
     rig.player.PlaylistRowDoubleClicked(c.startRow);
@@ -196,13 +197,13 @@ TEST_P(UnplayableChain, MovesOnByThePlayOrderOncePerEntry) {
     ASSERT_EQ(rig.host.tips.size(), 1u);
     EXPECT_EQ(rig.host.tips[0].text, tip + c.stopLine);
     EXPECT_EQ(rig.player.GetPlaylist().playingEntry, c.playing);
-    EXPECT_EQ(rig.player.State().playbackTimerPeriod, c.playing == 0 ? 0 : 1);
+    EXPECT_EQ(rig.player.GetStateFields().playbackTimerPeriod, c.playing == 0 ? 0 : 1);
     EXPECT_EQ(rig.media.IsPlaying(), c.playing != 0);
     if (c.playing != 0) {
         EXPECT_EQ(rig.player.GetPlaylist().SelectedRow(), c.playing - 1);
-        EXPECT_EQ(rig.player.State().caption, "当前播放：" + entries[c.playing - 1].name + "   " +
-                                                  std::to_string(c.playing) + "|" +
-                                                  std::to_string(entries.size()));
+        EXPECT_EQ(rig.player.GetStateFields().caption, "当前播放：" + entries[c.playing - 1].name +
+                                                           "   " + std::to_string(c.playing) + "|" +
+                                                           std::to_string(entries.size()));
     }
 }
 
@@ -267,7 +268,7 @@ TEST(UnplayableRandom, TriesEachEntryAtMostOncePerRound) {
             PlayerRig rig;
             const std::vector<Entry> entries =
                 Fill(rig, withGood ? std::vector<Kind>{E, T, G, M} : std::vector<Kind>{E, T, M});
-            rig.player.Fields().playMode = PlayMode::Random;
+            EditFields(rig.player).playMode = PlayMode::Random;
             rig.media.TakeEvents();
 
             rig.player.PlaylistRowDoubleClicked(0);
@@ -281,11 +282,11 @@ TEST(UnplayableRandom, TriesEachEntryAtMostOncePerRound) {
             ASSERT_EQ(rig.host.tips.size(), 1u);
             if (withGood) {
                 EXPECT_EQ(rig.player.GetPlaylist().playingEntry, 3);
-                EXPECT_EQ(rig.player.State().playbackTimerPeriod, 1);
+                EXPECT_EQ(rig.player.GetStateFields().playbackTimerPeriod, 1);
             } else {
                 EXPECT_EQ(opened.size(), entries.size()) << "every entry tried once";
                 EXPECT_TRUE(rig.host.tips[0].text.ends_with(kWholeListStopped));
-                EXPECT_EQ(rig.player.State().playbackTimerPeriod, 0);
+                EXPECT_EQ(rig.player.GetStateFields().playbackTimerPeriod, 0);
             }
         }
     }
@@ -304,7 +305,7 @@ TEST(UnplayableAfterTrackEnd, IsOpenedAtMostOncePerRoundFromTheTick) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         PlayerRig rig;
         const std::vector<Entry> entries = Fill(rig, {G, E});
-        rig.player.Fields().playMode = c.mode;
+        EditFields(rig.player).playMode = c.mode;
         rig.player.PlaylistRowDoubleClicked(0);
         ASSERT_EQ(rig.player.GetPlaylist().playingEntry, 1);
         rig.media.TakeEvents();
@@ -320,10 +321,10 @@ TEST(UnplayableAfterTrackEnd, IsOpenedAtMostOncePerRoundFromTheTick) {
         // Each start of the playable track opens it twice.
         EXPECT_LE(badOpens, goodOpens / 2 + 1);
         if (c.keepsPlaying) {
-            EXPECT_EQ(rig.player.State().playbackTimerPeriod, 1);
+            EXPECT_EQ(rig.player.GetStateFields().playbackTimerPeriod, 1);
             EXPECT_GE(goodOpens, 2);
         } else {
-            EXPECT_EQ(rig.player.State().playbackTimerPeriod, 0)
+            EXPECT_EQ(rig.player.GetStateFields().playbackTimerPeriod, 0)
                 << "nothing ticks once the order found nothing to play";
             EXPECT_LE(badOpens, 1);
         }

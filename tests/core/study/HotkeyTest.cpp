@@ -6,6 +6,7 @@
 #include "core/Player.h"
 #include "core/text/Text.h"
 #include "support/PlayerRig.h"
+#include "support/StateFieldsAccess.h"
 
 namespace vorlan {
 namespace {
@@ -23,7 +24,7 @@ class HotkeyTest : public testing::Test, public test::PlayerRig {
         player.AddPlaylistEntry(WriteSubtitles("lesson" + std::to_string(++lessons_), lrc));
     }
     void Press(int virtualKey) { player.OnHotkey(player.HotkeyId(virtualKey)); }
-    bool Paused() const { return player.State().resumeEnabled; }
+    bool Paused() const { return player.GetStateFields().resumeEnabled; }
 
     int lessons_ = 0;
 };
@@ -92,7 +93,7 @@ TEST_F(HotkeyTest, IdentifierZeroNeverMatchesARefusedKey) {
     player.SetNotebookText("x");
     for (int id : {0, 99}) {
         player.OnHotkey(id);
-        EXPECT_EQ(player.State().notebookText, "x") << id;
+        EXPECT_EQ(player.GetStateFields().notebookText, "x") << id;
         EXPECT_FALSE(Paused()) << id;
         EXPECT_EQ(player.GetPlaylist().SelectedRow(), 0) << id;
     }
@@ -125,7 +126,7 @@ TEST_P(LeftKeyTest, PausesResumesOrRecords) {
     if (c.mode != PlayMode::InOrder) {
         player.ChoosePlayMode(c.mode);
     }
-    ASSERT_EQ(player.State().playMode, c.mode);
+    ASSERT_EQ(player.GetStateFields().playMode, c.mode);
     if (c.pausedBefore) {
         player.PausePlayback();
     }
@@ -136,9 +137,9 @@ TEST_P(LeftKeyTest, PausesResumesOrRecords) {
         Press(kLeftKey);
     }
 
-    EXPECT_EQ(player.State().notebookText, c.notebookAfter);
+    EXPECT_EQ(player.GetStateFields().notebookText, c.notebookAfter);
     EXPECT_EQ(Paused(), c.pausedAfter);
-    EXPECT_EQ(player.State().pauseEnabled, !c.pausedAfter);
+    EXPECT_EQ(player.GetStateFields().pauseEnabled, !c.pausedAfter);
     EXPECT_EQ(media.IsPaused(), c.pausedAfter);
     ASSERT_EQ(host.tips.size(), c.tip ? 1u : 0u);
     if (c.tip) {
@@ -194,11 +195,11 @@ TEST_F(HotkeyTest, RightRepeatsTheCurrentLine) {
     AddLesson(kTwoLines);
     player.PlaylistRowDoubleClicked(0);
     media.Advance(1500);
-    player.Fields().repeatCounter = "3";
+    test::EditFields(player).repeatCounter = "3";
     Press(kRightKey);
     EXPECT_EQ(media.PositionMs(), 1000);
-    EXPECT_EQ(player.State().repeatCounter, "1");
-    EXPECT_EQ(player.State().notebookText, "");
+    EXPECT_EQ(player.GetStateFields().repeatCounter, "1");
+    EXPECT_EQ(player.GetStateFields().notebookText, "");
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(NotebookSaveTest, SaveWritesGbkOpensTheFolderAndEmptiesTheBox) {
               "\xB4\xED\xCC\xE2\xA3\xBA"
               "apple\r\n");
     EXPECT_EQ(host.openedFolders, std::vector<std::string>{player.NotebookFolder()});
-    EXPECT_EQ(player.State().notebookText, "");
+    EXPECT_EQ(player.GetStateFields().notebookText, "");
     EXPECT_TRUE(player.TakeChanges() & kNotebookChanged);
     ASSERT_EQ(host.tips.size(), 1u);
     EXPECT_EQ(host.tips[0].text, "按键盘←键即录入记错本！\r\n\r\n保存此框记错本里的内容。");
@@ -143,7 +143,7 @@ TEST_F(NotebookSaveTest, ClosingWithTextWritesOneFileAndKeepsTheText) {
     EXPECT_EQ(NotebookFiles(),
               (std::vector<std::string>{"2019年3月15日9时5(2).txt", "2019年3月15日9时5.txt"}));
     EXPECT_EQ(NotebookFile("2019年3月15日9时5(2).txt"), "kept\r\n");
-    EXPECT_EQ(player.State().notebookText, "kept\r\n");
+    EXPECT_EQ(player.GetStateFields().notebookText, "kept\r\n");
     EXPECT_TRUE(host.tips.empty());
     EXPECT_TRUE(host.openedFolders.empty());
 }
@@ -232,7 +232,7 @@ class NotebookFailureTest : public testing::TestWithParam<FailureCase>, public t
 TEST_P(NotebookFailureTest, SaveKeepsTheTextAndSaysWhy) {
     player.SaveNotebook();
     limit_.reset();
-    EXPECT_EQ(player.State().notebookText, kText);
+    EXPECT_EQ(player.GetStateFields().notebookText, kText);
     EXPECT_FALSE(player.TakeChanges() & kNotebookChanged);
     EXPECT_TRUE(host.openedFolders.empty());
     ASSERT_EQ(host.tips.size(), 2u);
@@ -266,7 +266,7 @@ TEST_P(NotebookFailureTest, ClosingAsksAndTheAnswerDecides) {
         EXPECT_NE(lines[lines.size() - 2].find(GetParam().reasonPart), std::string::npos)
             << question;
         EXPECT_EQ(lines.back(), "仍然退出吗？");
-        EXPECT_EQ(player.State().notebookText, kText);
+        EXPECT_EQ(player.GetStateFields().notebookText, kText);
     }
     limit_.reset();
     EXPECT_EQ(NotebookFiles(), 0u);
@@ -321,7 +321,7 @@ TEST_P(CloseSaveTest, AsksOnlyWhenSomethingWasNotSaved) {
         }
         EXPECT_EQ(lines.back(), "仍然退出吗？");
     }
-    EXPECT_EQ(player.State().notebookText, "kept\r\n");
+    EXPECT_EQ(player.GetStateFields().notebookText, "kept\r\n");
     if (!c.notebookFails) {
         EXPECT_EQ(NotebookFile("2019年3月15日9时5.txt"), "kept\r\n");
     }

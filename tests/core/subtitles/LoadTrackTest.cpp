@@ -11,6 +11,7 @@
 #include "core/Player.h"
 #include "core/media/Volume.h"
 #include "support/PlayerRig.h"
+#include "support/StateFieldsAccess.h"
 
 namespace vorlan {
 namespace {
@@ -29,7 +30,7 @@ TEST_F(LoadTrackTest, LoadsRowsShowsFirstLineAndStartsPlayback) {
     player.TakeChanges();
     Load("[ti:Lesson]\r\n\r\n[00:01.00]Hello\r\n[00:03.50]World\r\n");
 
-    const StateFields& s = player.State();
+    const StateFields& s = player.GetStateFields();
     EXPECT_EQ(s.lyricPathText, dir.File("lesson 01.lrc"));
     EXPECT_EQ(s.wavFlagText, "假");
     EXPECT_EQ(s.mp3FlagText, "真");
@@ -64,10 +65,11 @@ TEST_F(LoadTrackTest, LoadsRowsShowsFirstLineAndStartsPlayback) {
 }
 
 TEST_F(LoadTrackTest, OddLinesMutedModeStartsMutedEveryOtherModeAudible) {
-    for (const char* mode : kRepeatModes) {
-        player.Fields().repeatModeText = mode;
+    for (const RepeatMode& repeatMode : kRepeatModes) {
+        const std::string mode(repeatMode.name);
+        test::EditFields(player).repeatModeText = mode;
         Load("[00:01.00]a\r\n[00:02.00]b");
-        const bool muted = std::string(mode) == "静音(奇数行)1";
+        const bool muted = mode == "静音(奇数行)1";
         EXPECT_EQ(media.IsMuted(), muted) << mode;
         if (!muted) {
             EXPECT_EQ(media.DeviceValue(), DeviceVolumeValue(50, 50)) << mode;
@@ -76,15 +78,15 @@ TEST_F(LoadTrackTest, OddLinesMutedModeStartsMutedEveryOtherModeAudible) {
 }
 
 TEST_F(LoadTrackTest, MissingFileGivesNoRowsAndPlaysWithoutSubtitles) {
-    player.Fields().songPathText = dir.File("silent.mp3");
-    player.Fields().subtitleBoxText = "old";
+    test::EditFields(player).songPathText = dir.File("silent.mp3");
+    test::EditFields(player).subtitleBoxText = "old";
     player.LoadTrack();
     EXPECT_EQ(player.Table().RowCount(), 0);
     EXPECT_EQ(player.Table().CurrentRow(), -1);
-    EXPECT_EQ(player.State().lyricText, "");
-    EXPECT_EQ(player.State().subtitleBoxText, "");
-    EXPECT_EQ(player.State().lineStartText, "");
-    EXPECT_EQ(player.State().lineEndText, "");
+    EXPECT_EQ(player.GetStateFields().lyricText, "");
+    EXPECT_EQ(player.GetStateFields().subtitleBoxText, "");
+    EXPECT_EQ(player.GetStateFields().lineStartText, "");
+    EXPECT_EQ(player.GetStateFields().lineEndText, "");
     EXPECT_TRUE(media.IsPlaying());
     EXPECT_TRUE(host.tips.empty());
 }
@@ -112,8 +114,8 @@ TEST_F(LoadTrackTest, UnreadableSubtitleFileIsNamedInATipAndTheLessonPlays) {
         host.tips.clear();
         player.LoadTrack();
         EXPECT_EQ(player.Table().RowCount(), 0) << what;
-        EXPECT_EQ(player.State().lyricText, "") << what;
-        EXPECT_EQ(player.State().subtitleBoxText, "") << what;
+        EXPECT_EQ(player.GetStateFields().lyricText, "") << what;
+        EXPECT_EQ(player.GetStateFields().subtitleBoxText, "") << what;
         EXPECT_TRUE(media.IsPlaying()) << what;
         ASSERT_EQ(host.tips.size(), 1u) << what;
         const std::string& tip = host.tips[0].text;
@@ -137,8 +139,8 @@ TEST_F(LoadTrackTest, Utf8WithADamagedByteShowsItsChineseText) {
 
 TEST_F(LoadTrackTest, SingleRowGivesEmptyLineEnd) {
     Load("[00:04.00]only");
-    EXPECT_EQ(player.State().lineStartText, "4000");
-    EXPECT_EQ(player.State().lineEndText, "");
+    EXPECT_EQ(player.GetStateFields().lineStartText, "4000");
+    EXPECT_EQ(player.GetStateFields().lineEndText, "");
 }
 
 TEST_F(LoadTrackTest, NewTrackReplacesRowsOfThePreviousOne) {
@@ -173,18 +175,18 @@ TEST_F(LoadTrackTest, LinePairsFollowTheParityOfTheLineNumber) {
         {"[]]0123456789\r\n[00:01.00]A\r\n[00:02.00]B", "A\r\n"},
         {"", ""},
     };
-    player.Fields().singleLineChecked = false;
+    test::EditFields(player).singleLineChecked = false;
     for (const Case& c : cases) {
         Load(c.lrc);
-        EXPECT_EQ(player.State().subtitleBoxText, c.box) << c.lrc;
+        EXPECT_EQ(player.GetStateFields().subtitleBoxText, c.box) << c.lrc;
     }
     EXPECT_TRUE(lyrics.lines.empty());
 }
 
 TEST_F(LoadTrackTest, SingleLineGoesToTheLyricsDisplayWithTheHighlightPercent) {
-    player.Fields().highlightPercentText = "37.9";
+    test::EditFields(player).highlightPercentText = "37.9";
     Load("[00:01.00]one\r\n[00:02.00]two");
-    EXPECT_EQ(player.State().subtitleBoxText, "one\r\n");
+    EXPECT_EQ(player.GetStateFields().subtitleBoxText, "one\r\n");
     ASSERT_EQ(lyrics.lines.size(), 1u);
     EXPECT_EQ(lyrics.lines[0], "one\r\n");
     EXPECT_EQ(lyrics.percents[0], 37);
@@ -204,14 +206,14 @@ class SubtitlePairingTest : public LoadTrackTest,
 
 TEST_P(SubtitlePairingTest, FindsTheSubtitleFileOfTheTrack) {
     const PairingCase& c = GetParam();
-    player.Fields().lyricPathText = "/prev.lrc";
-    player.Fields().speedChecked = c.speedChecked;
-    player.Fields().songPathText = c.songPath;
-    player.Fields().entryPathText = c.entryPath;
+    test::EditFields(player).lyricPathText = "/prev.lrc";
+    test::EditFields(player).speedChecked = c.speedChecked;
+    test::EditFields(player).songPathText = c.songPath;
+    test::EditFields(player).entryPathText = c.entryPath;
     player.LoadTrack();
-    EXPECT_EQ(player.State().lyricPathText, c.lyricPath);
-    EXPECT_EQ(player.State().wavFlagText, c.wavFlag);
-    EXPECT_EQ(player.State().mp3FlagText, c.mp3Flag);
+    EXPECT_EQ(player.GetStateFields().lyricPathText, c.lyricPath);
+    EXPECT_EQ(player.GetStateFields().wavFlagText, c.wavFlag);
+    EXPECT_EQ(player.GetStateFields().mp3FlagText, c.mp3Flag);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -260,14 +262,14 @@ TEST_F(LoadTrackTest, FolderNamedLikeAnAudioFileStillFindsTheSubtitles) {
         for (const Track& track : {Track{false, base + ".mp3"}, Track{true, base + "1.wav"},
                                    Track{false, base + "1.wav"}}) {
             SCOPED_TRACE(track.songPath);
-            player.Fields().lyricPathText.clear();
-            player.Fields().speedChecked = track.speedChecked;
-            player.Fields().entryPathText = base + ".mp3";
-            player.Fields().songPathText = track.songPath;
-            player.Fields().convertedWavText = base + "1.wav";
-            player.Fields().speedText = "0";
+            test::EditFields(player).lyricPathText.clear();
+            test::EditFields(player).speedChecked = track.speedChecked;
+            test::EditFields(player).entryPathText = base + ".mp3";
+            test::EditFields(player).songPathText = track.songPath;
+            test::EditFields(player).convertedWavText = base + "1.wav";
+            test::EditFields(player).speedText = "0";
             player.LoadTrack();
-            EXPECT_EQ(player.State().lyricPathText, base + ".lrc");
+            EXPECT_EQ(player.GetStateFields().lyricPathText, base + ".lrc");
             ASSERT_EQ(player.Table().RowCount(), 2);
             EXPECT_EQ(player.Table().Cell(1, 3), "two");
         }
@@ -277,7 +279,7 @@ TEST_F(LoadTrackTest, FolderNamedLikeAnAudioFileStillFindsTheSubtitles) {
 TEST_F(LoadTrackTest, ConvertedCopyRescalesTimesWhenSpeedIsOn) {
     WriteBytes(dir.File("lesson1.wav"), "RIFF");
     WriteBytes(dir.File("lesson.lrc"), "[00:00.00]a\r\n[00:00.40]b\r\n[00:00.90]c\r\n[00:05.00]d");
-    StateFields& s = player.Fields();
+    StateFields& s = test::EditFields(player);
     s.speedChecked = true;
     s.speedText = "+10";
     s.timeOffsetText = "-500";
@@ -295,7 +297,7 @@ TEST_F(LoadTrackTest, ConvertedCopyRescalesTimesWhenSpeedIsOn) {
     EXPECT_EQ(starts, (std::vector<std::string>{"0", "400", "818", "4545"}));
     EXPECT_EQ(timeTexts,
               (std::vector<std::string>{"00:00.00", "00:00.40", "00:00.90", "00:05.00"}));
-    EXPECT_EQ(player.State().lineEndText, "400");
+    EXPECT_EQ(player.GetStateFields().lineEndText, "400");
 
     // Without the copy, or with speed off, the times stay.
     for (const bool copyPresent : {false, true}) {

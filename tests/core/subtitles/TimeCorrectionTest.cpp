@@ -10,6 +10,7 @@
 #include "core/subtitles/TimeCorrection.h"
 #include "core/text/Text.h"
 #include "support/PlayerRig.h"
+#include "support/StateFieldsAccess.h"
 
 namespace vorlan {
 namespace {
@@ -125,7 +126,7 @@ TEST_F(ApplyTimeCorrectionTest, ShiftsTheTableAndRewritesTheFile) {
     ASSERT_EQ(Starts(), (std::vector<std::string>{"0", "300", "1000", "2000"}));
     host.tips.clear();
     player.TakeChanges();
-    player.Fields().timeOffsetText = "-500";
+    test::EditFields(player).timeOffsetText = "-500";
     player.ApplyTimeCorrection();
 
     // Row 0 keeps 0, 300 - 500 would not be above 0 and keeps its start.
@@ -137,7 +138,8 @@ TEST_F(ApplyTimeCorrectionTest, ShiftsTheTableAndRewritesTheFile) {
     const char* saved = "[ti:Lesson]\r\n[00:00.00]a\r\n[00:00.50]b\r\n[00:01.50]c\r\n";
     EXPECT_EQ(ReadBytes(LrcPath()), saved);
     // The text the rows come from stays normalised.
-    EXPECT_EQ(player.State().lyricText, "[ti:Lesson]\r\n[00:00.00]a\r\n[00:00.50]b\r\n[00:01.50]c");
+    EXPECT_EQ(player.GetStateFields().lyricText,
+              "[ti:Lesson]\r\n[00:00.00]a\r\n[00:00.50]b\r\n[00:01.50]c");
     ASSERT_EQ(host.tips.size(), 1u);
     EXPECT_EQ(host.tips[0].text, kSavedTip);
     EXPECT_EQ(host.tips[0].control, Control::TimeOffsetBox);
@@ -170,7 +172,7 @@ TEST_F(ApplyTimeCorrectionTest, CorrectionsAddUpAndTheFileShiftOutlivesOtherText
 
     // A text that is none of the ten items shifts the table by its number
     // and the file by the last item's shift.
-    player.Fields().timeOffsetText = "+50";
+    test::EditFields(player).timeOffsetText = "+50";
     player.ApplyTimeCorrection();
     EXPECT_EQ(Starts(), (std::vector<std::string>{"1250", "2250"}));
     EXPECT_EQ(ReadBytes(LrcPath()), "[00:01.30]a\r\n[00:02.30]b");
@@ -198,7 +200,7 @@ TEST_F(ApplyTimeCorrectionTest, FailedWriteIsReportedAndCreatesNothing) {
     std::filesystem::remove_all(folder);
     host.tips.clear();
 
-    player.Fields().timeOffsetText = "+100";
+    test::EditFields(player).timeOffsetText = "+100";
     player.ApplyTimeCorrection();
     ASSERT_EQ(host.tips.size(), 1u);
     EXPECT_TRUE(host.tips[0].text.starts_with("保存失败：")) << host.tips[0].text;
@@ -251,7 +253,8 @@ TEST_P(StoredFormTest, ReadsLikeThePlainFileAndIsWrittenBackInItsOwnForm) {
     EXPECT_EQ(player.Table().Rows(), plainRows);
     Correct("+100");
     EXPECT_EQ(ReadBytes(LrcPath()), GetParam().correctedBytes);
-    EXPECT_EQ(player.State().lyricText, kPlainCorrected.substr(0, kPlainCorrected.size() - 2));
+    EXPECT_EQ(player.GetStateFields().lyricText,
+              kPlainCorrected.substr(0, kPlainCorrected.size() - 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -412,7 +415,7 @@ TEST(TimeCorrectionDuringATrackChangeTest, WritesOnlyTheFileItStartedWith) {
     rig.player.ApplyTimeCorrection();
     EXPECT_EQ(ReadBytes(rig.dir.File("one.lrc")), "[00:01.10]a\r\n[00:02.10]b");
     EXPECT_EQ(ReadBytes(rig.dir.File("two.lrc")), "[00:05.00]x\n");
-    EXPECT_EQ(rig.player.State().lyricText, "[00:05.00]x");
+    EXPECT_EQ(rig.player.GetStateFields().lyricText, "[00:05.00]x");
 
     // The next correction works on the track now loaded.
     rig.player.ApplyTimeCorrection();

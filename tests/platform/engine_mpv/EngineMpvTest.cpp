@@ -85,7 +85,7 @@ TEST(EngineOnMpv, FollowReadingCountTwoPlaysEachLineHeardThenMuted) {
 
     ASSERT_EQ(output.stops, 1) << "the end of the track was not detected";
     EXPECT_EQ(player.Table().CurrentRow(), -1);
-    EXPECT_EQ(player.State().repeatCounter, "0");
+    EXPECT_EQ(player.GetStateFields().repeatCounter, "0");
     EXPECT_EQ(mpv.GetPosition(), 0);
     // One jump back per line, to its start, and nothing else.
     EXPECT_EQ(output.plays, kLineStartMs);
