@@ -259,6 +259,9 @@ class Player {
     void RunParityMode(const ParityMode& mode);
     void CountAtLineEnd(PassForm form);
     void CountPass(PassForm form);
+    // Tells the media player whether pass `counter`, now beginning, is to be
+    // heard again.
+    void AnnounceRepeat(double counter);
     void PlayOnce(bool applyVolume);
     void RepeatRow(PassForm form);
     bool LineFinished() const;
