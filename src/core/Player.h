@@ -327,6 +327,9 @@ class Player {
     void RunParityMode(const RepeatMode& mode);
     void CountAtLineEnd(PassForm form);
     void CountPass(PassForm form);
+    // Tells the media player whether pass `counter`, now beginning, is to be
+    // heard again.
+    void AnnounceRepeat(double counter);
     void PlayOnce(bool applyVolume);
     void RepeatRow(PassForm form);
     bool LineFinished() const;

@@ -241,7 +241,20 @@ void Player::CountPass(PassForm form) {
     if (counter > 1) {
         PlayFrom(TextToMs(state_.lineStartText));
     }
+    AnnounceRepeat(counter);
     lineEndPassed_ = false;
+}
+
+// A pass numbered below the count in force is followed by a jump back to the
+// line's start when it ends, as long as the engine runs (while paused, a line
+// played by hand runs on): the media player is told, so that it may join the
+// two passes without a gap. What the engine does does not change.
+void Player::AnnounceRepeat(double counter) {
+    const bool again = state_.pauseEnabled && counter >= 1 &&
+                       counter < TextToNumber(state_.activeRepeatCount) &&
+                       !state_.lineStartText.empty() && !state_.lineEndText.empty();
+    media_.ExpectJumpBack(again ? TextToMs(state_.lineEndText) : -1,
+                          again ? TextToMs(state_.lineStartText) : -1);
 }
 
 // A row played once while the count in force is above 1. It never reads or
@@ -350,6 +363,7 @@ void Player::JumpToLine() {
     SetLineBounds(row);
     ShowCurrentLine();
     PlayFrom(TextToMs(state_.lineStartText));
+    AnnounceRepeat(1);
     stopped_ = false;
 }
 
@@ -363,6 +377,7 @@ void Player::RepeatCurrentLine() {
     SetLineBounds(table_.CurrentRow());
     ShowCurrentLine();
     PlayFrom(TextToMs(state_.lineStartText));
+    AnnounceRepeat(1);
 }
 
 void Player::PlayFrom(std::int64_t ms) {

@@ -44,15 +44,27 @@ constexpr double kSnapMs = 100;
 
 constexpr const char* kPassMessage = "vorlan-pass";
 
+// A jump back is joined by mpv only when announced this long before the
+// pass's end is heard: mpv decodes ahead of the ear by its own audio buffer
+// (200 ms) and the output's (with PulseAudio the stream buffer asked for
+// below; mpv's null output holds 200 ms), and a loop set once the decoder has
+// passed the end would let the next line through first. Measured with
+// PulseAudio: the loop comes 240 to 250 ms before the end is heard.
+constexpr double kJoinLeadPulseMs = 320;
+constexpr double kJoinLeadOtherMs = 500;
+
+// How long after a joined pass's end the confirming Play may come: the
+// engine jumps on the tick after the one that saw the end, later on a busy
+// machine. A join not confirmed by then is left.
+constexpr double kJoinGraceMs = 100;
+
 // The PulseAudio stream's target buffer, in ms (mpv's default is 100). The
-// server's sink then runs about half of it ahead of what is heard: after a
-// seek's flush about that much of the new pass is lost at its start, and a
-// cut or a mute reaches the listener about that much late. Measured on a
-// null sink, the machine loaded: at 100 ms, 45 to 55 ms of each repeated
-// pass lost, up to 35 ms (70 under heavy load) of the next line heard and
-// mutes 20 to 30 ms late; at 40 ms, 10 to 20 ms lost, up to 25 ms of the
-// next line and mutes 10 to 15 ms late, with no more underruns than at 100;
-// at 30 ms, underruns of 15 ms now and then; at 20 ms, of a second and more.
+// server mixes about half of it (20 ms of 40) ahead of what is heard; where
+// the sink cannot take mixed sound back (PipeWire, many devices), a mute, or
+// the cut of a jump that is not joined, reaches the listener only after what
+// is mixed already: up to that much late. Smaller buffers run dry on a
+// loaded machine (at 30 ms, dropouts of 15 ms now and then; at 20 ms, of a
+// second and more).
 constexpr const char* kPulseBufferMs = "40";
 
 // Through a sound server, what the engine does on reading a position is heard
@@ -208,6 +220,10 @@ void MpvMediaPlayer::HandleEvent(const mpv_event& event) {
         case MPV_EVENT_SEEK:
             if (seekStage_ == SeekStage::Marked) {
                 seekStage_ = SeekStage::Executing;
+            } else if (seekStage_ == SeekStage::None && joinStage_ == JoinStage::Armed) {
+                // mpv's loop has gone back to the start, ahead of the ear,
+                // while the end of the pass is still being heard.
+                joinStage_ = JoinStage::Taken;
             }
             break;
         case MPV_EVENT_PLAYBACK_RESTART:
@@ -240,15 +256,22 @@ void MpvMediaPlayer::HandlePropertyChange(const mpv_event& event) {
             // reports the end at once (sometimes just before eof-reached),
             // while the output still plays what it queued: from then on the
             // clock alone carries the position to the end.
+            // Once mpv has gone back for a join, its reports (its seek's
+            // target, then the new pass less what it has queued) do not tell
+            // what is heard until the pass is confirmed: the clock alone
+            // carries the position to the end of the pass.
             const double positionMs = *static_cast<const double*>(property->data) * 1000.0;
             const bool atEnd = lengthMs_ >= 0 && positionMs >= static_cast<double>(lengthMs_ - 1);
-            if (seekStage_ == SeekStage::None && !endReached_ && !paused_ && !atEnd) {
+            if (seekStage_ == SeekStage::None && joinStage_ != JoinStage::Taken && !endReached_ &&
+                !paused_ && !atEnd) {
                 TakeReport(positionMs);
             }
             break;
         }
         case kEndReached:
-            if (*static_cast<const int*>(property->data) != 0 &&
+            // mpv's loop for a join ends the pass before the media's end and
+            // then goes back: that end is not the media's.
+            if (*static_cast<const int*>(property->data) != 0 && joinStage_ != JoinStage::Armed &&
                 (seekStage_ == SeekStage::None || seekStage_ == SeekStage::Executing)) {
                 if (seekStage_ == SeekStage::Executing) {
                     // A seek close to or beyond the end: what is left plays
@@ -301,6 +324,10 @@ void MpvMediaPlayer::NoteAudioOutput(const mpv_event_property& property) {
     streamMute_ = name != nullptr && std::strcmp(name, "pulse") == 0;
     streamMuted_ = -1;
     ApplyMuteState();
+    // A WAV file is written as fast as mpv decodes: nothing to join for.
+    joinLeadMs_ = name == nullptr || audioDriver_.empty() ? -1
+                  : streamMute_                           ? kJoinLeadPulseMs
+                                                          : kJoinLeadOtherMs;
 
     if (name == nullptr || audioDriver_.empty() || audioDriver_ == "null" || playsSilently_ ||
         std::strcmp(name, "null") != 0) {
@@ -348,7 +375,8 @@ double MpvMediaPlayer::RunningPositionMs(Clock::time_point now) const {
     if (smoothPosition_ && !paused_) {
         const double elapsedMs =
             std::chrono::duration<double, std::milli>(now - referenceTime_).count();
-        position += endReached_ ? elapsedMs : std::min(elapsedMs, kMaxExtrapolationMs);
+        const bool reportsStopped = endReached_ || joinStage_ == JoinStage::Taken;
+        position += reportsStopped ? elapsedMs : std::min(elapsedMs, kMaxExtrapolationMs);
         if (elapsedMs < kSlewMs) {
             position += offsetMs_ * (1.0 - elapsedMs / kSlewMs);
         }
@@ -367,10 +395,11 @@ std::int64_t MpvMediaPlayer::GetPosition() {
     if (!open_) {
         return -1;
     }
+    const Clock::time_point now = Clock::now();
+    LeaveJoinIfDue(now);
     if (seekStage_ != SeekStage::None) {
         return seekTargetMs_;
     }
-    const Clock::time_point now = Clock::now();
     lastPositionMs_ = std::max(
         lastPositionMs_, TruncateToInt(RunningPositionMs(streamMute_ ? now + kActionLead : now)));
     return lastPositionMs_;
@@ -449,6 +478,23 @@ bool MpvMediaPlayer::Play(std::int64_t ms) {
         return false;
     }
     playing_ = true;
+    if (ms >= 0 && ms == joinStartMs_ && joinStage_ == JoinStage::Taken && !joinWithdrawn_) {
+        // Confirmed by a caller that has read the position past the end.
+        if (lastPositionMs_ > joinEndMs_) {
+            // The jump mpv has made at the end: the pass heard now began
+            // there, and the position runs on from the start.
+            const Clock::time_point now = Clock::now();
+            const double intoPass = RunningPositionMs(now) - static_cast<double>(joinEndMs_);
+            EndJoin();
+            SetReference(static_cast<double>(ms) + intoPass, now);
+            lastPositionMs_ = ms;
+            if (paused_) {
+                paused_ = false;
+                SetPauseProperty(false);
+            }
+            return true;
+        }
+    }
     if (ms >= 0 && lengthMs_ >= 0 && ms >= lengthMs_) {
         // mpv would report no seek to a point beyond the end, and a seek to
         // the end itself may play nothing: stand at the end at once.
@@ -497,7 +543,70 @@ bool MpvMediaPlayer::Stop() {
     return true;
 }
 
+void MpvMediaPlayer::ExpectJumpBack(std::int64_t endMs, std::int64_t startMs) {
+    if (mpv_ == nullptr) {
+        return;
+    }
+    DrainEvents();
+    if (!open_) {
+        return;
+    }
+    if (joinStage_ == JoinStage::Taken) {
+        // mpv has gone back already; another notice means that this jump
+        // will not be confirmed.
+        joinWithdrawn_ = joinWithdrawn_ || endMs != joinEndMs_ || startMs != joinStartMs_;
+        return;
+    }
+    const double position = RunningPositionMs(Clock::now());
+    const bool join = startMs >= 0 && endMs > startMs && lengthMs_ >= 0 && endMs < lengthMs_ &&
+                      joinLeadMs_ > 0 && !endReached_ &&
+                      static_cast<double>(endMs) - position >= joinLeadMs_;
+    if (!join) {
+        EndJoin();
+        return;
+    }
+    if (joinStage_ == JoinStage::Armed && endMs == joinEndMs_ && startMs == joinStartMs_) {
+        return;
+    }
+    SetMpvLoop(startMs, endMs);
+    joinStage_ = JoinStage::Armed;
+    joinStartMs_ = startMs;
+    joinEndMs_ = endMs;
+}
+
+void MpvMediaPlayer::SetMpvLoop(std::int64_t startMs, std::int64_t endMs) {
+    // One round: after it mpv plays on through the end unless the next
+    // notice sets the loop again.
+    const std::string command =
+        endMs < 0 ? std::string("set ab-loop-a no; set ab-loop-b no")
+                  : "set ab-loop-count 1; set ab-loop-b no; set ab-loop-a " + SecondsText(startMs) +
+                        "; set ab-loop-b " + SecondsText(endMs);
+    mpv_command_string(mpv_, command.c_str());
+}
+
+void MpvMediaPlayer::EndJoin() {
+    if (joinStage_ != JoinStage::None) {
+        SetMpvLoop(-1, -1);
+    }
+    joinStage_ = JoinStage::None;
+    joinStartMs_ = -1;
+    joinEndMs_ = -1;
+    joinWithdrawn_ = false;
+}
+
+void MpvMediaPlayer::LeaveJoinIfDue(Clock::time_point now) {
+    if (joinStage_ != JoinStage::Taken || paused_) {
+        return;
+    }
+    const double position = RunningPositionMs(now);
+    const double due = static_cast<double>(joinEndMs_) + (joinWithdrawn_ ? 0 : kJoinGraceMs);
+    if (position > due) {
+        Play(TruncateToInt(position));
+    }
+}
+
 void MpvMediaPlayer::StandAtEnd() {
+    EndJoin();
     ++seekMarker_;  // a seek still under way no longer counts
     seekStage_ = SeekStage::None;
     paused_ = false;
@@ -512,17 +621,19 @@ void MpvMediaPlayer::StandAtEnd() {
 }
 
 void MpvMediaPlayer::StartPass(std::int64_t ms, bool pause) {
-    // While sound flows, the sound server holds what its sink has already
-    // mixed (the sink's latency) and plays it out after mpv's flush, which
-    // reaches the server only once mpv's core has begun the seek: a jump back
-    // would let that much of the next line through. The stream's own mute
-    // acts on those samples at once, so the old pass is silenced before the
-    // seek, and the mute in force is restored once mpv has flushed the old
-    // pass, before the new one is written.
+    // While sound flows, the sound server holds what it has not yet mixed,
+    // and plays it out until mpv's flush, which reaches the server only once
+    // mpv's core has begun the seek: a jump back would let that much of the
+    // next line through. The stream's own mute acts in the server at once
+    // (and on what is mixed already, where the sink can take it back), so
+    // the old pass is silenced before the seek, and the mute in force is
+    // restored once mpv has flushed the old pass, before the new one is
+    // written.
     const bool cut = streamMute_ && streamMuted_ == 0 && !paused_ && !drained_;
     if (cut) {
         SetStreamMute(true);
     }
+    EndJoin();
     ++seekMarker_;
     paused_ = pause;
     endReached_ = false;
@@ -580,6 +691,7 @@ void MpvMediaPlayer::SetPauseProperty(bool pause) {
 }
 
 void MpvMediaPlayer::ResetFileState() {
+    EndJoin();
     open_ = false;
     entryId_ = -1;
     fileLengthMs_ = -1;

@@ -68,14 +68,24 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     std::int64_t GetLength() override;
     bool IsAtEnd() override;
     bool Play(std::int64_t ms) override;
+    // Joins the passes with mpv's own A-B loop, one round at a time: mpv
+    // ends the pass at exactly `endMs` and goes on from `startMs` with no
+    // gap, and the sound server, which has already taken the end of the pass,
+    // is neither emptied nor cut. Only a notice given well before the end
+    // (mpv decodes a few hundred ms ahead of what is heard) is joined; the
+    // others are left to Play's seek. A joined pass that the Play does not
+    // confirm soon after its end is left by a seek to where the position
+    // reads, so playback goes on where the caller expects it.
+    void ExpectJumpBack(std::int64_t endMs, std::int64_t startMs) override;
     bool TogglePause() override;
     bool Stop() override;
 
     // AudioOutput. The output's gain is the device value's share of full
     // scale, as a wave-out level is; mpv's volume scale is cubic, so the
     // share's cube root is what mpv is given. A mute or an unmute is heard
-    // within the sink's latency with PulseAudio (the stream's own mute; 10
-    // to 15 ms with the small stream buffer the player asks for), after the
+    // at once with PulseAudio where the sink can take mixed sound back, and
+    // within the sink's latency where it cannot (the stream's own mute; up to
+    // 20 ms with the small stream buffer the player asks for); after the
     // output's buffer with other outputs.
     void SetWaveVolume(std::uint32_t deviceValue) override;
     void MuteOutput() override;
@@ -97,6 +107,10 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     // (sent in the same command as the seek, so every event after it is newer
     // than the seek), then mpv's seek event, then its playback restart.
     enum class SeekStage { None, Requested, Marked, Executing };
+    // A jump back that mpv makes itself: armed when announced, taken once
+    // mpv has gone back to the start (its own seek, with the end of the pass
+    // still to be heard), until the caller's Play confirms it.
+    enum class JoinStage { None, Armed, Taken };
 
     static void OnWakeup(void* self);
     void DrainEvents();
@@ -131,6 +145,13 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     bool SetStreamMute(bool muted);
     void SetSoftMute(bool muted);
     void ResetFileState();
+    // mpv's loop over [startMs, endMs] for one round; none when endMs < 0.
+    void SetMpvLoop(std::int64_t startMs, std::int64_t endMs);
+    // Forgets the join, and takes mpv's loop back when one is set.
+    void EndJoin();
+    // A taken join that no Play will confirm (the notice was taken back, or
+    // the end was passed some time ago): a seek to the position as it reads.
+    void LeaveJoinIfDue(Clock::time_point now);
 
     mpv_handle* mpv_ = nullptr;
     std::string clientName_;
@@ -155,6 +176,14 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     Clock::time_point referenceTime_;
     double offsetMs_ = 0;              // shown minus reference at referenceTime_, fading out
     std::int64_t lastPositionMs_ = 0;  // the last result of this pass
+
+    // How long before a pass's end a notice must come to be joined; -1:
+    // passes are not joined with this output.
+    double joinLeadMs_ = -1;
+    JoinStage joinStage_ = JoinStage::None;
+    std::int64_t joinStartMs_ = -1;
+    std::int64_t joinEndMs_ = -1;
+    bool joinWithdrawn_ = false;  // taken, then the notice was taken back
 
     std::string audioDriver_;  // the driver asked for; empty for a WAV file
     bool playsSilently_ = false;

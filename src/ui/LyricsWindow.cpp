@@ -415,15 +415,24 @@ void LyricsWindow::LayOut() {
 }
 
 void LyricsWindow::MakeCoverage() {
-    coverage_ = QImage();
+    coverageSize_ = QSize();
     if (textPath_.isEmpty()) {
         return;
     }
     const QRect area = textPath_.controlPointRect().toAlignedRect().adjusted(-2, -2, 2, 2);
     coverageOrigin_ = area.topLeft();
-    coverage_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-    coverage_.fill(Qt::transparent);
+    coverageSize_ = area.size();
+    // The buffers grow to the largest line and are kept: a new one for every
+    // line costs the system's fresh zeroed memory and its release.
+    if (coverage_.width() < area.width() || coverage_.height() < area.height()) {
+        coverage_ = QImage(std::max(coverage_.width(), area.width()),
+                           std::max(coverage_.height(), area.height()),
+                           QImage::Format_ARGB32_Premultiplied);
+    }
     QPainter painter(&coverage_);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRect(QPoint(), coverageSize_), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.translate(-coverageOrigin_);
 
     const QFont font = PathFont();
@@ -465,19 +474,29 @@ void LyricsWindow::MakeCoverage() {
 }
 
 void LyricsWindow::FillCoverage(QPainter& graphics, const QBrush& brush, QPoint offset) const {
-    if (layer_.size() != coverage_.size()) {
+    const QRect used(QPoint(), coverageSize_);
+    const QColor colour = brush.color();
+    if (brush.style() == Qt::SolidPattern && colour.red() == 0 && colour.green() == 0 &&
+        colour.blue() == 0) {
+        // The coverage is black already: only its strength is the brush's.
+        graphics.setOpacity(colour.alphaF());
+        graphics.drawImage(coverageOrigin_ + offset, coverage_, used);
+        graphics.setOpacity(1.0);
+        return;
+    }
+    if (layer_.width() < coverageSize_.width() || layer_.height() < coverageSize_.height()) {
         layer_ = QImage(coverage_.size(), QImage::Format_ARGB32_Premultiplied);
     }
     {
         QPainter layer(&layer_);
         layer.setCompositionMode(QPainter::CompositionMode_Source);
         layer.translate(-(coverageOrigin_ + offset));
-        layer.fillRect(QRect(coverageOrigin_ + offset, coverage_.size()), brush);
+        layer.fillRect(QRect(coverageOrigin_ + offset, coverageSize_), brush);
         layer.resetTransform();
         layer.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        layer.drawImage(0, 0, coverage_);
+        layer.drawImage(QPoint(), coverage_, used);
     }
-    graphics.drawImage(coverageOrigin_ + offset, layer_);
+    graphics.drawImage(coverageOrigin_ + offset, layer_, used);
 }
 
 QFont LyricsWindow::PathFont() const {
@@ -500,7 +519,7 @@ void LyricsWindow::DrawLine(QPainter& graphics) const {
     }
     const QRectF box = TextBox();
     const QPainterPath& path = textPath_;
-    if (path.isEmpty() || coverage_.isNull()) {
+    if (path.isEmpty() || coverageSize_.isEmpty()) {
         return;
     }
     if (shadowBrush_) {

@@ -223,7 +223,10 @@ class LyricsWindow : public LyricsDisplay {
     QPainterPath textPath_;
     QBrush textBrush_;
     QBrush highlightBrush_;
+    // The coverage of the line is the top-left coverageSize_ of coverage_;
+    // both images keep their size from line to line.
     QImage coverage_;
+    QSize coverageSize_;
     QPoint coverageOrigin_;
     mutable QImage layer_;  // where a fill is cut to the coverage
     // The pixels the last Render touched: all else in the image is clear.

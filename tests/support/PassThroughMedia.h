@@ -24,6 +24,9 @@ class PassThroughMedia : public MediaPlayer, public AudioOutput {
     std::int64_t GetLength() override { return media_.GetLength(); }
     bool IsAtEnd() override { return media_.IsAtEnd(); }
     bool Play(std::int64_t ms) override { return media_.Play(ms); }
+    void ExpectJumpBack(std::int64_t endMs, std::int64_t startMs) override {
+        media_.ExpectJumpBack(endMs, startMs);
+    }
     bool TogglePause() override { return media_.TogglePause(); }
     bool Stop() override { return media_.Stop(); }
     void SetWaveVolume(std::uint32_t deviceValue) override { output_.SetWaveVolume(deviceValue); }

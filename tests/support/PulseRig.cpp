@@ -133,7 +133,7 @@ PulseRig::PulseRig() {
         {"pulseaudio", "--daemonize=no", "--system=false", "--exit-idle-time=-1", "--disallow-exit",
          "--use-pid-file=no", "--realtime=no", "--high-priority=no", "--log-target=stderr", "-n",
          "--load=module-null-sink sink_name=rig rate=" + std::to_string(kSampleRate) +
-             " channels=2 format=s16le",
+             " channels=2 format=s16le norewinds=1",
          "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket},
         environment, "/dev/null", root + "/server.log");
     if (server_ < 0) {

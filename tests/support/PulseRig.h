@@ -8,6 +8,15 @@
 // the sink's monitor, which carries exactly the samples a speaker on that
 // sink would get, at the moment it would get them.
 //
+// The sink never takes back what it has mixed, as PipeWire's sinks and many
+// devices do not. A null sink that did (PulseAudio's "rewind", on a mute, a
+// pause or a flush) would still have handed the recorder the samples it took
+// back, and dropped their replacement: the recording would show the old
+// sound going on past a cut and the new sound starting late, neither of
+// which a speaker would play. Without rewinds, a cut or a mute reaches the
+// sound only after what the sink has mixed already (up to its latency), as
+// on every sink that cannot rewind: the rig shows that worst case.
+//
 // Typical use: make the rig, UseForThisProcess() before libmpv's pulse output
 // is opened, StartRecording(), play, StopRecording(), and analyse the
 // recording with ToneAudio.h or ToneLesson.h.

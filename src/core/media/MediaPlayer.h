@@ -55,6 +55,18 @@ class MediaPlayer {
     // afterwards. False when closed.
     virtual bool Play(std::int64_t ms) = 0;
 
+    // Says that the pass now playing is to be heard again: once the position
+    // passes `endMs`, Play(startMs) follows. A player that can join the two
+    // itself does so exactly at `endMs`, without the gap and the cut of a
+    // seek; the position still reads on past `endMs` until that Play, which
+    // then only confirms the jump. An `endMs` of -1 takes the notice back;
+    // any other Play, Stop, Close or OpenFile ends it too. A player that
+    // cannot join passes ignores it.
+    virtual void ExpectJumpBack(std::int64_t endMs, std::int64_t startMs) {
+        static_cast<void>(endMs);
+        static_cast<void>(startMs);
+    }
+
     // Playing: pauses, the position standing where it is. Paused: resumes,
     // as Play(-1). Ready or closed: does nothing (nothing starts to play) and
     // gives false.

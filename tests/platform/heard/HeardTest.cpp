@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Figures.h"
 #include "support/LessonThroughRig.h"
 #include "support/PulseRig.h"
 #include "support/ToneLesson.h"
@@ -53,6 +54,10 @@ struct HeardCase {
     // How much sound an edge may let through: a wrong line at a jump back,
     // or a line meant to be silent.
     double edgeToleranceMs;
+    // The passes of a line follow one another with no gap: the player joins
+    // them (all but the first line's, which the engine counts only at its
+    // end).
+    bool joined = false;
 };
 
 void CheckHeard(test::PulseRig& rig, const HeardCase& c) {
@@ -145,8 +150,15 @@ void CheckHeard(test::PulseRig& rig, const HeardCase& c) {
     EXPECT_GE(silentBefore, mutedBeforeFirst - c.edgeToleranceMs);
 
     // At every jump back, what came between the two passes of a line.
+    std::vector<double> gaps;
     for (const test::HeardJumpBack& jump : test::HeardJumpsBack(pieces)) {
         EXPECT_LE(jump.wrongMs, c.edgeToleranceMs) << "jump back on line " << jump.line + 1;
+        gaps.push_back(jump.silentMs);
+    }
+    if (c.joined) {
+        // A seek leaves 10 to 20 ms of silence between the passes; a join
+        // none, but where the output runs dry on a loaded machine.
+        EXPECT_LE(test::Median(gaps), 5) << "passes not joined";
     }
 }
 
@@ -156,7 +168,7 @@ void CheckHeard(test::PulseRig& rig, const HeardCase& c) {
 const HeardCase kCases[] = {
     // Every line three times, the last one included; no piece of the next
     // line at the jumps back.
-    {"默认 3", "默认", "3", {"hhh", "hhh", "hhh", "hhh", "hhh"}, 10, 15},
+    {"默认 3", "默认", "3", {"hhh", "hhh", "hhh", "hhh", "hhh"}, 10, 15, true},
     // The first pass heard, the second silent from its start to its end.
     {"静音跟读(全部) 2", "静音跟读(全部)", "2", {"hm", "hm", "hm", "hm", "hm"}, 20, 20},
     // Odd lines silent, even lines heard, twice each; the mute and the sound

@@ -246,6 +246,39 @@ TEST_P(MpvMediaPlayerTest, PauseHoldsThePositionAndPlayResumesFromIt) {
     WaitForPositionBeyond(*player, heldAgain + 50);
 }
 
+// A jump back announced ahead (mpv joins the passes itself): the position
+// reads on past the end as the end of the pass is heard, and the Play that
+// follows starts the next pass from where it is heard, a few ms into the
+// line; not followed by that Play, playback simply goes on past the end, as
+// without a notice. Either way the position never goes back by itself and
+// never leaps.
+TEST_P(MpvMediaPlayerTest, AnnouncedJumpBackIsConfirmedByThePlayOrLeft) {
+    const std::int64_t start = 500;
+    const std::int64_t end = 1600;
+    for (const bool confirmed : {true, false}) {
+        SCOPED_TRACE(confirmed ? "confirmed" : "left");
+        auto player = OpenPlayer();
+        player->Play(start);
+        player->ExpectJumpBack(end, start);
+        SampleSmoothly(*player, milliseconds(end - start));
+        WaitForPositionBeyond(*player, end);
+        if (confirmed) {
+            player->Play(start);
+            const std::int64_t first = player->GetPosition();
+            EXPECT_GE(first, start);
+            EXPECT_LT(first, start + 100);
+            // Were mpv not back at the start, its next report would move
+            // the position by a whole line at once.
+            const std::vector<std::int64_t> reads = SampleSmoothly(*player, milliseconds(400));
+            EXPECT_GT(reads.back(), start + 100);
+            EXPECT_LT(reads.back(), end);
+        } else {
+            SampleSmoothly(*player, milliseconds(600));
+            WaitForPositionBeyond(*player, end + 300);
+        }
+    }
+}
+
 TEST_P(MpvMediaPlayerTest, StopHaltsAtZero) {
     auto player = OpenPlayer();
     player->Play(1500);
