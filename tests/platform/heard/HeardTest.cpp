@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CoreApplication.h"
 #include "support/LessonThroughRig.h"
 #include "support/PulseRig.h"
 #include "support/ToneLesson.h"
@@ -34,13 +35,6 @@ constexpr double kPassMinMs = 100;
 // Silence between two heard passes may exceed the muted passes it stands for
 // by the gaps of the jumps within it.
 constexpr double kGapSlackMs = 200;
-
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "test_platform_heard";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-}
 
 struct HeardCase {
     const char* name;
@@ -166,7 +160,7 @@ const HeardCase kCases[] = {
 
 // One after another in one process, so that only one lesson plays at a time.
 TEST(Heard, EveryPassAsChosenThroughPulseAudio) {
-    EnsureApplication();
+    test::EnsureCoreApplication();
     test::PulseRig rig;  // throws, and so fails, when the server cannot start
     rig.UseForThisProcess();
     for (const HeardCase& c : kCases) {
