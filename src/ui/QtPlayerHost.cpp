@@ -28,6 +28,8 @@ const char* ControlRoleName(Control control) {
             return "speedBox";
         case Control::SpeedButton:
             return "speedButton";
+        case Control::SubtitleTable:
+            return "subtitleTable";
     }
     return "";
 }

@@ -1,6 +1,7 @@
 // Fakes of the Player's outside services that record what they were asked.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ class FakeHost : public PlayerHost {
     LocalDateTime now{2019, 3, 15, 9, 5};
     std::vector<std::string> questions;
     bool answer = true;  // the learner's answer to every question
+    struct PauseSearch {
+        std::uint64_t search;
+        std::string path;
+    };
+    std::vector<PauseSearch> pauseSearches;
+    bool canSearch = true;  // whether SearchPauseLines starts a search
 
     void ShowBalloonTip(std::string_view text, Control control, int dx, int dy) override {
         tips.push_back({std::string(text), control, dx, dy});
@@ -34,6 +41,10 @@ class FakeHost : public PlayerHost {
     bool AskYesNo(std::string_view text) override {
         questions.emplace_back(text);
         return answer;
+    }
+    bool SearchPauseLines(std::uint64_t search, const std::string& path) override {
+        pauseSearches.push_back({search, path});
+        return canSearch;
     }
 };
 

@@ -13,6 +13,7 @@ enum class Control {
     SpeedCheck,
     SpeedBox,
     SpeedButton,
+    SubtitleTable,
 };
 
 }  // namespace vorlan

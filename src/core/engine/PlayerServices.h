@@ -3,6 +3,7 @@
 // The Qt window, the tests and the simulator each provide their own.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,15 @@ class PlayerHost {
     // for the answer: true for yes. A host with nobody to ask (the command
     // line, the simulator) answers yes, so that it never waits.
     virtual bool AskYesNo(std::string_view /*text*/) { return true; }
+    // Starts finding the lines of the audio file at `path` from the pauses
+    // of its sound, away from the window's thread, and calls off a search
+    // started before; true when it started. When it is done, the lines go to
+    // Player::TakePauseLines with the same `search`, on the window's thread.
+    // A host that cannot search (the command line, the simulator) answers
+    // false, and the track plays without lines.
+    virtual bool SearchPauseLines(std::uint64_t /*search*/, const std::string& /*path*/) {
+        return false;
+    }
 };
 
 class LyricsDisplay {
