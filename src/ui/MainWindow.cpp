@@ -162,7 +162,11 @@ MainWindow::MainWindow(std::string dataDir, WindowServices services)
       settingsPath_(DisplaySettingsPath(dataDir_)),
       services_(services),
       balloonTip_(new BalloonTip(this)),
-      host_(*this, *balloonTip_),
+      pauseLineScanner_([this](std::uint64_t search, std::vector<PauseLine> lines) {
+          Call([&] { player_.TakePauseLines(search, lines); });
+          RefreshStatusLine();
+      }),
+      host_(*this, *balloonTip_, pauseLineScanner_),
       player_(PlayerContext{services.media, services.audio, host_, lyricsDisplay_, dataDir_}),
       instance_(dataDir_) {
     setObjectName(QStringLiteral("mainWindow"));
@@ -408,6 +412,9 @@ void MainWindow::BuildMenus() {
             &MainWindow::ChooseTableFont);
     connect(tableMenu_.addAction(QStringLiteral("背景色2")), &QAction::triggered, this,
             [this] { tableColourPicker_->Offer(subtitleTable_->Background()); });
+    savePauseLinesAction_ = tableMenu_.addAction(QStringLiteral("保存为LRC字幕"));
+    connect(savePauseLinesAction_, &QAction::triggered, this,
+            [this] { Call([&] { player_.SavePauseLines(); }); });
 
     boxMenu_.setTitle(QStringLiteral("字幕框"));
     boxMenu_.setObjectName(QStringLiteral("boxMenu"));
@@ -485,8 +492,10 @@ void MainWindow::ConnectHandlers() {
             [this](int row, int column) { Call([&] { player_.TrackHoveredRow(row, column); }); });
     connect(subtitleTable_, &SubtitleTableView::LeftClicked, this,
             [this] { Call([&] { player_.JumpToLine(); }); });
-    connect(subtitleTable_, &SubtitleTableView::MenuRequested, this,
-            [this](const QPoint& at) { tableMenu_.popup(at); });
+    connect(subtitleTable_, &SubtitleTableView::MenuRequested, this, [this](const QPoint& at) {
+        savePauseLinesAction_->setVisible(player_.ShowsPauseLines());
+        tableMenu_.popup(at);
+    });
     connect(subtitleTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 Call([&] { player_.OnCurrentRowChanged(current.isValid() ? current.row() : -1); });
@@ -754,7 +763,11 @@ void MainWindow::RefreshStatusLine() {
         1, ToQString(" 已播放行数：" + state.currentLineNoText + "  ▏" + state.lineCountText));
     statusBar_->SetPaneText(
         2, ToQString(" 复读次数：" + state.repeatCounter + "  ▏" + state.repeatCountText));
-    statusBar_->SetPaneText(3, ToQString("播放路径：" + state.songPathText));
+    // Lines found from the pauses are named before the path, which may run
+    // beyond the window.
+    const std::string_view note = player_.PauseLinesNote();
+    statusBar_->SetPaneText(3, ToQString((note.empty() ? "" : std::string(note) + "  ▏") +
+                                         "播放路径：" + state.songPathText));
 }
 
 void MainWindow::ApplySizeRules() {

@@ -34,7 +34,8 @@ const char* ControlRoleName(Control control) {
     return "";
 }
 
-QtPlayerHost::QtPlayerHost(QWidget& window, BalloonTip& tip) : window_(window), tip_(tip) {}
+QtPlayerHost::QtPlayerHost(QWidget& window, BalloonTip& tip, PauseLineScanner& scanner)
+    : window_(window), tip_(tip), scanner_(scanner) {}
 
 void QtPlayerHost::ShowBalloonTip(std::string_view text, Control control, int dx, int dy) {
     const QWidget* widget = window_.findChild<QWidget*>(QLatin1String(ControlRoleName(control)));
@@ -67,6 +68,11 @@ bool QtPlayerHost::AskYesNo(std::string_view text) {
                     QMessageBox::Yes | QMessageBox::No, &window_);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+bool QtPlayerHost::SearchPauseLines(std::uint64_t search, const std::string& path) {
+    scanner_.Start(search, path);
+    return true;
 }
 
 }  // namespace vorlan

@@ -1,11 +1,13 @@
 // The window's services to the Player: balloon tips placed against the main
 // window's controls, waiting with the window kept alive, the file manager,
-// the local clock and questions to the learner.
+// the local clock, questions to the learner and the search for a lesson's
+// lines in the background.
 #pragma once
 
 #include <QWidget>
 
 #include "core/engine/PlayerServices.h"
+#include "platform/PauseLineScanner.h"
 #include "ui/BalloonTip.h"
 
 namespace vorlan {
@@ -16,8 +18,8 @@ const char* ControlRoleName(Control control);
 class QtPlayerHost : public PlayerHost {
   public:
     // `window` holds the controls, found by their role names; `tip` shows the
-    // balloon tips.
-    QtPlayerHost(QWidget& window, BalloonTip& tip);
+    // balloon tips; `scanner` searches for lines, its owner taking them.
+    QtPlayerHost(QWidget& window, BalloonTip& tip, PauseLineScanner& scanner);
 
     // Shows the tip at the window's client origin + the control's place + (dx, dy).
     void ShowBalloonTip(std::string_view text, Control control, int dx, int dy) override;
@@ -28,10 +30,12 @@ class QtPlayerHost : public PlayerHost {
     // A Yes/No message box over the window, titled with the window's title;
     // No is the default button, so that a stray Enter keeps the program open.
     bool AskYesNo(std::string_view text) override;
+    bool SearchPauseLines(std::uint64_t search, const std::string& path) override;
 
   private:
     QWidget& window_;
     BalloonTip& tip_;
+    PauseLineScanner& scanner_;
 };
 
 }  // namespace vorlan
