@@ -130,6 +130,12 @@ std::array<std::string, 4> Player::StatusLineTexts() {
     texts[2] += bar;
     texts[2] += state_.repeatCountText;
     texts[3] += state_.songPathText;
+    const std::string_view note = PauseLinesNote();
+    if (!note.empty()) {
+        // Lines found from the pauses are named before the path, which may
+        // run beyond the window.
+        texts[3].insert(0, std::string(note) + std::string(bar));
+    }
     return texts;
 }
 

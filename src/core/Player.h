@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -27,6 +28,7 @@
 #include "core/media/MediaPlayer.h"
 #include "core/playlist/Playlist.h"
 #include "core/settings/DisplaySettings.h"
+#include "core/subtitles/PauseLines.h"
 #include "core/text/TextCodec.h"
 
 namespace vorlan {
@@ -126,6 +128,30 @@ class Player {
     void ShowTimeCorrectionTip();
     void ApplyTimeCorrection();
     void RescaleSubtitleTimes();
+
+    // ---- Lines found from the pauses (PlayerTrack.cpp). A track whose
+    // subtitle file is missing or gives no rows gets one line per stretch of
+    // speech: LoadTrack asks the host to find them (SearchPauseLines) and the
+    // track plays on without lines meanwhile. The lines found are kept for
+    // the run, so that loading the track again shows them at once.
+    //
+    // The lines of the host's search `search`: when they belong to the track
+    // loaded now, they become its rows, the row that plays now is current,
+    // and the repeat modes work on them from the next tick on. Lines of an
+    // earlier track are dropped.
+    void TakePauseLines(std::uint64_t search, const std::vector<PauseLine>& lines);
+    // The rows are lines found from the pauses (the table's menu offers to
+    // save them).
+    bool ShowsPauseLines() const { return pauseLines_ == PauseLinesState::Shown; }
+    // For the status line: "正在按停顿分句…" while the lines are searched for,
+    // "已按停顿分句" while the rows are lines found from the pauses, else empty.
+    std::string_view PauseLinesNote() const;
+    // "保存为LRC字幕": writes the found lines as the track's subtitle file (the
+    // one LoadTrack looked for, "lesson.lrc" beside "lesson.mp3") in UTF-8
+    // with CR LF line breaks, after asking when a file stands there. From
+    // then on the track's subtitles are that file's, as if it had been
+    // loaded; a tip at the table tells how the save went.
+    void SavePauseLines();
 
     // ---- The engine (PlayerEngine.cpp).
     void PlaybackTick();
@@ -276,6 +302,9 @@ class Player {
     // Makes `row` current as OnCurrentRowChanged does and asks the window to
     // show it.
     void SetCurrentRow(int row);
+    // The row with the latest start at or before `ms` (of rows that start
+    // together, the first); -1 when every row starts later.
+    int RowAt(std::int64_t ms) const;
 
     MediaPlayer& media_;
     AudioOutput& audio_;
@@ -299,6 +328,16 @@ class Player {
     std::string lyricFileText_;
     bool lyricFormExact_ = false;   // lyricFileText_ in lyricForm_ gives the file's bytes
     std::uint64_t lyricLoads_ = 0;  // counts LoadTrack's reads, to see a track change
+    // ---- Lines found from the pauses.
+    enum class PauseLinesState { None, Searching, Shown };
+    PauseLinesState pauseLines_ = PauseLinesState::None;
+    std::string pauseLinesPath_;       // the audio file whose lines are searched or shown
+    bool pauseLinesRescaled_ = false;  // they play on the speed-changed copy
+    std::map<std::string, std::vector<PauseLine>> foundPauseLines_;  // by audio file
+    // Starts the search for the lines of `path`, or shows those found before.
+    void FindLinesFromPauses(const std::string& path);
+    // Appends the rows of `lines`; they are shown when there is any.
+    void AppendPauseLines(const std::vector<PauseLine>& lines);
     int leftHotkey_ = 0;
     int rightHotkey_ = 0;
     int upHotkey_ = 0;

@@ -102,8 +102,15 @@ void Player::SeekToPosition(std::int64_t ms) {
     if (media_.GetPosition() < 0 || table_.RowCount() == 0) {
         return;
     }
-    // The line with the latest start at or before `ms`; of lines that start
-    // together, the first.
+    const int row = RowAt(ms);
+    // The pointer's row is the mouse's: it is lent to the jump, not taken.
+    const std::string hovered = state_.hoverRowText;
+    SetIntegerText(state_.hoverRowText, row < 0 ? 0 : row);
+    JumpToLine();
+    state_.hoverRowText = hovered;
+}
+
+int Player::RowAt(std::int64_t ms) const {
     int row = -1;
     double rowStart = 0;
     for (int r = 0; r < table_.RowCount(); ++r) {
@@ -113,11 +120,7 @@ void Player::SeekToPosition(std::int64_t ms) {
             rowStart = start;
         }
     }
-    // The pointer's row is the mouse's: it is lent to the jump, not taken.
-    const std::string hovered = state_.hoverRowText;
-    SetIntegerText(state_.hoverRowText, row < 0 ? 0 : row);
-    JumpToLine();
-    state_.hoverRowText = hovered;
+    return row;
 }
 
 MediaStatus Player::DescribePlayback() {

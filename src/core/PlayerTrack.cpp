@@ -1,8 +1,11 @@
 #include "core/Player.h"
 
+#include <algorithm>
+
 #include "core/playlist/TrackPaths.h"
 #include "core/speed/SpeedTable.h"
 #include "core/subtitles/LrcReader.h"
+#include "core/subtitles/PauseLines.h"
 #include "core/subtitles/SubtitleFile.h"
 #include "core/subtitles/TimeCorrection.h"
 #include "core/text/FileIO.h"
@@ -20,7 +23,9 @@ void Player::LoadTrack() {
     // Paired by the file's own name: a folder named "my.mp3.lessons" or
     // "old.wav" does not change which subtitles a lesson plays with. Any
     // other name keeps the subtitle file read before.
-    if (std::optional<std::string> paired = PairedSubtitlePath(basePath)) {
+    std::optional<std::string> paired = PairedSubtitlePath(basePath);
+    const bool subtitleFileOfItsOwn = paired && *paired != basePath;
+    if (paired) {
         state_.lyricPathText = std::move(*paired);
     }
 
@@ -44,8 +49,18 @@ void Player::LoadTrack() {
     for (SubtitleRow& row : ReadLrcRows(state_.lyricText)) {
         table_.Append(std::move(row));
     }
+    const bool rescaled = state_.speedChecked && FileExists(state_.convertedWavText);
+    pauseLines_ = PauseLinesState::None;
+    // A lesson without subtitles gets lines from the pauses of its own audio
+    // (the entry's, when its speed-changed copy plays: the lines are rescaled
+    // as a subtitle file's would be). Only where the pairing names a
+    // subtitle file, the one they may be saved as.
+    if (table_.RowCount() == 0 && subtitleFileOfItsOwn) {
+        pauseLinesRescaled_ = rescaled;
+        FindLinesFromPauses(basePath);
+    }
     Changed(kTableChanged);
-    if (state_.speedChecked && FileExists(state_.convertedWavText)) {
+    if (rescaled) {
         RescaleSubtitleTimes();
     }
 
@@ -70,6 +85,88 @@ void Player::LoadSubtitleFile(const std::string& path) {
     state_.entryPathText.clear();
     state_.lyricPathText = path;
     LoadTrack();
+}
+
+void Player::FindLinesFromPauses(const std::string& path) {
+    pauseLinesPath_ = path;
+    const auto found = foundPauseLines_.find(path);
+    if (found != foundPauseLines_.end()) {
+        AppendPauseLines(found->second);
+        return;
+    }
+    if (host_.SearchPauseLines(lyricLoads_, path)) {
+        pauseLines_ = PauseLinesState::Searching;
+    }
+}
+
+void Player::AppendPauseLines(const std::vector<PauseLine>& lines) {
+    for (SubtitleRow& row : PauseLineRows(lines)) {
+        table_.Append(std::move(row));
+    }
+    pauseLines_ = lines.empty() ? PauseLinesState::None : PauseLinesState::Shown;
+}
+
+void Player::TakePauseLines(std::uint64_t search, const std::vector<PauseLine>& lines) {
+    if (search != lyricLoads_ || pauseLines_ != PauseLinesState::Searching) {
+        return;
+    }
+    foundPauseLines_[pauseLinesPath_] = lines;
+    AppendPauseLines(lines);
+    if (!ShowsPauseLines()) {
+        return;
+    }
+    Changed(kTableChanged);
+    if (pauseLinesRescaled_) {
+        RescaleSubtitleTimes();
+    }
+    // The track plays on: the line that holds the position becomes the
+    // current line, as if the track had played with its rows from the start.
+    const int row = std::max(0, RowAt(media_.GetPosition()));
+    SetCurrentRow(row);
+    ShowCurrentLine();
+    state_.lineLoopArmed = true;
+    SetLineBounds(row);
+}
+
+std::string_view Player::PauseLinesNote() const {
+    switch (pauseLines_) {
+        case PauseLinesState::Searching:
+            return "正在按停顿分句…";
+        case PauseLinesState::Shown:
+            return "已按停顿分句";
+        case PauseLinesState::None:
+            break;
+    }
+    return {};
+}
+
+void Player::SavePauseLines() {
+    if (!ShowsPauseLines()) {
+        return;
+    }
+    const std::string path = state_.lyricPathText;
+    if (FileExists(path) &&
+        !host_.AskYesNo("“" + FileNameOf(path) + "”已经存在。\r\n要用按停顿分出的句子替换它吗？")) {
+        return;
+    }
+    // The lines as found: their time texts, not the table's times, which
+    // follow a speed-changed copy or a time correction.
+    std::string fileText;
+    for (const SubtitleRow& row : table_.Rows()) {
+        fileText += "[" + row.timeText + "]" + row.text;
+    }
+    fileText += "\r\n";
+    std::string error;
+    if (!WriteFileAtomic(path, fileText, &error)) {
+        host_.ShowBalloonTip("保存失败：" + error, Control::SubtitleTable, 35, 32);
+        return;
+    }
+    state_.lyricText = LyricTextOf(fileText);
+    lyricFileText_ = std::move(fileText);
+    lyricForm_ = TextForm{TextEncoding::Utf8, false, LineBreakStyle::CrLf};
+    lyricFormExact_ = true;
+    pauseLines_ = PauseLinesState::None;
+    host_.ShowBalloonTip("已保存为" + FileNameOf(path), Control::SubtitleTable, 35, 32);
 }
 
 void Player::StartPlayback() {

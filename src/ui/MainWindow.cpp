@@ -46,7 +46,11 @@ void SetBaseColour(QWidget& widget, const QColor& colour) {
 MainWindow::MainWindow(const std::string& dataDir, WindowServices services)
     : services_(services),
       balloonTip_(new BalloonTip(this)),
-      host_(*this, *balloonTip_),
+      pauseLineScanner_([this](std::uint64_t search, std::vector<PauseLine> lines) {
+          RunAndRefresh([&] { player_.TakePauseLines(search, lines); });
+          RefreshStatusLine();
+      }),
+      host_(*this, *balloonTip_, pauseLineScanner_),
       player_(PlayerContext{services.media, services.audio, host_, lyricsDisplay_, dataDir}),
       instance_(dataDir) {
     setObjectName(QStringLiteral("mainWindow"));
@@ -126,8 +130,10 @@ void MainWindow::ConnectViews() {
     });
     connect(subtitleTable_, &SubtitleTableView::LeftClicked, this,
             [this] { RunAndRefresh([&] { player_.JumpToLine(); }); });
-    connect(subtitleTable_, &SubtitleTableView::MenuRequested, this,
-            [this](const QPoint& at) { tableMenu_.popup(at); });
+    connect(subtitleTable_, &SubtitleTableView::MenuRequested, this, [this](const QPoint& at) {
+        savePauseLinesAction_->setVisible(player_.ShowsPauseLines());
+        tableMenu_.popup(at);
+    });
     connect(subtitleTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 const int row = current.isValid() ? current.row() : -1;

@@ -160,6 +160,9 @@ class MainWindow : public QWidget {
 
     WindowServices services_;
     BalloonTip* balloonTip_;
+    // The lines of a lesson without subtitles, found in the background and
+    // handed to the player.
+    PauseLineScanner pauseLineScanner_;
     QtPlayerHost host_;
     LyricsWindow lyricsWindow_;
     // The player's lines reach the lyrics window after each event, so that
@@ -202,6 +205,7 @@ class MainWindow : public QWidget {
     QMenu deleteMenu_{this};
     QMenu addMenu_{this};
     QMenu tableMenu_{this};
+    QAction* savePauseLinesAction_ = nullptr;  // shown only for lines found from the pauses
     QMenu boxMenu_{this};
     std::array<QAction*, 4> playModeActions_{};
 

@@ -146,6 +146,7 @@ struct MainWindow::MenuItem {
     const char* text;
     void (Player::*operation)() = nullptr;
     void (MainWindow::*windowAction)() = nullptr;
+    QAction* MainWindow::*keptAs = nullptr;  // where the window keeps the item
 };
 
 // In the form's order, which is the order of the keyboard focus and of
@@ -210,6 +211,7 @@ const MainWindow::MenuItem MainWindow::kMenuItems[] = {
     {&W::addMenu_, "添加文件夹", nullptr, &W::AddFolderFromDialog},
     {&W::tableMenu_, "字体设置2", nullptr, &W::ChooseTableFont},
     {&W::tableMenu_, "背景色2", nullptr, &W::OfferTableColour},
+    {&W::tableMenu_, "保存为LRC字幕", &P::SavePauseLines, nullptr, &W::savePauseLinesAction_},
     {&W::boxMenu_, "字体设置1", nullptr, &W::ChooseBoxFont},
     {&W::boxMenu_, "背景色1", nullptr, &W::OfferBoxColour},
 };
@@ -305,6 +307,9 @@ void MainWindow::BuildMenus() {
     ShowPlayMode();
     for (const MenuItem& item : kMenuItems) {
         QAction* action = (this->*item.menu).addAction(QString::fromUtf8(item.text));
+        if (item.keptAs != nullptr) {
+            this->*item.keptAs = action;
+        }
         connect(action, &QAction::triggered, this,
                 [this, &item] { Run(item.operation, item.windowAction); });
     }

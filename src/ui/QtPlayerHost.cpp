@@ -34,11 +34,14 @@ const char* ControlRoleName(Control control) {
             return "speedButton";
         case Control::HomePageButton:
             return "homePageButton";
+        case Control::SubtitleTable:
+            return "subtitleTable";
     }
     return "";
 }
 
-QtPlayerHost::QtPlayerHost(QWidget& window, BalloonTip& tip) : window_(window), tip_(tip) {}
+QtPlayerHost::QtPlayerHost(QWidget& window, BalloonTip& tip, PauseLineScanner& scanner)
+    : window_(window), tip_(tip), scanner_(scanner) {}
 
 void QtPlayerHost::ShowBalloonTip(std::string_view text, Control control, int dx, int dy) {
     const QWidget* widget = window_.findChild<QWidget*>(QLatin1String(ControlRoleName(control)));
@@ -127,6 +130,11 @@ void QtPlayerHost::OpenCarriedPage(std::string_view name, const std::string& fol
     WriteFileAtomic(path,
                     std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path)));
+}
+
+bool QtPlayerHost::SearchPauseLines(std::uint64_t search, const std::string& path) {
+    scanner_.Start(search, path);
+    return true;
 }
 
 }  // namespace vorlan

@@ -1,13 +1,15 @@
 // The window's services to the Player: balloon tips placed against the main
 // window's controls, waiting with the window kept alive, the file manager,
 // the local clock, questions to the learner, the font dialog and the colour
-// pickers, the data folder's working folders, the browser and the pages
-// carried in the program.
+// pickers, the data folder's working folders, the browser, the pages
+// carried in the program and the search for a lesson's lines in the
+// background.
 #pragma once
 
 #include <QWidget>
 
 #include "core/engine/PlayerServices.h"
+#include "platform/PauseLineScanner.h"
 #include "ui/BalloonTip.h"
 
 namespace vorlan {
@@ -18,8 +20,8 @@ const char* ControlRoleName(Control control);
 class QtPlayerHost : public PlayerHost {
   public:
     // `window` holds the controls, found by their role names; `tip` shows the
-    // balloon tips.
-    QtPlayerHost(QWidget& window, BalloonTip& tip);
+    // balloon tips; `scanner` searches for lines, its owner taking them.
+    QtPlayerHost(QWidget& window, BalloonTip& tip, PauseLineScanner& scanner);
 
     // Shows the tip at the window's client origin + the control's place + (dx, dy).
     void ShowBalloonTip(std::string_view text, Control control, int dx, int dy) override;
@@ -44,10 +46,12 @@ class QtPlayerHost : public PlayerHost {
     bool OpenWebAddress(std::string_view address) override;
     // The pages are the resources ":/pages/<name>".
     void OpenCarriedPage(std::string_view name, const std::string& folder) override;
+    bool SearchPauseLines(std::uint64_t search, const std::string& path) override;
 
   private:
     QWidget& window_;
     BalloonTip& tip_;
+    PauseLineScanner& scanner_;
 };
 
 }  // namespace vorlan

@@ -47,6 +47,12 @@ class FakeHost : public PlayerHost {
         std::string folder;
     };
     std::vector<CarriedPage> carriedPages;
+    struct PauseSearch {
+        std::uint64_t search;
+        std::string path;
+    };
+    std::vector<PauseSearch> pauseSearches;
+    bool canSearch = true;  // whether SearchPauseLines starts a search
 
     void ShowBalloonTip(std::string_view text, Control control, int dx, int dy) override {
         tips.push_back({std::string(text), control, dx, dy});
@@ -85,6 +91,10 @@ class FakeHost : public PlayerHost {
     }
     void OpenCarriedPage(std::string_view name, const std::string& folder) override {
         carriedPages.push_back({std::string(name), folder});
+    }
+    bool SearchPauseLines(std::uint64_t search, const std::string& path) override {
+        pauseSearches.push_back({search, path});
+        return canSearch;
     }
 };
 

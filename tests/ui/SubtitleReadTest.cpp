@@ -69,13 +69,17 @@ class SubtitleReadTest : public QObject {
         QVERIFY(tip->isVisible());
         QVERIFY2(tip->Text().startsWith(QString::fromUtf8("无法读取字幕文件：lesson.lrc（")),
                  qPrintable(tip->Text()));
-        // The lesson is open in the player, and the engine ticks over an
-        // empty table without harm.
+        // The lesson is open in the player, and the engine ticks without
+        // harm, over an empty table and then over the line found from the
+        // pauses of its sound (one stretch of tone: one line).
         QCOMPARE_EQ(w.media.GetLength(), 1);
         QTest::qWait(300);
         QVERIFY(w.window.isVisible());
         QCOMPARE_EQ(state.playbackTimerPeriod, 1);
-        QCOMPARE_EQ(w.Find<QPlainTextEdit>("subtitleBox")->toPlainText(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(w.Find<QTableView>("subtitleTable")->model()->rowCount(), 1,
+                                  10000);
+        QCOMPARE_EQ(w.Find<QPlainTextEdit>("subtitleBox")->toPlainText(),
+                    QString::fromUtf8("第1句"));
     }
 
     void damagedUtf8ShowsItsChineseText() {

@@ -13,6 +13,7 @@ enum class Control {
     SpeedBox,
     SpeedButton,
     HomePageButton,
+    SubtitleTable,
 };
 
 }  // namespace vorlan

@@ -69,6 +69,15 @@ class PlayerHost {
     // Writes the page named `name` that the program carries into `folder`
     // and opens it in the desktop's browser.
     virtual void OpenCarriedPage(std::string_view /*name*/, const std::string& /*folder*/) {}
+    // Starts finding the lines of the audio file at `path` from the pauses
+    // of its sound, away from the window's thread, and calls off a search
+    // started before; true when it started. When it is done, the lines go to
+    // Player::TakePauseLines with the same `search`, on the window's thread.
+    // A host that cannot search (the command line, the simulator) answers
+    // false, and the track plays without lines.
+    virtual bool SearchPauseLines(std::uint64_t /*search*/, const std::string& /*path*/) {
+        return false;
+    }
 };
 
 class LyricsDisplay {

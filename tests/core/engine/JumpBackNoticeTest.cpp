@@ -5,16 +5,13 @@
 // first pass of a track, which the engine counts only at its end), and no
 // pass that the engine lets run on into the next line was announced.
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "core/Player.h"
 #include "core/sim/VirtualMediaPlayer.h"
-#include "support/FakeServices.h"
-#include "support/TempDir.h"
+#include "support/PlayerRig.h"
 
 namespace vorlan::test {
 namespace {
@@ -61,16 +58,14 @@ class JumpBackNoticeTest : public ::testing::TestWithParam<NoticeCase> {};
 
 TEST_P(JumpBackNoticeTest, EveryJumpBackAndNothingElseIsAnnounced) {
     const NoticeCase& c = GetParam();
-    TempDir dir;
-    NoticedMedia media;
-    FakeHost host;
-    FakeLyrics lyrics;
-    Player player({media, media, host, lyrics, dir.Path()});
-    std::ofstream(dir.File("track.lrc"), std::ios::binary) << kSixLines;
+    PlayerRigWith<NoticedMedia> rig;
+    NoticedMedia& media = rig.media;
+    Player& player = rig.player;
+    const std::string track = rig.WriteSubtitles("track", kSixLines);
     media.SetMediaLengthMs(kLengthMs);
-    player.Fields().repeatCountText = c.count;
-    player.Fields().repeatModeText = c.mode;
-    player.AddPlaylistEntry(dir.File("track.mp3"));
+    EditFields(player).repeatCountText = c.count;
+    EditFields(player).repeatModeText = c.mode;
+    player.AddPlaylistEntry(track);
     player.PlaylistRowDoubleClicked(0);
     media.plays.clear();
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/Figures.h"
+#include "support/CoreApplication.h"
 #include "support/LessonThroughRig.h"
 #include "support/PulseRig.h"
 #include "support/ToneLesson.h"
@@ -35,13 +36,6 @@ constexpr double kPassMinMs = 100;
 // Silence between two heard passes may exceed the muted passes it stands for
 // by the gaps of the jumps within it.
 constexpr double kGapSlackMs = 200;
-
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "test_platform_heard";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-}
 
 struct HeardCase {
     const char* name;
@@ -178,7 +172,7 @@ const HeardCase kCases[] = {
 
 // One after another in one process, so that only one lesson plays at a time.
 TEST(Heard, EveryPassAsChosenThroughPulseAudio) {
-    EnsureApplication();
+    test::EnsureCoreApplication();
     test::PulseRig rig;  // throws, and so fails, when the server cannot start
     rig.UseForThisProcess();
     for (const HeardCase& c : kCases) {

@@ -17,6 +17,7 @@
 #include "core/media/MediaPlayer.h"
 #include "core/sim/VirtualMediaPlayer.h"
 #include "platform/MpvMediaPlayer.h"
+#include "support/CoreApplication.h"
 #include "support/TempDir.h"
 #include "support/ToneAudio.h"
 
@@ -46,13 +47,6 @@ const Files& TestFiles() {
     return *files;
 }
 
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "test_platform_mpv";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-}
-
 // One player under test and its clock.
 class Rig {
   public:
@@ -65,7 +59,7 @@ class Rig {
 class MpvRig : public Rig {
   public:
     MpvRig() {
-        EnsureApplication();
+        test::EnsureCoreApplication();
         MpvPlayerOptions options;
         options.audioDriver = "null";
         player_ = std::make_unique<MpvMediaPlayer>(options);

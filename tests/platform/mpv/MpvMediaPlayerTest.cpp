@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/media/Volume.h"
+#include "support/CoreApplication.h"
 #include "support/TempDir.h"
 #include "support/ToneAudio.h"
 
@@ -45,15 +46,6 @@ const Media& TestMedia() {
         return made;
     }();
     return *media;
-}
-
-// The program's window thread has a QApplication; so does this test, though
-// its event loop never runs.
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "test_platform_mpv";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
 }
 
 MpvPlayerOptions NullOutput() {
@@ -140,7 +132,7 @@ std::int64_t PlayAndRead(MediaPlayer& player, std::int64_t ms, std::int64_t from
 class MpvMediaPlayerTest : public ::testing::TestWithParam<const char*> {
   protected:
     static void SetUpTestSuite() {
-        EnsureApplication();
+        test::EnsureCoreApplication();
         TestMedia();
     }
 
@@ -374,7 +366,7 @@ TEST_P(MpvMediaPlayerTest, MutedPassIsSilentAndTheVolumeMakesTheNextAudible) {
 // mpv's wakeups queue calls on the window's thread: they keep the state
 // current while the event loop runs, and die with the player.
 TEST(MpvMediaPlayerEventLoopTest, QueuedWakeupsFollowPlaybackAndDieWithThePlayer) {
-    EnsureApplication();
+    test::EnsureCoreApplication();
     auto player = std::make_unique<MpvMediaPlayer>(NullOutput());
     ASSERT_TRUE(player->OpenFile(TestMedia().Path("mp3")));
     player->Play(1000);
@@ -398,7 +390,7 @@ TEST(MpvMediaPlayerEventLoopTest, QueuedWakeupsFollowPlaybackAndDieWithThePlayer
 // whatever its frame kind and tags; mpv's own duration counts the encoder's
 // padding and runs about 30 ms long.
 TEST(MpvMediaPlayerLengthTest, Mp3LengthIsWhatTheFilePlays) {
-    EnsureApplication();
+    test::EnsureCoreApplication();
     struct Case {
         const char* name;
         int lengthMs;  // a whole number of samples at the rate
