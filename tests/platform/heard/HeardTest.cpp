@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "support/Figures.h"
 #include "support/CoreApplication.h"
+#include "support/Figures.h"
 #include "support/LessonThroughRig.h"
 #include "support/PulseRig.h"
 #include "support/ToneLesson.h"
