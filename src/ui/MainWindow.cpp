@@ -29,6 +29,7 @@
 #include "platform/MpvMediaPlayer.h"
 #include "ui/ColourPicker.h"
 #include "ui/PlaylistBox.h"
+#include "ui/ProgramIcon.h"
 #include "ui/QtText.h"
 #include "ui/Skin.h"
 #include "ui/StatusLine.h"
@@ -106,7 +107,7 @@ QComboBox* MakeDropDownList(QWidget* parent, const char* role, const QRect& plac
     box->setObjectName(QLatin1String(role));
     box->setGeometry(place);
     box->setEditable(false);
-    box->setMaxVisibleItems(20);
+    box->setMaxVisibleItems(15);
     return box;
 }
 
@@ -165,6 +166,9 @@ MainWindow::MainWindow(std::string dataDir, WindowServices services)
       host_(*this, *balloonTip_),
       player_(PlayerContext{services.media, services.audio, host_, lyricsDisplay_, dataDir_}),
       instance_(dataDir_) {
+    // The skin first, before any control is made: a control takes some of
+    // its ways (a drop-down list's scroll bar) from the style it is made in.
+    ApplySkin(CarriedSkin());
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QString::fromUtf8(kProductName));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
@@ -512,8 +516,6 @@ void MainWindow::ConnectHandlers() {
 }
 
 bool MainWindow::Start(const std::vector<std::string>& handOver) {
-    ApplySkin();
-
     StateFields& fields = player_.Fields();
     fields.activeRepeatCount = "1";
     fields.repeatCountText = "1";
