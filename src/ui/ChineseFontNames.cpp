@@ -1,6 +1,8 @@
 #include "ui/ChineseFontNames.h"
 
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QList>
 #include <QStringList>
 
@@ -31,11 +33,27 @@ const QList<FontKind>& Kinds() {
     return kinds;
 }
 
-// The first installed face of `kind`; empty when none is.
+// The name under which the font database lists the installed `family`: a
+// face with names in several languages is listed by the one of the
+// learner's language (WenQuanYi Micro Hei as 文泉驿微米黑 in a Chinese
+// session), and lists and dialogs compare by that name. Empty when `family`
+// is not installed.
+QString ListedName(const QString& family) {
+    if (family.isEmpty()) {
+        return {};
+    }
+    // Matching a font first: only then does the database know a face by its
+    // other names.
+    const QString listed = QFontInfo(QFont(family)).family();
+    return QFontDatabase::hasFamily(family) ? listed : QString();
+}
+
+// The listed name of the first installed face of `kind`; empty when none is.
 QString FaceOf(const FontKind& kind) {
     for (const QString& face : kind.faces) {
-        if (QFontDatabase::hasFamily(face)) {
-            return face;
+        const QString listed = ListedName(face);
+        if (!listed.isEmpty()) {
+            return listed;
         }
     }
     return {};
@@ -54,8 +72,9 @@ QString InstalledFamily(const QString& name) {
 }
 
 QString LearnerFamily(const QString& family) {
+    const QString listed = ListedName(family);
     for (const FontKind& kind : Kinds()) {
-        if (!family.isEmpty() && FaceOf(kind).compare(family, Qt::CaseInsensitive) == 0) {
+        if (!listed.isEmpty() && FaceOf(kind) == listed) {
             return kind.names.front();
         }
     }

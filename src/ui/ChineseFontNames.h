@@ -12,12 +12,14 @@
 namespace vorlan {
 
 // The family that draws `name`: for a known Windows name, the first installed
-// face of its kind; otherwise, or when none of them is installed, `name`
-// itself.
+// face of its kind, by the name the font database lists it under (in a
+// Chinese session WenQuanYi Micro Hei is listed as 文泉驿微米黑); otherwise,
+// or when none of them is installed, `name` itself.
 QString InstalledFamily(const QString& name);
 
 // The name the learner knows for `family`: the Windows name that `family`
-// draws (AR PL UKai CN gives 楷体); any other family is its own name.
+// draws, by any of its names (AR PL UKai CN gives 楷体); any other family is
+// its own name.
 QString LearnerFamily(const QString& family);
 
 }  // namespace vorlan

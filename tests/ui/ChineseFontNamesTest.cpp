@@ -2,7 +2,8 @@
 // their kind, and stay the learner's names: a settings file holding 宋体
 // shows the subtitle box in the Song face, and the font dialog confirmed on
 // it writes 宋体 back; a face picked in the dialog is stored by its Chinese
-// name.
+// name. Run also in a Chinese session, where the font database lists faces
+// by their Chinese names.
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -32,6 +33,12 @@ void Choose(WindowFixture& f, const QString& menu, const QString& item) {
     QFAIL("no such menu item");
 }
 
+// The name under which the font database lists the installed `family` (the
+// name of the session's language for a face that has several).
+QString Listed(const QString& family) {
+    return QFontInfo(QFont(family)).family();
+}
+
 std::string Setting(WindowFixture& f, const QString& section, const char* key) {
     return vorlan::ReadProfileString(f.dataDir.File("字体设置.ini"), section.toStdString(), key,
                                      "(missing)");
@@ -45,55 +52,56 @@ class ChineseFontNamesTest : public QObject {
     void faceOfEachName_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("face");
-        QTest::newRow("黑体") << "黑体"
-                              << "WenQuanYi Zen Hei";
-        QTest::newRow("SimHei") << "SimHei"
-                                << "WenQuanYi Zen Hei";
-        QTest::newRow("楷体") << "楷体"
-                              << "AR PL UKai CN";
-        QTest::newRow("KaiTi") << "KaiTi"
-                               << "AR PL UKai CN";
-        QTest::newRow("宋体") << "宋体"
-                              << "AR PL UMing CN";
-        QTest::newRow("simsun, any case") << "simsun"
-                                          << "AR PL UMing CN";
-        QTest::newRow("新宋体") << "新宋体"
-                                << "AR PL UMing CN";
-        QTest::newRow("微软雅黑") << "微软雅黑"
-                                  << "WenQuanYi Micro Hei";
-        QTest::newRow("Microsoft YaHei") << "Microsoft YaHei"
-                                         << "WenQuanYi Micro Hei";
-        QTest::newRow("an installed family") << "DejaVu Serif"
-                                             << "DejaVu Serif";
-        QTest::newRow("unknown") << "No Such Family Vorlan"
-                                 << "No Such Family Vorlan";
-        QTest::newRow("empty") << ""
-                               << "";
+        QTest::addColumn<bool>("mapped");
+        const struct {
+            const char* name;
+            const char* face;
+            bool mapped;
+        } rows[] = {
+            {"黑体", "WenQuanYi Zen Hei", true},
+            {"SimHei", "WenQuanYi Zen Hei", true},
+            {"楷体", "AR PL UKai CN", true},
+            {"KaiTi", "AR PL UKai CN", true},
+            {"宋体", "AR PL UMing CN", true},
+            {"simsun", "AR PL UMing CN", true},
+            {"新宋体", "AR PL UMing CN", true},
+            {"微软雅黑", "WenQuanYi Micro Hei", true},
+            {"Microsoft YaHei", "WenQuanYi Micro Hei", true},
+            {"DejaVu Serif", "DejaVu Serif", false},
+            {"No Such Family Vorlan", "No Such Family Vorlan", false},
+            {"", "", false},
+        };
+        for (const auto& row : rows) {
+            QTest::newRow(*row.name != 0 ? row.name : "empty")
+                << QString::fromUtf8(row.name) << QString::fromUtf8(row.face) << row.mapped;
+        }
     }
 
+    // A Windows name gives its face by the name the font database lists it
+    // under; any other name is given back as it is.
     void faceOfEachName() {
         QFETCH(QString, name);
         QFETCH(QString, face);
-        QCOMPARE(vorlan::InstalledFamily(name), face);
+        QFETCH(bool, mapped);
+        QCOMPARE(vorlan::InstalledFamily(name), mapped ? Listed(face) : face);
     }
 
     void learnersNameOfEachFace_data() {
         QTest::addColumn<QString>("face");
         QTest::addColumn<QString>("name");
-        QTest::newRow("Hei") << "WenQuanYi Zen Hei"
-                             << "黑体";
-        QTest::newRow("Kai") << "AR PL UKai CN"
-                             << "楷体";
-        QTest::newRow("Song") << "AR PL UMing CN"
-                              << "宋体";
-        QTest::newRow("Micro Hei") << "WenQuanYi Micro Hei"
-                                   << "微软雅黑";
-        QTest::newRow("another face of a package") << "AR PL UMing TW"
-                                                   << "AR PL UMing TW";
-        QTest::newRow("any other family") << "DejaVu Sans"
-                                          << "DejaVu Sans";
-        QTest::newRow("empty") << ""
-                               << "";
+        const struct {
+            const char* face;
+            const char* name;
+        } rows[] = {
+            {"WenQuanYi Zen Hei", "黑体"},       {"文泉驿正黑", "黑体"},
+            {"AR PL UKai CN", "楷体"},           {"AR PL UMing CN", "宋体"},
+            {"WenQuanYi Micro Hei", "微软雅黑"}, {"AR PL UMing TW", "AR PL UMing TW"},
+            {"DejaVu Sans", "DejaVu Sans"},      {"", ""},
+        };
+        for (const auto& row : rows) {
+            QTest::newRow(*row.face != 0 ? row.face : "empty")
+                << QString::fromUtf8(row.face) << QString::fromUtf8(row.name);
+        }
     }
 
     void learnersNameOfEachFace() {
@@ -109,18 +117,16 @@ class ChineseFontNamesTest : public QObject {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("face");
-        QTest::newRow("subtitle box in 宋体") << "字幕框设置"
-                                              << "boxMenu"
-                                              << "字体设置1"
-                                              << "subtitleBox"
-                                              << "宋体"
-                                              << "AR PL UMing CN";
-        QTest::newRow("subtitle list in 楷体") << "字幕列表设置"
-                                               << "tableMenu"
-                                               << "字体设置2"
-                                               << "subtitleTable"
-                                               << "楷体"
-                                               << "AR PL UKai CN";
+        const auto row = [](const char* tag, std::initializer_list<const char*> values) {
+            QTestData& data = QTest::newRow(tag);
+            for (const char* value : values) {
+                data << QString::fromUtf8(value);
+            }
+        };
+        row("subtitle box in 宋体",
+            {"字幕框设置", "boxMenu", "字体设置1", "subtitleBox", "宋体", "AR PL UMing CN"});
+        row("subtitle list in 楷体",
+            {"字幕列表设置", "tableMenu", "字体设置2", "subtitleTable", "楷体", "AR PL UKai CN"});
     }
 
     // The name from the settings file shows its face; the dialog opens on
@@ -139,7 +145,7 @@ class ChineseFontNamesTest : public QObject {
                                         vorlan::Utf8ToGb18030(settings.toStdString())));
         QVERIFY(f.StartAndShow());
         QWidget* shown = f.window.findChild<QWidget*>(control);
-        QCOMPARE(QFontInfo(shown->font()).family(), face);
+        QCOMPARE(QFontInfo(shown->font()).family(), Listed(face));
 
         QString opened;
         const ModalAnswer<QFontDialog> answer([&opened](QFontDialog& dialog) {
@@ -150,10 +156,10 @@ class ChineseFontNamesTest : public QObject {
             dialog.accept();
         });
         Choose(f, menu, item);
-        QCOMPARE(opened, face);
+        QCOMPARE(opened, Listed(face));
         QCOMPARE(Setting(f, section, "字体名称"), name.toStdString());
         QCOMPARE(Setting(f, section, "字体下划线"), std::string("真"));
-        QCOMPARE(QFontInfo(shown->font()).family(), face);
+        QCOMPARE(QFontInfo(shown->font()).family(), Listed(face));
     }
 
     // A face picked in the dialog is stored by the name the learner knows.
@@ -169,10 +175,10 @@ class ChineseFontNamesTest : public QObject {
             dialog.accept();
         });
         Choose(f, "boxMenu", "字体设置1");
-        QCOMPARE(opened, QStringLiteral("WenQuanYi Micro Hei"));
+        QCOMPARE(opened, Listed(QStringLiteral("WenQuanYi Micro Hei")));
         QCOMPARE(Setting(f, "字幕框设置", "字体名称"), std::string("楷体"));
         QCOMPARE(QFontInfo(f.Find("subtitleBox")->font()).family(),
-                 QStringLiteral("AR PL UKai CN"));
+                 Listed(QStringLiteral("AR PL UKai CN")));
     }
 };
 
