@@ -47,8 +47,10 @@ ColourPicker::ColourPicker(QWidget* parent) : QComboBox(parent) {
     }
     addItem(QStringLiteral("其他颜色…"));
     setCurrentIndex(-1);
-    // The list is wider than the picker, so that the names can be read.
+    // The list is wider than the picker, so that the names can be read, and
+    // shows every entry at once, "其他颜色…" too.
     view()->setMinimumWidth(kListWidth);
+    setMaxVisibleItems(count());
     hide();
     connect(this, &QComboBox::activated, this, &ColourPicker::ItemChosen);
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "ui/ChineseFontNames.h"
 #include "ui/LyricsSurface.h"
 #include "ui/VisibleText.h"
 
@@ -177,8 +178,9 @@ std::optional<QFont> LyricsWindow::MakeFontFromList(const QString& list, float s
         return std::nullopt;
     }
     for (const QString& name : list.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        if (QFontDatabase::hasFamily(name)) {
-            return FontOf(name, size, style);
+        const QString family = InstalledFamily(name);
+        if (QFontDatabase::hasFamily(family)) {
+            return FontOf(family, size, style);
         }
     }
     return std::nullopt;

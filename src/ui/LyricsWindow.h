@@ -90,7 +90,8 @@ class LyricsWindow : public LyricsDisplay {
 
     // Replaces the font by the first installed family of `name`, 微软雅黑,
     // 楷体, 黑体, 宋体, Tahoma and the desktop's default Chinese font, `size`
-    // pixels high. No font (nothing drawn) when `size` is below 1. No redraw.
+    // pixels high; a Windows name is drawn by the face of its kind
+    // (ChineseFontNames.h). No font (nothing drawn) when `size` is below 1. No redraw.
     void SetFont(const std::string& name, int size, bool bold = false, bool italic = false,
                  bool underline = false);
     // A fill of the whole window; none when `alpha` is 0 or less.
@@ -156,7 +157,8 @@ class LyricsWindow : public LyricsDisplay {
                             const QRectF& box);
     // A font of the first installed family in the ";"-separated `list`, `size`
     // pixels high, with the style bits `style`; none when no family is
-    // installed or `size` is below 1.
+    // installed or `size` is below 1. A Windows name (楷体) counts as
+    // installed when a face of its kind is, and the font is made of that face.
     static std::optional<QFont> MakeFontFromList(const QString& list, float size, int style);
 
     // The image last drawn by Render: width × height of Create, premultiplied

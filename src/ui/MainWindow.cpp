@@ -24,6 +24,7 @@
 #include "ui/ColourPicker.h"
 #include "ui/DesktopControls.h"
 #include "ui/PlaylistBox.h"
+#include "ui/ProgramIcon.h"
 #include "ui/QtText.h"
 #include "ui/Skin.h"
 #include "ui/StatusLine.h"
@@ -53,6 +54,9 @@ MainWindow::MainWindow(const std::string& dataDir, WindowServices services)
       host_(*this, *balloonTip_, pauseLineScanner_),
       player_(PlayerContext{services.media, services.audio, host_, lyricsDisplay_, dataDir}),
       instance_(dataDir) {
+    // The skin first, before any control is made: a control takes some of
+    // its ways (a drop-down list's scroll bar) from the style it is made in.
+    ApplySkin(CarriedSkin());
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(ToQString(player_.GetStateFields().caption));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
@@ -186,7 +190,6 @@ void MainWindow::OfferTableColour() {
 }
 
 bool MainWindow::Start(const std::vector<std::string>& handOver) {
-    ApplySkin();
     RunAndRefresh([&] { player_.StartUp(services_.hotkeys); });
     playlistBox_->AcceptFileDrops();
     if (!instance_.Claim(handOver)) {

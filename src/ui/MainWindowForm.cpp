@@ -246,7 +246,7 @@ void MainWindow::BuildControls() {
             case Kind::List: {
                 auto* box = new QComboBox(this);
                 box->setEditable(false);
-                box->setMaxVisibleItems(20);
+                box->setMaxVisibleItems(15);
                 box->addItems(control.listItems());
                 widget = this->*control.list = box;
                 break;

@@ -1,5 +1,7 @@
 #include "ui/QtText.h"
 
+#include "ui/ChineseFontNames.h"
+
 namespace vorlan {
 
 QString ToDisplayText(std::string_view text) {
@@ -38,7 +40,7 @@ std::uint32_t FromQColor(const QColor& colour) {
 }
 
 QFont ToQFont(const FontSpec& fontSpec) {
-    QFont font(ToQString(fontSpec.name));
+    QFont font(InstalledFamily(ToQString(fontSpec.name)));
     if (fontSpec.size > 0) {
         font.setPointSize(fontSpec.size);
     }
@@ -57,7 +59,7 @@ FontSpec FromQFont(const QFont& font) {
     fontSpec.strikeout = font.strikeOut();
     fontSpec.underline = font.underline();
     fontSpec.size = font.pointSize();
-    fontSpec.name = ToUtf8(font.family());
+    fontSpec.name = ToUtf8(LearnerFamily(font.family()));
     return fontSpec;
 }
 

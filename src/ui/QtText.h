@@ -60,7 +60,9 @@ QString ToCellText(std::string_view text);
 QColor ToQColor(std::uint32_t bgr);
 std::uint32_t FromQColor(const QColor& colour);
 
-// A font from a FontSpec (points) and back.
+// A font from a FontSpec (points) and back. The FontSpec holds the name the
+// learner knows ("宋体"), the font the installed face that draws it
+// (ChineseFontNames.h).
 QFont ToQFont(const FontSpec& fontSpec);
 FontSpec FromQFont(const QFont& font);
 

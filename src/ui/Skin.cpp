@@ -1,116 +1,222 @@
 #include "ui/Skin.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPalette>
-#include <QPixmap>
-#include <QProxyStyle>
+#include <QMetaEnum>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QStyleFactory>
-#include <QStyleOptionComplex>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "ui/ChineseFontNames.h"
 
 namespace vorlan {
 
 namespace {
 
-const QColor kWindow(0xEC, 0xF1, 0xF7);
-const QColor kButton(0xF6, 0xF8, 0xFB);
-const QColor kAccent(0x2F, 0x6F, 0xC9);
-const QColor kBorder(0xA8, 0xB7, 0xCB);
-const QColor kBalloon(0xFF, 0xFF, 0xE6);
-
-QPalette SkinPalette() {
-    QPalette palette;
-    palette.setColor(QPalette::Window, kWindow);
-    palette.setColor(QPalette::WindowText, QColor(0x1E, 0x2A, 0x3A));
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::AlternateBase, QColor(0xF3, 0xF6, 0xFA));
-    palette.setColor(QPalette::Text, Qt::black);
-    palette.setColor(QPalette::Button, kButton);
-    palette.setColor(QPalette::ButtonText, QColor(0x1E, 0x2A, 0x3A));
-    palette.setColor(QPalette::Highlight, kAccent);
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::ToolTipBase, kBalloon);
-    palette.setColor(QPalette::ToolTipText, Qt::black);
-    palette.setColor(QPalette::Light, Qt::white);
-    palette.setColor(QPalette::Mid, kBorder);
-    palette.setColor(QPalette::Dark, QColor(0x6B, 0x7C, 0x93));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0xA0, 0xA8, 0xB4));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0xA0, 0xA8, 0xB4));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0xA0, 0xA8, 0xB4));
-    return palette;
+const QRegularExpression& EntryPattern() {
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^\s*([A-Za-z][A-Za-z0-9]*(?:\.[A-Za-z][A-Za-z0-9]*)?)\s*:\s*#([0-9A-Fa-f]{6})\s*$)"));
+    return pattern;
 }
 
-// Frames are rounded panels a shade darker than the window; the
-// text labels on them stay transparent; buttons are compact so that the
-// Chinese captions fit their small sizes.
-const char* const kStyleSheet = R"(
-.QFrame { border: 1px solid #A8B7CB; border-radius: 4px; background: #E1E8F1; }
-QLabel { background: transparent; }
-QPushButton { padding: 1px 2px; }
-#statusBar QLabel { border: 1px solid #C3CEDC; border-left-color: #FFFFFF; border-top-color: #FFFFFF; }
-)";
+const QRegularExpression& NamePattern() {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(@([A-Za-z][A-Za-z0-9]*(?:\.[A-Za-z][A-Za-z0-9]*)?))"));
+    return pattern;
+}
 
-// Fusion with the narrow drop-down arrows of the classic desktop, so that the
-// small lists of the top bar ("-100", "微软雅黑") show their whole text.
-class SkinStyle : public QProxyStyle {
-  public:
-    SkinStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+// A colour written in a declaration instead of named in the palette block.
+const QRegularExpression& ColourLiteralPattern() {
+    static const QRegularExpression pattern(QStringLiteral(R"(#|\b(?:rgba?|hs[vl]a?)\s*\()"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
 
-    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
-                         const QWidget* widget) const override {
-        if (control == CC_ComboBox && (part == SC_ComboBoxArrow || part == SC_ComboBoxEditField)) {
-            constexpr int kArrowWidth = 14;
-            const QRect box = option->rect;
-            const QRect rect =
-                part == SC_ComboBoxArrow
-                    ? QRect(box.right() - kArrowWidth + 1, box.top(), kArrowWidth, box.height())
-                    : box.adjusted(3, 1, -kArrowWidth - 1, -1);
-            return visualRect(option->direction, box, rect);
+// `text` with its /* comments */ made spaces; nothing when one is not closed.
+std::optional<QString> WithoutComments(const QString& text) {
+    QString result;
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype open = text.indexOf(QLatin1String("/*"), at);
+        if (open < 0) {
+            return result + text.mid(at);
         }
-        return QProxyStyle::subControlRect(control, option, part, widget);
+        const qsizetype close = text.indexOf(QLatin1String("*/"), open + 2);
+        if (close < 0) {
+            return std::nullopt;
+        }
+        result += text.mid(at, open - at) + QLatin1Char(' ');
+        at = close + 2;
     }
-};
+}
+
+// True when `sheet` is a sequence of rules "selector { property: value; }"
+// whose values name no colour of their own.
+bool IsWellFormedSheet(const QString& sheet) {
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype open = sheet.indexOf(QLatin1Char('{'), at);
+        const qsizetype stray = sheet.indexOf(QLatin1Char('}'), at);
+        if (open < 0) {
+            return stray < 0 && sheet.mid(at).trimmed().isEmpty();
+        }
+        if ((stray >= 0 && stray < open) || sheet.mid(at, open - at).trimmed().isEmpty()) {
+            return false;
+        }
+        const qsizetype close = sheet.indexOf(QLatin1Char('}'), open + 1);
+        if (close < 0) {
+            return false;
+        }
+        const QString body = sheet.mid(open + 1, close - open - 1);
+        if (body.contains(QLatin1Char('{'))) {
+            return false;
+        }
+        for (const QString& declaration : body.split(QLatin1Char(';'))) {
+            if (declaration.trimmed().isEmpty()) {
+                continue;
+            }
+            const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
+            if (colon < 0 || declaration.left(colon).trimmed().isEmpty() ||
+                declaration.mid(colon + 1).contains(ColourLiteralPattern())) {
+                return false;
+            }
+        }
+        at = close + 1;
+    }
+}
+
+// Sets the palette's role that `name` names ("Highlight" in every group,
+// "Disabled.Text" in one); false when `name` names no role.
+bool SetRole(QPalette& palette, const QString& name, const QColor& colour) {
+    const QMetaEnum roles = QMetaEnum::fromType<QPalette::ColorRole>();
+    const QMetaEnum groups = QMetaEnum::fromType<QPalette::ColorGroup>();
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    bool known = false;
+    const int role = roles.keyToValue(name.mid(dot + 1).toLatin1().constData(), &known);
+    if (!known || role < 0 || role >= QPalette::NColorRoles || role == QPalette::NoRole) {
+        return false;
+    }
+    if (dot < 0) {
+        palette.setColor(static_cast<QPalette::ColorRole>(role), colour);
+        return true;
+    }
+    const int group = groups.keyToValue(name.left(dot).toLatin1().constData(), &known);
+    if (!known ||
+        (group != QPalette::Active && group != QPalette::Inactive && group != QPalette::Disabled)) {
+        return false;
+    }
+    palette.setColor(static_cast<QPalette::ColorGroup>(group),
+                     static_cast<QPalette::ColorRole>(role), colour);
+    return true;
+}
+
+// The style every skin is drawn over.
+QStyle* SkinStyle() {
+    return QStyleFactory::create(QStringLiteral("Fusion"));
+}
 
 }  // namespace
 
-void ApplySkin() {
-    QApplication::setStyle(new SkinStyle);
-    QApplication::setPalette(SkinPalette());
-    QFont font;
-    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-                      QStringLiteral("Microsoft YaHei"), QStringLiteral("Sans Serif")});
-    font.setPixelSize(12);
-    QApplication::setFont(font);
-    qApp->setStyleSheet(QString::fromUtf8(kStyleSheet));
-    QApplication::setWindowIcon(ProgramIcon());
+QByteArray CarriedSkin() {
+    QFile file(QStringLiteral(":/skin/vorlan.qss"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QIcon ProgramIcon() {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient gradient(0, 0, 0, size);
-        gradient.setColorAt(0, QColor(0x4F, 0x90, 0xE6));
-        gradient.setColorAt(1, kAccent.darker(130));
-        QPainterPath square;
-        square.addRoundedRect(QRectF(0.5, 0.5, size - 1.0, size - 1.0), size / 5.0, size / 5.0);
-        painter.fillPath(square, gradient);
-        QFont font;
-        font.setBold(true);
-        font.setPixelSize(size * 3 / 4);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QStringLiteral("V"));
-        painter.end();
-        icon.addPixmap(pixmap);
+SkinAdjustment ClampAdjustment(int hue, int saturation) {
+    return {std::clamp(hue, -180, 180), std::clamp(saturation, -100, 100)};
+}
+
+QColor ShiftColour(const QColor& colour, SkinAdjustment adjustment) {
+    float hue = 0;
+    float saturation = 0;
+    float value = 0;
+    float alpha = 0;
+    colour.toHsv().getHsvF(&hue, &saturation, &value, &alpha);
+    if (hue >= 0) {
+        hue = std::fmod(hue + static_cast<float>(adjustment.hue) / 360.0f + 1.0f, 1.0f);
     }
-    return icon;
+    saturation = std::clamp(saturation * static_cast<float>(100 + adjustment.saturation) / 100.0f,
+                            0.0f, 1.0f);
+    return QColor::fromRgba(QColor::fromHsvF(hue, saturation, value, alpha).rgba());
+}
+
+std::optional<PreparedSkin> PrepareSkin(const QByteArray& skin, int hue, int saturation) {
+    const std::optional<QString> text = WithoutComments(QString::fromUtf8(skin));
+    if (!text) {
+        return std::nullopt;
+    }
+    static const QRegularExpression blockStart(QStringLiteral(R"(^\s*@palette\s*\{)"));
+    const QRegularExpressionMatch start = blockStart.match(*text);
+    const qsizetype blockEnd =
+        start.hasMatch() ? text->indexOf(QLatin1Char('}'), start.capturedEnd()) : -1;
+    if (blockEnd < 0) {
+        return std::nullopt;
+    }
+
+    PreparedSkin prepared;
+    prepared.adjustment = ClampAdjustment(hue, saturation);
+    prepared.palette = std::unique_ptr<QStyle>(SkinStyle())->standardPalette();
+    const QString block = text->mid(start.capturedEnd(), blockEnd - start.capturedEnd());
+    for (const QString& entry : block.split(QLatin1Char(';'))) {
+        if (entry.trimmed().isEmpty()) {
+            continue;
+        }
+        const QRegularExpressionMatch match = EntryPattern().match(entry);
+        if (!match.hasMatch()) {
+            return std::nullopt;
+        }
+        const QString name = match.captured(1);
+        const QColor colour =
+            ShiftColour(QColor(QLatin1Char('#') + match.captured(2)), prepared.adjustment);
+        if (!prepared.colours.emplace(name, colour).second) {
+            return std::nullopt;
+        }
+        if (name.front().isUpper()) {
+            if (!SetRole(prepared.palette, name, colour)) {
+                return std::nullopt;
+            }
+        }
+    }
+
+    const QString sheet = text->mid(blockEnd + 1);
+    if (!IsWellFormedSheet(sheet)) {
+        return std::nullopt;
+    }
+    qsizetype at = 0;
+    for (const QRegularExpressionMatch& use : NamePattern().globalMatch(sheet)) {
+        const auto found = prepared.colours.find(use.captured(1));
+        if (found == prepared.colours.end()) {
+            return std::nullopt;
+        }
+        prepared.styleSheet += sheet.mid(at, use.capturedStart() - at);
+        prepared.styleSheet += found->second.name();
+        at = use.capturedEnd();
+    }
+    prepared.styleSheet += sheet.mid(at);
+    if (prepared.styleSheet.contains(QLatin1Char('@'))) {
+        return std::nullopt;
+    }
+    return prepared;
+}
+
+bool ApplySkin(const QByteArray& skin, int hue, int saturation) {
+    const std::optional<PreparedSkin> prepared = PrepareSkin(skin, hue, saturation);
+    if (!prepared) {
+        return false;
+    }
+    QApplication::setStyle(SkinStyle());
+    QApplication::setPalette(prepared->palette);
+    // The captions are drawn in the face of the default Chinese font, at
+    // the size the window's fixed controls are made for.
+    QFont font(InstalledFamily(QStringLiteral("微软雅黑")));
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+    qApp->setStyleSheet(prepared->styleSheet);
+    return true;
 }
 
 }  // namespace vorlan

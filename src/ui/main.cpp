@@ -15,6 +15,7 @@
 #include <QSocketNotifier>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,9 @@
 #include "platform/SingleInstance.h"
 #include "platform/X11GlobalHotkeys.h"
 #include "ui/MainWindow.h"
+#include "ui/ProgramIcon.h"
 #include "ui/QtText.h"
+#include "ui/QtTranslation.h"
 
 namespace {
 
@@ -94,6 +97,12 @@ int CannotStart(const std::string& reason) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(vorlan::ProgramIcon());
+    // Qt's own dialogs speak the program's language.
+    const std::unique_ptr<QTranslator> qtTexts = vorlan::LoadQtTranslation(QLocale::system());
+    if (qtTexts != nullptr) {
+        QCoreApplication::installTranslator(qtTexts.get());
+    }
 
     std::vector<std::string> args(argv + 1, argv + argc);
     const std::size_t argumentCount = args.size();

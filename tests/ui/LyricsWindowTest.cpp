@@ -17,6 +17,7 @@
 
 #include "core/Player.h"
 #include "support/PlayerRig.h"
+#include "ui/ChineseFontNames.h"
 #include "ui/LyricsWindow.h"
 
 using vorlan::LyricsDesktop;
@@ -147,6 +148,7 @@ class LyricsWindowTest : public QObject {
     void hugeLineShowsItsMiddle();
     void fontFallsBack_data();
     void fontFallsBack();
+    void eachFontNameDrawsItsOwnFace();
     void noFontDrawsNothing_data();
     void noFontDrawsNothing();
     void boldIsBolderAtEverySize_data();
@@ -550,10 +552,12 @@ void LyricsWindowTest::fontFallsBack_data() {
     QTest::newRow("not installed") << QStringLiteral("No Such Family Vorlan");
     QTest::newRow("empty") << QString();
     QTest::newRow("start-up choice") << QStringLiteral("微软雅黑");
+    QTest::newRow("a Windows name") << QStringLiteral("楷体");
 }
 
 // An uninstalled family takes the first installed one of the fallback list,
-// or else the desktop's Chinese font, and the line is drawn in it.
+// or else the desktop's Chinese font, and the line is drawn in it; a Windows
+// name is drawn by the face of its kind.
 void LyricsWindowTest::fontFallsBack() {
     QFETCH(QString, requested);
     LyricsWindow window(FullHd);
@@ -561,12 +565,13 @@ void LyricsWindowTest::fontFallsBack() {
     window.ApplyFont(requested.toStdString(), 70, true, false, false);
     QString expected;
     for (const char* family : {"微软雅黑", "楷体", "黑体", "宋体", "Tahoma"}) {
-        if (expected.isEmpty() && QFontDatabase::hasFamily(QString::fromUtf8(family))) {
-            expected = QString::fromUtf8(family);
+        const QString face = vorlan::InstalledFamily(QString::fromUtf8(family));
+        if (expected.isEmpty() && QFontDatabase::hasFamily(face)) {
+            expected = face;
         }
     }
-    if (!requested.isEmpty() && QFontDatabase::hasFamily(requested)) {
-        expected = requested;
+    if (!requested.isEmpty() && QFontDatabase::hasFamily(vorlan::InstalledFamily(requested))) {
+        expected = vorlan::InstalledFamily(requested);
     }
     if (expected.isEmpty()) {
         QVERIFY(QFontDatabase::writingSystems(window.FontFamily())
@@ -578,6 +583,24 @@ void LyricsWindowTest::fontFallsBack() {
     QCOMPARE(window.FontStyle(), LyricsWindow::kBold);
     window.SetLine("我们学习英语", 0);
     QVERIFY(Ink(window.Image()) > 2000);
+}
+
+// The three names of the font list draw the same line in three faces.
+void LyricsWindowTest::eachFontNameDrawsItsOwnFace() {
+    QList<QImage> images;
+    QStringList families;
+    for (const char* name : {"黑体", "楷体", "微软雅黑"}) {
+        LyricsWindow window(FullHd);
+        MakePlain(window, 800, 200);
+        window.ApplyFont(name, 70, true, false, false);
+        window.SetLine("学习英语 Study", 0);
+        QVERIFY(Ink(window.Image()) > 2000);
+        images << window.Image();
+        families << window.FontFamily();
+    }
+    QCOMPARE(QSet<QString>(families.begin(), families.end()).size(), 3);
+    QVERIFY2(images[0] != images[1] && images[1] != images[2] && images[0] != images[2],
+             qPrintable(families.join(QLatin1Char(','))));
 }
 
 void LyricsWindowTest::noFontDrawsNothing_data() {
