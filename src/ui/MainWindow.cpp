@@ -163,7 +163,11 @@ MainWindow::MainWindow(std::string dataDir, WindowServices services)
       services_(services),
       balloonTip_(new BalloonTip(this)),
       host_(*this, *balloonTip_),
-      player_(PlayerContext{services.media, services.audio, host_, lyricsDisplay_, dataDir_}),
+      toolRunner_(dataDir_,
+                  {[this](const ToolProgress& p) { Call([&] { player_.OnToolProgress(p); }); },
+                   [this](const ToolOutcome& o) { Call([&] { player_.OnToolFinished(o); }); }}),
+      player_(PlayerContext{services.media, services.audio, host_, lyricsDisplay_, dataDir_,
+                            &toolRunner_}),
       instance_(dataDir_) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QString::fromUtf8(kProductName));
@@ -458,6 +462,10 @@ void MainWindow::ConnectHandlers() {
             [this](bool checked) { Call([&] { player_.SetSpeedCheck(checked); }); });
     connect(speedBox_, &QComboBox::activated, this,
             [this] { Call([&] { player_.ChooseSpeed(ToUtf8(speedBox_->currentText())); }); });
+    connect(speedButton_, &QPushButton::clicked, this,
+            [this] { Call([&] { player_.ConvertSpeed(); }); });
+    connect(clearButton_, &QPushButton::clicked, this,
+            [this] { Call([&] { player_.ClearConvertedFiles(); }); });
     connect(homePageButton_, &QPushButton::clicked, this, &MainWindow::OpenHomePages);
     connect(addButton_, &QPushButton::clicked, this, [this] { PopUpBelow(addMenu_, *addButton_); });
     connect(deleteButton_, &QPushButton::clicked, this,
@@ -912,6 +920,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         started_ = false;
         player_.UnregisterHotkeys(services_.hotkeys);
     }
+    // A conversion that is going ends with the window: its program, and its
+    // temporary file, go.
+    player_.CancelConversion();
     closed_ = true;
     playbackTimer_.stop();
     statusTimer_.stop();

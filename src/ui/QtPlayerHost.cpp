@@ -60,9 +60,11 @@ LocalDateTime QtPlayerHost::Now() {
             now.time().minute()};
 }
 
-bool QtPlayerHost::AskYesNo(std::string_view text) {
-    QMessageBox box(QMessageBox::Question, window_.windowTitle(), ToDisplayText(text),
-                    QMessageBox::Yes | QMessageBox::No, &window_);
+bool QtPlayerHost::AskYesNo(std::string_view text, std::string_view title, QuestionIcon icon) {
+    QMessageBox box(
+        icon == QuestionIcon::Information ? QMessageBox::Information : QMessageBox::Question,
+        title.empty() ? window_.windowTitle() : ToDisplayText(title), ToDisplayText(text),
+        QMessageBox::Yes | QMessageBox::No, &window_);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

@@ -25,9 +25,11 @@ class QtPlayerHost : public PlayerHost {
     void ProcessEvents() override;
     void OpenFolder(const std::string& path) override;
     LocalDateTime Now() override;
-    // A Yes/No message box over the window, titled with the window's title;
-    // No is the default button, so that a stray Enter keeps the program open.
-    bool AskYesNo(std::string_view text) override;
+    // A Yes/No message box over the window, titled `title` or else with the
+    // window's title; No is the default button, so that a stray Enter keeps
+    // the program open and the files in place.
+    bool AskYesNo(std::string_view text, std::string_view title = {},
+                  QuestionIcon icon = QuestionIcon::Question) override;
 
   private:
     QWidget& window_;
