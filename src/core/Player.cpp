@@ -11,7 +11,8 @@ Player::Player(PlayerContext context)
       audio_(context.audio),
       host_(context.host),
       lyrics_(context.lyrics),
-      dataDir_(std::move(context.dataDir)) {}
+      dataDir_(std::move(context.dataDir)),
+      tools_(context.tools) {}
 
 std::string Player::PlaylistFilePath() const {
     return dataDir_ + "/Vorlan播放列表.ini";

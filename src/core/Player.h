@@ -7,7 +7,8 @@
 // area: Player.cpp (volume, controls), PlayerTrack.cpp (loading a track,
 // time correction), PlayerEngine.cpp (the tick, repeat modes, line control),
 // PlayerPlaylist.cpp (playlist and play order), PlayerStudy.cpp (hotkeys,
-// notebook), PlayerDisplay.cpp (fonts and colours of the subtitle display).
+// notebook), PlayerDisplay.cpp (fonts and colours of the subtitle display),
+// PlayerSpeed.cpp (speed copies).
 #pragma once
 
 #include <array>
@@ -28,6 +29,8 @@
 #include "core/media/MediaPlayer.h"
 #include "core/playlist/Playlist.h"
 #include "core/settings/DisplaySettings.h"
+#include "core/speed/SpeedTable.h"
+#include "core/speed/ToolProcesses.h"
 #include "core/subtitles/PauseLines.h"
 #include "core/text/TextCodec.h"
 
@@ -66,6 +69,10 @@ struct PlayerContext {
     PlayerHost& host;
     LyricsDisplay& lyrics;
     std::string dataDir;  // the data folder, without a trailing "/"
+    // The outside programs of the speed conversion; none where nothing is
+    // converted (the command line, the simulator): every program is then
+    // missing. Their reports reach OnToolProgress and OnToolFinished.
+    ToolProcesses* tools = nullptr;
 };
 
 class Player {
@@ -259,11 +266,11 @@ class Player {
     // the keys that could not be taken and what the folder needs.
     void FinishStartUp();
     // The closing sequence: the saves of SaveBeforeClose, then the hotkeys
-    // released. True when the program may close; false when the learner kept
-    // it open after a failed save (everything, the hotkeys too, goes on as
-    // before) or when a close is asked for while that question is open (the
-    // open question decides). An instance that never held the data folder,
-    // or has closed already, saves nothing.
+    // released and a conversion that is going ended (CancelConversion). True when the program may
+    // close; false when the learner kept it open after a failed save (everything, the hotkeys too,
+    // goes on as before) or when a close is asked for while that question is open (the open
+    // question decides). An instance that never held the data folder, or has closed already, saves
+    // nothing.
     bool ShutDown(GlobalHotkeys& hotkeys);
     // homePageButton: opens the shop page, then the home page, as the
     // settings file's [官网] keys 商店页 and 主页 give them. Only a web
@@ -271,6 +278,31 @@ class Player {
     // program (帮助.html, 关于.html, written to the temp folder), and a tip
     // names it. An empty value is the carried page without a tip.
     void OpenHomePages();
+
+    // ---- Speed copies (PlayerSpeed.cpp).
+    // " -tempo=" and the tempo change of speedBox's speed (" -tempo=30"),
+    // and speedFactorText set to that speed's factor text. Empty, with
+    // speedFactorText unchanged, for a speed outside the table.
+    std::string TempoArgument();
+    // The speed button: makes the entry's speed-changed copy with the outside
+    // programs and plays it (PlayConverted). The programs run while the
+    // window goes on; their reports come back through OnToolProgress and
+    // OnToolFinished. A conversion that cannot be made, or whose program
+    // fails, says why in a tip ("处理失败：...") and never writes over the
+    // learner's files.
+    void ConvertSpeed();
+    bool Converting() const { return conversion_.has_value(); }
+    void OnToolProgress(const ToolProgress& progress);
+    void OnToolFinished(const ToolOutcome& outcome);
+    // Ends a conversion that is going (the window closes): its program
+    // ends, its temporary file goes, nothing more is played.
+    void CancelConversion();
+    // Restarts the highlighted entry, which plays its copy when the speed
+    // box is ticked and the copy is there.
+    void PlayConverted();
+    // The clear button: after the learner's yes, deletes every WAV file of
+    // the folder of the entry last started.
+    void ClearConvertedFiles();
 
     // ---- The desktop's media controls (PlayerMediaControls.cpp).
     // Resumes when paused; when stopped, plays the track again from its
@@ -296,6 +328,7 @@ class Player {
     friend struct test::StateFieldsAccess;
 
     void Changed(std::uint32_t change) { changes_ |= change; }
+    void SetCaption(std::string caption);
     void SetPlaybackTimer(int period);
     void SetPauseButtons(bool paused);
     void SetSubtitleBox(std::string text);
@@ -311,6 +344,7 @@ class Player {
     PlayerHost& host_;
     LyricsDisplay& lyrics_;
     std::string dataDir_;
+    ToolProcesses* tools_;
 
     StateFields state_;
     SubtitleTable table_;
@@ -442,6 +476,24 @@ class Player {
     // The notebook text written by the last close, which the learner may
     // have called off; empty when none was written.
     std::string notebookWrittenAtClose_;
+    // ---- The speed copies' internals (PlayerSpeed.cpp).
+    // A conversion that is going: its step ("解码", then "变速"), the
+    // command of that step, and what it was started with.
+    struct Conversion {
+        std::string step;
+        ToolCommand command;
+        std::string tempoArgument;
+        const SpeedRow* speed = nullptr;
+        std::string decodedWav;
+        std::string convertedWav;
+        std::uint64_t load = 0;  // lyricLoads_ at the start: no track was started since
+    };
+    std::optional<Conversion> conversion_;
+    void StartConversionStep(std::string step, ToolCommand command);
+    void StartTempoStep();
+    std::string FindProgram(const ToolCommand& command);
+    // The conversion's tips stand at the speed check box.
+    void ShowSpeedTip(const std::string& text);
 };
 
 }  // namespace vorlan

@@ -315,9 +315,11 @@ void Player::MoveToNextLine() {
 
 // The media is at its end when the position in whole seconds equals the
 // length in whole seconds: during its last fraction of a second and at its
-// very end. A closed player (position -1, length 0) counts as at its end.
+// very end. A closed player (position -1, length 0: a conversion holds it
+// closed) has not played to any end.
 void Player::CheckMediaEnd(bool resetCounter) {
-    if (media_.GetPosition() / 1000 != media_.GetLength()) {
+    const std::int64_t position = media_.GetPosition();
+    if (position < 0 || position / 1000 != media_.GetLength()) {
         return;
     }
     state_.positionBarValue = 0;

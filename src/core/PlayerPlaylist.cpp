@@ -409,8 +409,7 @@ bool Player::StartEntry(int n, std::string& failure) {
     const int row = playlist_.SelectedRow();
     const auto fail = [&](const std::string& name, const std::string& reason) {
         failure = "无法播放：" + name + "（" + reason + "）";
-        state_.caption = failure + PositionInList(row, playlist_.Count());
-        Changed(kCaptionChanged);
+        SetCaption(failure + PositionInList(row, playlist_.Count()));
         return false;
     };
     // Only a local file is played: a line of the playlist file may hold an
@@ -439,8 +438,7 @@ bool Player::StartEntry(int n, std::string& failure) {
     state_.songPathText = file;
     LoadTrack();
     const std::string shownName = copy ? state_.convertedWavText : playlist_.RowText(row);
-    state_.caption = "当前播放：" + shownName + PositionInList(row, playlist_.Count());
-    Changed(kCaptionChanged);
+    SetCaption("当前播放：" + shownName + PositionInList(row, playlist_.Count()));
     return true;
 }
 

@@ -63,6 +63,9 @@ bool Player::ShutDown(GlobalHotkeys& hotkeys) {
     }
     holdsDataFolder_ = false;
     UnregisterHotkeys(hotkeys);
+    // A conversion that is going ends with the program: its program, and its
+    // temporary file, go.
+    CancelConversion();
     return true;
 }
 

@@ -52,7 +52,14 @@ MainWindow::MainWindow(const std::string& dataDir, WindowServices services)
           RefreshStatusLine();
       }),
       host_(*this, *balloonTip_, pauseLineScanner_),
-      player_(PlayerContext{services.media, services.audio, host_, lyricsDisplay_, dataDir}),
+      toolRunner_(dataDir, {[this](const ToolProgress& progress) {
+                                RunAndRefresh([&] { player_.OnToolProgress(progress); });
+                            },
+                            [this](const ToolOutcome& outcome) {
+                                RunAndRefresh([&] { player_.OnToolFinished(outcome); });
+                            }}),
+      player_(PlayerContext{services.media, services.audio, host_, lyricsDisplay_, dataDir,
+                            &toolRunner_}),
       instance_(dataDir) {
     // The skin first, before any control is made: a control takes some of
     // its ways (a drop-down list's scroll bar) from the style it is made in.

@@ -19,6 +19,7 @@
 #include "core/Player.h"
 #include "core/settings/DisplaySettings.h"
 #include "platform/SingleInstance.h"
+#include "platform/ToolRunner.h"
 #include "ui/BalloonTip.h"
 #include "ui/LyricsWindow.h"
 #include "ui/QtPlayerHost.h"
@@ -168,6 +169,9 @@ class MainWindow : public QWidget {
     // The player's lines reach the lyrics window after each event, so that
     // drawing never holds up a tick.
     PostedLyricsDisplay lyricsDisplay_{lyricsWindow_};
+    // The speed conversion's programs; their reports reach the Player as
+    // any handler's call does.
+    ToolRunner toolRunner_;
     Player player_;
     SingleInstance instance_;
     bool closed_ = false;  // the closing sequence has run: the engine stays stopped

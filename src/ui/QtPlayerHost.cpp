@@ -28,6 +28,8 @@ const char* ControlRoleName(Control control) {
             return "notebookBox";
         case Control::PlaylistBox:
             return "playlistBox";
+        case Control::SpeedCheck:
+            return "speedCheck";
         case Control::SpeedBox:
             return "speedBox";
         case Control::SpeedButton:
@@ -69,9 +71,11 @@ LocalDateTime QtPlayerHost::Now() {
             now.time().minute()};
 }
 
-bool QtPlayerHost::AskYesNo(std::string_view text) {
-    QMessageBox box(QMessageBox::Question, window_.windowTitle(), ToDisplayText(text),
-                    QMessageBox::Yes | QMessageBox::No, &window_);
+bool QtPlayerHost::AskYesNo(std::string_view text, std::string_view title, QuestionIcon icon) {
+    QMessageBox box(
+        icon == QuestionIcon::Information ? QMessageBox::Information : QMessageBox::Question,
+        title.empty() ? window_.windowTitle() : ToDisplayText(title), ToDisplayText(text),
+        QMessageBox::Yes | QMessageBox::No, &window_);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

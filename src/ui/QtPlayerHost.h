@@ -29,9 +29,11 @@ class QtPlayerHost : public PlayerHost {
     void ProcessEvents() override;
     void OpenFolder(const std::string& path) override;
     LocalDateTime Now() override;
-    // A Yes/No message box over the window, titled with the window's title;
-    // No is the default button, so that a stray Enter keeps the program open.
-    bool AskYesNo(std::string_view text) override;
+    // A Yes/No message box over the window, titled `title` or else with the
+    // window's title; No is the default button, so that a stray Enter keeps
+    // the program open and the files in place.
+    bool AskYesNo(std::string_view text, std::string_view title = {},
+                  QuestionIcon icon = QuestionIcon::Question) override;
     // The font dialog titled with the menu item ("字体设置1" for the box,
     // "字体设置2" for the table), over the window, with the effects options.
     std::optional<FontSpec> ChooseFont(DisplayTarget target, const FontSpec& current) override;

@@ -25,6 +25,8 @@ class FakeHost : public PlayerHost {
     int processEventsCalls = 0;
     LocalDateTime now{2019, 3, 15, 9, 5};
     std::vector<std::string> questions;
+    std::vector<std::string> questionTitles;
+    std::vector<QuestionIcon> questionIcons;
     bool answer = true;                // the learner's answer to every question
     std::function<void()> onQuestion;  // called while a question waits for its answer
     struct FontRequest {
@@ -61,8 +63,11 @@ class FakeHost : public PlayerHost {
     void ProcessEvents() override { ++processEventsCalls; }
     void OpenFolder(const std::string& path) override { openedFolders.push_back(path); }
     LocalDateTime Now() override { return now; }
-    bool AskYesNo(std::string_view text) override {
+    bool AskYesNo(std::string_view text, std::string_view title = {},
+                  QuestionIcon icon = QuestionIcon::Question) override {
         questions.emplace_back(text);
+        questionTitles.emplace_back(title);
+        questionIcons.push_back(icon);
         if (onQuestion) {
             onQuestion();
         }

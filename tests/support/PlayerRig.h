@@ -4,7 +4,7 @@
 // over them, and offers the few steps that many tests take.
 //
 // PlayerRig is the usual one, on the virtual media player and the fakes of
-// FakeServices.h; PlayerRigWith names other services (libmpv behind a
+// FakeServices.h and FakeToolProcesses.h; PlayerRigWith names other services (libmpv behind a
 // PassThroughMedia, a host that acts while it waits), each built by the rig.
 #pragma once
 
@@ -19,6 +19,7 @@
 #include "core/playlist/Playlist.h"
 #include "core/sim/VirtualMediaPlayer.h"
 #include "support/FakeServices.h"
+#include "support/FakeToolProcesses.h"
 #include "support/StateFieldsAccess.h"
 #include "support/TempDir.h"
 
@@ -38,7 +39,7 @@ struct PlayerRigWith {
           dataDir(dataFolder.empty()          ? dir.Path()
                   : dataFolder.front() == '/' ? dataFolder
                                               : dir.File(dataFolder)),
-          player({media, media, host, lyrics, dataDir}) {}
+          player({media, media, host, lyrics, dataDir, &tools}) {}
 
     TempDir dir;
     Media media;
@@ -46,6 +47,9 @@ struct PlayerRigWith {
     Lyrics lyrics;
     FakeHotkeys hotkeys;
     std::string dataDir;
+    // The conversion's programs: a run waits until the test plays it.
+    FakeToolProcesses tools{{[this](const ToolProgress& p) { player.OnToolProgress(p); },
+                             [this](const ToolOutcome& o) { player.OnToolFinished(o); }}};
     Player player;
 
     // Writes `lrc` as "<dir>/<name>.lrc" and returns "<dir>/<name>.mp3", the

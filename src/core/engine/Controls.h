@@ -10,6 +10,7 @@ enum class Control {
     RepeatCountBox,
     NotebookBox,
     PlaylistBox,
+    SpeedCheck,
     SpeedBox,
     SpeedButton,
     HomePageButton,

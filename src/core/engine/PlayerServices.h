@@ -21,6 +21,9 @@ struct LocalDateTime {
     int minute = 0;
 };
 
+// The icon of a question's box.
+enum class QuestionIcon { Question, Information };
+
 class PlayerHost {
   public:
     virtual ~PlayerHost() = default;
@@ -35,9 +38,13 @@ class PlayerHost {
     virtual void OpenFolder(const std::string& path) = 0;
     virtual LocalDateTime Now() = 0;
     // Puts a question (UTF-8, "\r\n" line breaks) to the learner and waits
-    // for the answer: true for yes. A host with nobody to ask (the command
-    // line, the simulator) answers yes, so that it never waits.
-    virtual bool AskYesNo(std::string_view /*text*/) { return true; }
+    // for the answer: true for yes. The box has `title` (empty: the
+    // window's) and `icon`. A host with nobody to ask (the command line, the
+    // simulator) answers yes, so that it never waits.
+    virtual bool AskYesNo(std::string_view /*text*/, std::string_view /*title*/ = {},
+                          QuestionIcon /*icon*/ = QuestionIcon::Question) {
+        return true;
+    }
     // Opens the font dialog of `target`'s menu loaded with `current` and
     // waits for the learner: the font confirmed (name, size in points and
     // the four styles), nothing when the dialog was cancelled. A host with

@@ -1,0 +1,206 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "core/Player.h"
+#include "core/media/WavFile.h"
+#include "core/playlist/FolderListing.h"
+#include "core/speed/ConversionPlan.h"
+#include "core/speed/SpeedTable.h"
+#include "core/text/FileIO.h"
+#include "core/text/Text.h"
+
+namespace vorlan {
+
+namespace {
+
+constexpr const char* kConvertingTip = "正在变速处理，请稍候！";
+constexpr const char* kFailed = "处理失败：";
+constexpr const char* kDecodeStep = "解码";
+constexpr const char* kTempoStep = "变速";
+
+}  // namespace
+
+std::string Player::TempoArgument() {
+    const SpeedRow* speed = FindSpeed(state_.speedText);
+    if (speed == nullptr) {
+        return {};
+    }
+    state_.speedFactorText = speed->factorText;
+    return TempoArgumentText(*speed);
+}
+
+void Player::ShowSpeedTip(const std::string& text) {
+    host_.ShowBalloonTip(text, Control::SpeedCheck, 14, 30);
+}
+
+void Player::SetCaption(std::string caption) {
+    state_.caption = std::move(caption);
+    Changed(kCaptionChanged);
+}
+
+std::string Player::FindProgram(const ToolCommand& command) {
+    return tools_ == nullptr ? std::string() : tools_->Find(command);
+}
+
+void Player::ConvertSpeed() {
+    if (conversion_) {
+        ShowSpeedTip(kConvertingTip);
+        return;
+    }
+    if (!state_.speedChecked) {
+        ShowSpeedTip("请勾选再操作！");
+        return;
+    }
+    const SpeedRow* speed = FindSpeed(state_.speedText);
+    if (state_.songPathText.empty() || speed == nullptr) {
+        return;
+    }
+    // Everything that can be known before a program runs is checked first:
+    // a conversion that cannot be made leaves the lesson playing. The source
+    // is the entry's own file, also while its copy plays.
+    const ConversionPlan plan =
+        PlanConversion(state_.entryPathText, state_.decodedWavText, state_.convertedWavText);
+    std::string refusal = plan.refusal;
+    const ToolCommand tempo =
+        TempoCommand(state_.decodedWavText, state_.convertedWavText, TempoArgumentText(*speed));
+    if (refusal.empty() && plan.decode && FindProgram(*plan.decode).empty()) {
+        refusal = ToolFailureText(kDecodeStep, *plan.decode, {ToolEnd::NotFound, 0, {}});
+    }
+    if (refusal.empty() && FindProgram(tempo).empty()) {
+        refusal = ToolFailureText(kTempoStep, tempo, {ToolEnd::NotFound, 0, {}});
+    }
+    if (!refusal.empty()) {
+        ShowSpeedTip(kFailed + refusal);
+        return;
+    }
+
+    if (!state_.resumeEnabled) {
+        PausePlayback();
+    }
+    media_.Close();
+    SetCaption("开始处理！");
+    conversion_.emplace();
+    conversion_->tempoArgument = TempoArgument();
+    conversion_->speed = speed;
+    conversion_->decodedWav = state_.decodedWavText;
+    conversion_->convertedWav = state_.convertedWavText;
+    conversion_->load = lyricLoads_;
+    if (plan.decode) {
+        StartConversionStep(kDecodeStep, *plan.decode);
+    } else {
+        StartTempoStep();
+    }
+}
+
+void Player::StartConversionStep(std::string step, ToolCommand command) {
+    conversion_->step = std::move(step);
+    conversion_->command = std::move(command);
+    tools_->Start(conversion_->command);
+}
+
+void Player::StartTempoStep() {
+    ToolCommand tempo = TempoCommand(conversion_->decodedWav, conversion_->convertedWav,
+                                     conversion_->tempoArgument);
+    tempo.expectedBytes =
+        TempoOutputBytes(ReadWavHeader(conversion_->decodedWav).dataBytes, *conversion_->speed);
+    StartConversionStep(kTempoStep, std::move(tempo));
+}
+
+void Player::OnToolProgress(const ToolProgress& progress) {
+    // While another track plays, the caption is that track's.
+    if (!conversion_ || conversion_->load != lyricLoads_) {
+        return;
+    }
+    SetCaption("开始处理！（" + conversion_->step + " " +
+               (progress.percent >= 0 ? std::to_string(progress.percent) + "%"
+                                      : std::to_string(progress.elapsedSeconds) + "秒") +
+               "）");
+}
+
+void Player::OnToolFinished(const ToolOutcome& outcome) {
+    if (!conversion_) {
+        return;
+    }
+    const bool done = outcome.end == ToolEnd::Done;
+    if (done && conversion_->step == kDecodeStep) {
+        StartTempoStep();
+        return;
+    }
+    if (!done) {
+        ShowSpeedTip(kFailed + ToolFailureText(conversion_->step, conversion_->command, outcome));
+    }
+    const bool trackStartedSince = conversion_->load != lyricLoads_;
+    conversion_.reset();
+    if (trackStartedSince) {
+        // The learner started a track meanwhile: it plays on.
+        if (done) {
+            ShowSpeedTip("处理完毕！");
+        }
+        return;
+    }
+    SetCaption(done ? "处理完毕！" : "处理失败！");
+    PlayConverted();
+}
+
+void Player::CancelConversion() {
+    if (conversion_) {
+        tools_->Cancel();
+        conversion_.reset();
+    }
+}
+
+void Player::PlayConverted() {
+    if (state_.resumeEnabled) {
+        ResumePlayback();
+    }
+    ResetRepeatState();
+    SetPlaybackTimer(0);
+    media_.Stop();
+    media_.Close();
+    PlayPlaylistItem(playlist_.SelectedRow() + 1);
+}
+
+void Player::ClearConvertedFiles() {
+    if (conversion_) {
+        ShowSpeedTip(kConvertingTip);
+        return;
+    }
+    const std::string folder = state_.trackFolderText;
+    if (folder.empty()) {
+        host_.ShowBalloonTip("请双击选择文件后再删除！", Control::PlaylistBox, 35, 32);
+        return;
+    }
+    host_.OpenFolder(folder);
+    if (!host_.AskYesNo("是否全部删除 ‘" + folder +
+                            "’ 路径带后缀wav变速音频文件？\r\n\r\n请不要把有用的后缀带wav音频文件"
+                            "放在此路径，以防误删！",
+                        "Vorlan提示", QuestionIcon::Information)) {
+        return;
+    }
+    const std::vector<std::string> files = ListFiles(folder, MatchesWavPattern);
+    SetCaption("开始处理！");
+    if (std::find(files.begin(), files.end(), state_.songPathText) != files.end()) {
+        if (!state_.resumeEnabled) {
+            PausePlayback();
+        }
+        media_.Stop();
+        media_.Close();
+    }
+    std::vector<std::string> kept;
+    for (const std::string& file : files) {
+        if (std::remove(file.c_str()) != 0) {
+            kept.push_back(FileNameOf(file) + "（" + SystemErrorText(errno) + "）");
+        }
+    }
+    SetCaption("删除完毕！");
+    if (!kept.empty()) {
+        std::string tip = "未能删除：" + kept.front();
+        if (kept.size() > 1) {
+            tip += " 等" + std::to_string(kept.size()) + "个文件";
+        }
+        host_.ShowBalloonTip(tip, Control::PlaylistBox, 35, 32);
+    }
+}
+
+}  // namespace vorlan

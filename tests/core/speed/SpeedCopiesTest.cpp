@@ -1,0 +1,483 @@
+// The speed copies on the Player: the tempo argument and the rescaled times,
+// converting an entry through the outside programs (here the fake that keeps
+// their contract), playing the copy, and clearing the copies of a folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/Player.h"
+#include "core/media/WavFile.h"
+#include "core/sim/VirtualMediaPlayer.h"
+#include "support/PlayerRig.h"
+
+namespace vorlan::test {
+namespace {
+
+using Call = VirtualMediaPlayer::Call;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+constexpr const char* kLrc = "[00:00.00]one\r\n[00:01.30]two\r\n[00:02.60]three\r\n";
+constexpr const char* kMp3Bytes = "ID3\x03 the learner's lesson";
+
+// The rig's Player with one entry, "lesson 1.mp3" in the folder "My
+// Lessons", started and playing, the speed box ticked at "+30".
+struct SpeedRig : PlayerRig {
+    std::string folder = dir.File("My Lessons");
+    std::string lesson;
+    std::string decoded = folder + "/lesson1.wav";
+    std::string converted = folder + "/lesson11.wav";
+
+    explicit SpeedRig(const std::string& lessonName = "lesson 1.mp3")
+        : lesson(folder + "/" + lessonName) {
+        std::filesystem::create_directories(folder);
+        std::ofstream(lesson, std::ios::binary) << kMp3Bytes;
+        std::ofstream(folder + "/lesson 1.lrc", std::ios::binary) << kLrc;
+        media.SetMediaLengthMs(4000);
+        player.AddPlaylistEntry(lesson);
+        player.PlaylistRowDoubleClicked(0);
+        player.SetSpeedCheck(true);
+        player.ChooseSpeed("+30");
+        host.tips.clear();
+        media.TakeEvents();
+        player.TakeChanges();
+    }
+};
+
+// A subtitle file with a first line at 0 and a second at `ms`.
+std::string TwoLines(int ms) {
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "[00:%02d.%02d]", ms / 1000, ms % 1000 / 10);
+    return std::string("[00:00.00]first\r\n") + tag + "second\r\n";
+}
+
+TEST(SpeedTable, TempoArgumentAndRescaledTimesOfASpeed) {
+    const struct {
+        const char* speed;
+        const char* timeOffset;
+        int startMs;
+        const char* rescaled;  // the second line's start afterwards
+        const char* argument;
+        const char* factorText;
+    } cases[] = {
+        {"+10", "-100", 900, "818", " -tempo=10", "0.9091"},
+        {"+60", "-100", 800, "499", " -tempo=60", "0.6249"},
+        {"-100", "-100", 300, "909", " -tempo=-67", "3.0303"},
+        {"+40", "-100", 500, "357", " -tempo=40", "0.7142"},
+        {"-30", "-100", 700, "1000", " -tempo=-30", "1.4286"},
+        {"+200", "-100", 3000, "999", " -tempo=200", "0.3333"},
+        {"+30", "-100", 1300, "999", " -tempo=30", "0.7692"},
+        // Only a start that the correction keeps above 0 is rescaled.
+        {"+10", "-500", 400, "400", " -tempo=10", "0.9091"},
+        {"+10", "-500", 600, "545", " -tempo=10", "0.9091"},
+        {"+10", "-500", 500, "500", " -tempo=10", "0.9091"},
+        // A speed outside the table changes nothing.
+        {"+35", "-100", 900, "900", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.speed) + " " + c.timeOffset + " " + std::to_string(c.startMs));
+        PlayerRig rig;
+        rig.LoadTrack(rig.WriteSubtitles("lesson", TwoLines(c.startMs)));
+        const std::string timeText = rig.player.Table().Cell(1, 1);
+        rig.player.ChooseSpeed(c.speed);
+        rig.player.ChooseTimeOffset(c.timeOffset);
+
+        rig.player.RescaleSubtitleTimes();
+
+        EXPECT_EQ(rig.player.Table().Cell(0, 0), "0") << "a line at 0 is never rescaled";
+        EXPECT_EQ(rig.player.Table().Cell(1, 0), c.rescaled);
+        EXPECT_EQ(rig.player.Table().Cell(1, 1), timeText) << "the time text stays";
+        EXPECT_EQ(rig.player.TempoArgument(), c.argument);
+        EXPECT_EQ(rig.player.GetStateFields().speedFactorText, c.factorText);
+    }
+}
+
+TEST(SpeedTable, ALineAtZeroStaysWhateverTheCorrection) {
+    PlayerRig rig;
+    rig.LoadTrack(rig.WriteSubtitles("lesson", TwoLines(1000)));
+    rig.player.ChooseSpeed("-50");
+    rig.player.ChooseTimeOffset("+500");
+    rig.player.RescaleSubtitleTimes();
+    EXPECT_EQ(rig.player.Table().Cell(0, 0), "0");
+    EXPECT_EQ(rig.player.Table().Cell(1, 0), "2000");
+}
+
+TEST(ConvertSpeed, WithTheSpeedBoxClearOnlyAsksToTickIt) {
+    SpeedRig rig;
+    rig.player.SetSpeedCheck(false);
+    rig.host.tips.clear();
+    const std::string caption = rig.player.GetStateFields().caption;
+
+    rig.player.ConvertSpeed();
+
+    ASSERT_EQ(rig.host.tips.size(), 1u);
+    EXPECT_EQ(rig.host.tips[0].text, "请勾选再操作！");
+    EXPECT_EQ(rig.host.tips[0].control, Control::SpeedCheck);
+    EXPECT_EQ(rig.host.tips[0].dx, 14);
+    EXPECT_EQ(rig.host.tips[0].dy, 30);
+    EXPECT_TRUE(rig.TakeCalls().empty());
+    EXPECT_TRUE(rig.tools.started.empty());
+    EXPECT_EQ(rig.player.GetStateFields().caption, caption);
+}
+
+TEST(ConvertSpeed, WithNothingLoadedDoesNothingAtAll) {
+    PlayerRig rig;
+    rig.player.SetSpeedCheck(true);
+    rig.host.tips.clear();
+    rig.player.TakeChanges();
+
+    rig.player.ConvertSpeed();
+
+    EXPECT_TRUE(rig.host.tips.empty());
+    EXPECT_TRUE(rig.media.TakeEvents().empty());
+    EXPECT_TRUE(rig.tools.started.empty());
+    EXPECT_EQ(rig.player.TakeChanges() & kCaptionChanged, 0u);
+}
+
+TEST(ConvertSpeed, DecodesChangesTheTempoAndPlaysTheCopyWithRescaledTimes) {
+    SpeedRig rig;
+
+    rig.player.ConvertSpeed();
+
+    // Paused, closed, and the caption says that work began.
+    EXPECT_EQ(rig.TakeCalls(), (std::vector<Call>{Call::TogglePause, Call::Close}));
+    EXPECT_EQ(rig.player.GetStateFields().caption, "开始处理！");
+    EXPECT_EQ(rig.player.GetStateFields().speedFactorText, "0.7692");
+    ASSERT_EQ(rig.tools.started.size(), 1u);
+    EXPECT_EQ(rig.tools.started[0].program, "lame");
+    EXPECT_EQ(rig.tools.started[0].arguments,
+              (std::vector<std::string>{"--decode", rig.lesson, rig.decoded}));
+
+    rig.tools.ReportProgress(40);
+    EXPECT_EQ(rig.player.GetStateFields().caption, "开始处理！（解码 40%）");
+    rig.tools.RunPending({SilentWavBytes(1300), 0, false, {}});
+
+    ASSERT_EQ(rig.tools.started.size(), 2u);
+    const ToolCommand& tempo = rig.tools.started[1];
+    EXPECT_EQ(tempo.program, "soundstretch");
+    EXPECT_EQ(tempo.arguments, (std::vector<std::string>{rig.decoded, rig.converted, "-tempo=30"}));
+    EXPECT_EQ(tempo.expectedBytes, 1300u * 16 * 100 / 130);
+    rig.tools.ReportProgress(-1, 3);
+    EXPECT_EQ(rig.player.GetStateFields().caption, "开始处理！（变速 3秒）");
+    EXPECT_TRUE(rig.TakeCalls().empty()) << "nothing plays while the programs run";
+
+    rig.tools.RunPending({SilentWavBytes(1000), 0, false, {}});
+
+    // The copy plays, from its start, with the times of the rows rescaled.
+    EXPECT_FALSE(rig.player.Converting());
+    EXPECT_EQ(rig.media.OpenPath(), rig.converted);
+    EXPECT_TRUE(rig.media.IsPlaying());
+    EXPECT_EQ(rig.player.GetStateFields().songPathText, rig.converted);
+    EXPECT_EQ(rig.player.GetStateFields().caption, "当前播放：" + rig.converted + "   1|1");
+    ASSERT_EQ(rig.player.Table().RowCount(), 3);
+    EXPECT_EQ(rig.player.Table().Cell(0, 0), "0");
+    EXPECT_EQ(rig.player.Table().Cell(1, 0), "999");   // 1300 * 0.7692
+    EXPECT_EQ(rig.player.Table().Cell(2, 0), "1999");  // 2600 * 0.7692
+    EXPECT_EQ(ReadAll(rig.lesson), kMp3Bytes);
+    EXPECT_EQ(Names(rig.folder), (std::vector<std::string>{"lesson 1.lrc", "lesson 1.mp3",
+                                                           "lesson1.wav", "lesson11.wav"}));
+    for (const FakeHost::Tip& tip : rig.host.tips) {
+        EXPECT_NE(tip.text.rfind("处理失败", 0), 0u) << tip.text;
+    }
+}
+
+TEST(ConvertSpeed, ASecondConversionUsesTheDecodedCopyAgainAndReplacesTheSpeedCopy) {
+    SpeedRig rig;
+    rig.player.ConvertSpeed();
+    rig.tools.RunPending({SilentWavBytes(1300), 0, false, {}});
+    rig.tools.RunPending({SilentWavBytes(1000), 0, false, {}});
+    rig.player.ChooseSpeed("-50");
+
+    rig.player.ConvertSpeed();
+
+    ASSERT_EQ(rig.tools.started.size(), 3u);
+    EXPECT_EQ(rig.tools.started[2].program, "soundstretch");
+    EXPECT_EQ(rig.tools.started[2].arguments,
+              (std::vector<std::string>{rig.decoded, rig.converted, "-tempo=-50"}));
+    EXPECT_EQ(rig.player.GetStateFields().speedFactorText, "2");
+    rig.tools.RunPending({SilentWavBytes(2600), 0, false, {}});
+    EXPECT_EQ(ReadWavHeader(rig.converted).LengthMs(), 2600);
+    EXPECT_EQ(ReadWavHeader(rig.decoded).LengthMs(), 1300);
+    EXPECT_EQ(rig.media.OpenPath(), rig.converted);
+    EXPECT_EQ(rig.player.Table().Cell(1, 0), "2600");
+}
+
+TEST(ConvertSpeed, AClickWhileAConversionRunsOnlySaysSo) {
+    SpeedRig rig;
+    rig.player.ConvertSpeed();
+    rig.TakeCalls();
+    const std::string caption = rig.player.GetStateFields().caption;
+
+    rig.player.ConvertSpeed();
+    rig.player.ClearConvertedFiles();
+
+    ASSERT_EQ(rig.host.tips.size(), 2u);
+    for (const FakeHost::Tip& tip : rig.host.tips) {
+        EXPECT_EQ(tip.text, "正在变速处理，请稍候！");
+        EXPECT_EQ(tip.control, Control::SpeedCheck);
+    }
+    EXPECT_EQ(rig.tools.started.size(), 1u);
+    EXPECT_TRUE(rig.TakeCalls().empty());
+    EXPECT_TRUE(rig.host.questions.empty());
+    EXPECT_EQ(rig.player.GetStateFields().caption, caption);
+}
+
+// How a conversion that cannot be made, or whose program fails, ends.
+TEST(ConvertSpeed, AFailureSaysWhatWentWrongAndLosesNothing) {
+    const std::string learnersWav = "RIFF and more: the learner's own recording";
+    const struct {
+        const char* name;
+        const char* lessonName;
+        std::vector<std::string> missing;
+        std::optional<ToolScript> decoder;  // the decoder's part; nothing: it does not run
+        std::optional<ToolScript> tempo;    // the tempo changer's part
+        const char* tip;
+        bool refusedAtOnce;  // nothing ran, the lesson plays on
+    } cases[] = {
+        {"lame missing",
+         "lesson 1.mp3",
+         {"lame"},
+         std::nullopt,
+         std::nullopt,
+         "处理失败：找不到解码程序 lame（请安装 lame 软件包，或把它放在数据文件夹的 Encoder "
+         "文件夹里）",
+         true},
+        {"soundstretch missing",
+         "lesson 1.mp3",
+         {"soundstretch"},
+         std::nullopt,
+         std::nullopt,
+         "处理失败：找不到变速程序 soundstretch（请安装 soundstretch "
+         "软件包，或把它放在数据文件夹的 "
+         "soundstretch 文件夹里）",
+         true},
+        {"the decoder fails",
+         "lesson 1.mp3",
+         {},
+         ToolScript{"half", 2, false, "bad frame"},
+         std::nullopt,
+         "处理失败：解码程序 lame 出错（退出码 2）：bad frame",
+         false},
+        {"the tempo changer writes no WAV",
+         "lesson 1.mp3",
+         {},
+         ToolScript{SilentWavBytes(100), 0, false, {}},
+         ToolScript{"text", 0, false, {}},
+         "处理失败：变速程序 soundstretch 没有写出可以播放的WAV文件",
+         false},
+        {"an unknown extension",
+         "lesson 1.ogg",
+         {},
+         std::nullopt,
+         std::nullopt,
+         "处理失败：无法解码 .ogg 文件（能解码的有 mp3、flac、ape、m4a）",
+         true},
+        {"a derived name equal to the source",
+         "lesson1.wav",
+         {},
+         std::nullopt,
+         std::nullopt,
+         "处理失败：变速文件与原文件同名（lesson1.wav），原文件不会被覆盖",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpeedRig rig(c.lessonName);
+        const std::string lessonBytes = ReadAll(rig.lesson);
+        rig.tools.missing.insert(c.missing.begin(), c.missing.end());
+        const std::vector<std::string> before = Names(rig.folder);
+
+        rig.player.ConvertSpeed();
+        if (c.decoder) {
+            rig.tools.RunPending(*c.decoder);
+        }
+        if (c.tempo) {
+            rig.tools.RunPending(*c.tempo);
+        }
+
+        EXPECT_FALSE(rig.player.Converting());
+        ASSERT_FALSE(rig.host.tips.empty());
+        EXPECT_EQ(rig.host.tips[0].text, c.tip);
+        EXPECT_NE(rig.player.GetStateFields().caption, "处理完毕！");
+        EXPECT_EQ(ReadAll(rig.lesson), lessonBytes);
+        EXPECT_TRUE(std::filesystem::exists(rig.lesson));
+        if (c.refusedAtOnce) {
+            EXPECT_TRUE(rig.tools.started.empty());
+            EXPECT_TRUE(rig.TakeCalls().empty()) << "the lesson plays on";
+            EXPECT_EQ(Names(rig.folder), before);
+        } else {
+            // The entry's own file plays again.
+            EXPECT_EQ(rig.media.OpenPath(), rig.lesson);
+            EXPECT_TRUE(rig.media.IsPlaying());
+            EXPECT_FALSE(std::filesystem::exists(rig.converted));
+        }
+        for (const std::string& name : Names(rig.folder)) {
+            EXPECT_EQ(name.find(".vorlan-tmp-"), std::string::npos) << name;
+        }
+    }
+}
+
+TEST(ConvertSpeed, ATrackStartedDuringTheConversionPlaysOn) {
+    SpeedRig rig;
+    const std::string other = rig.folder + "/other.mp3";
+    std::ofstream(other, std::ios::binary) << kMp3Bytes;
+    rig.player.AddPlaylistEntry(other);
+    rig.player.ConvertSpeed();
+
+    rig.player.PlaylistRowDoubleClicked(1);
+    rig.tools.ReportProgress(50);
+    const std::string caption = rig.player.GetStateFields().caption;
+    rig.tools.RunPending();
+    rig.tools.RunPending();
+
+    EXPECT_EQ(rig.media.OpenPath(), other);
+    EXPECT_EQ(rig.player.GetStateFields().caption, caption)
+        << "the playing track keeps the caption";
+    ASSERT_FALSE(rig.host.tips.empty());
+    EXPECT_EQ(rig.host.tips.back().text, "处理完毕！");
+    EXPECT_TRUE(std::filesystem::exists(rig.converted));
+}
+
+TEST(ConvertSpeed, ContinuingWhileTheMediaIsClosedForTheConversionStartsNoOtherTrack) {
+    SpeedRig rig;
+    rig.player.ChoosePlayMode(PlayMode::RepeatOne);
+    rig.player.ConvertSpeed();
+    rig.media.TakeEvents();
+
+    rig.player.ResumePlayback();
+    for (int tick = 0; tick < 5; ++tick) {
+        rig.player.PlaybackTick();
+    }
+
+    // The closed media has not played to its end: nothing is stopped, and
+    // the play order starts nothing.
+    EXPECT_EQ(rig.TakeCalls(), std::vector<Call>{Call::Play});
+    EXPECT_EQ(rig.player.GetPlaylist().playingEntry, 1);
+    rig.tools.RunPending();
+    rig.tools.RunPending();
+    EXPECT_EQ(rig.media.OpenPath(), rig.converted);
+}
+
+TEST(ConvertSpeed, CancellingEndsTheProgramsAndPlaysNothing) {
+    SpeedRig rig;
+    rig.player.ConvertSpeed();
+    rig.TakeCalls();
+
+    rig.player.CancelConversion();
+
+    EXPECT_FALSE(rig.player.Converting());
+    EXPECT_FALSE(rig.tools.Running());
+    rig.tools.RunPending();
+    EXPECT_TRUE(rig.TakeCalls().empty());
+    EXPECT_FALSE(std::filesystem::exists(rig.decoded));
+}
+
+TEST(PlayConverted, ResumesResetsStopsClosesAndStartsTheHighlightedEntry) {
+    SpeedRig rig;
+    rig.player.ChooseRepeatCount("3");
+    rig.player.PausePlayback();
+    rig.TakeCalls();
+    std::ofstream(rig.converted, std::ios::binary) << SilentWavBytes(100);
+
+    rig.player.PlayConverted();
+
+    const std::vector<Call> calls = rig.TakeCalls();
+    ASSERT_GE(calls.size(), 4u);
+    // Resumed (played on), stopped, closed, then the copy opened and played.
+    EXPECT_EQ(calls[0], Call::Play);
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), Call::Stop) - calls.begin() + 1,
+              std::find(calls.begin(), calls.end(), Call::Close) - calls.begin());
+    EXPECT_EQ(rig.media.OpenPath(), rig.converted);
+    EXPECT_EQ(rig.player.GetStateFields().repeatCounter, "0");
+    EXPECT_EQ(rig.player.GetStateFields().activeRepeatCount, "3");
+    EXPECT_EQ(rig.player.GetStateFields().playbackTimerPeriod, 1);
+}
+
+TEST(ClearConvertedFiles, AsksThenDeletesTheFoldersWavFilesOnly) {
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes);
+        SpeedRig rig;
+        for (const char* name : {"lesson1.wav", "lesson11.wav", "OTHER.WAV", "notes.txt",
+                                 ".x.vorlan-tmp-abc123.wav"}) {
+            std::ofstream(rig.folder + "/" + name) << "x";
+        }
+        std::filesystem::create_directories(rig.folder + "/sub");
+        std::ofstream(rig.folder + "/sub/inner.wav") << "x";
+        rig.host.answer = yes;
+
+        rig.player.ClearConvertedFiles();
+
+        EXPECT_EQ(rig.host.openedFolders, std::vector<std::string>{rig.folder + "/"});
+        ASSERT_EQ(rig.host.questions.size(), 1u);
+        EXPECT_EQ(
+            rig.host.questions[0],
+            "是否全部删除 ‘" + rig.folder +
+                "/’ 路径带后缀wav变速音频文件？\r\n\r\n请不要把有用的后缀带wav音频文件放在此路"
+                "径，以防误删！");
+        EXPECT_EQ(rig.host.questionTitles, std::vector<std::string>{"Vorlan提示"});
+        EXPECT_EQ(rig.host.questionIcons, std::vector<QuestionIcon>{QuestionIcon::Information});
+        if (yes) {
+            EXPECT_EQ(Names(rig.folder), (std::vector<std::string>{"lesson 1.lrc", "lesson 1.mp3",
+                                                                   "notes.txt", "sub"}));
+            EXPECT_TRUE(std::filesystem::exists(rig.folder + "/sub/inner.wav"));
+            EXPECT_EQ(rig.player.GetStateFields().caption, "删除完毕！");
+        } else {
+            EXPECT_EQ(Names(rig.folder).size(), 8u);
+            EXPECT_NE(rig.player.GetStateFields().caption, "删除完毕！");
+        }
+    }
+}
+
+TEST(ClearConvertedFiles, BeforeAnyEntryWasStartedOnlySaysSo) {
+    PlayerRig rig;
+
+    rig.player.ClearConvertedFiles();
+
+    ASSERT_EQ(rig.host.tips.size(), 1u);
+    EXPECT_EQ(rig.host.tips[0].text, "请双击选择文件后再删除！");
+    EXPECT_EQ(rig.host.tips[0].control, Control::PlaylistBox);
+    EXPECT_EQ(rig.host.tips[0].dx, 35);
+    EXPECT_EQ(rig.host.tips[0].dy, 32);
+    EXPECT_TRUE(rig.host.openedFolders.empty());
+    EXPECT_TRUE(rig.host.questions.empty());
+}
+
+TEST(ClearConvertedFiles, StopsAndClosesThePlayingCopyFirst) {
+    SpeedRig rig;
+    rig.player.ConvertSpeed();
+    rig.tools.RunPending();
+    rig.tools.RunPending();
+    ASSERT_EQ(rig.media.OpenPath(), rig.converted);
+    rig.TakeCalls();
+
+    rig.player.ClearConvertedFiles();
+
+    const std::vector<Call> calls = rig.TakeCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), Call::Stop), calls.end());
+    EXPECT_EQ(calls.back(), Call::Close);
+    EXPECT_FALSE(rig.media.IsPlaying());
+    EXPECT_EQ(rig.player.GetStateFields().playbackTimerPeriod, 0);
+    EXPECT_FALSE(std::filesystem::exists(rig.converted));
+}
+
+}  // namespace
+}  // namespace vorlan::test
