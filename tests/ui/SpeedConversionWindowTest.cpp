@@ -17,6 +17,7 @@
 
 #include "WindowFixture.h"
 #include "core/media/WavFile.h"
+#include "support/Files.h"
 #include "support/ToneAudio.h"
 #include "ui/BalloonTip.h"
 
@@ -32,23 +33,6 @@ class UrlRecorder : public QObject {
   public slots:
     void Open(const QUrl& url) { urls << url; }
 };
-
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string ShellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
 
 // Whether process `pid` still runs (a zombie runs no more).
 bool Running(const std::string& pid) {
@@ -95,8 +79,8 @@ struct SpeedWindow {
         vorlan::test::MakeToneWav(wav, {{440, 1000}, {880, 1000}});
         std::ofstream(folder + "/lame")
             << "#!/bin/sh\nprintf 'RIFF' > \"$3\"\nprintf '\\rFrame#  1/4' >&2\n"
-            << then << "\nwhile [ ! -e " << ShellQuoted(release) << " ]; do sleep 0.02; done\ncat "
-            << ShellQuoted(wav) << " > \"$3\"\n";
+            << then << "\nwhile [ ! -e " << vorlan::test::ShellQuoted(release)
+            << " ]; do sleep 0.02; done\ncat " << vorlan::test::ShellQuoted(wav) << " > \"$3\"\n";
         std::filesystem::permissions(folder + "/lame", std::filesystem::perms::owner_all);
         return release;
     }
@@ -152,8 +136,8 @@ class SpeedConversionWindowTest : public QObject {
         QVERIFY(w.Start());
         const std::string pids = w.f.dataDir.File("pids");
         const std::string release =
-            w.InstallWaitingLame("sleep 300 &\necho $$ $! > " + ShellQuoted(pids));
-        const std::vector<std::string> before = Names(w.lessons.Path());
+            w.InstallWaitingLame("sleep 300 &\necho $$ $! > " + vorlan::test::ShellQuoted(pids));
+        const std::vector<std::string> before = vorlan::test::FolderNames(w.lessons.Path());
 
         w.ClickSpeedButton();
         std::string shell;
@@ -166,7 +150,7 @@ class SpeedConversionWindowTest : public QObject {
 
         QVERIFY(!Running(shell));
         QTRY_VERIFY(!Running(child));
-        QCOMPARE_EQ(Names(w.lessons.Path()), before);
+        QCOMPARE_EQ(vorlan::test::FolderNames(w.lessons.Path()), before);
         std::ofstream(release) << "go";
     }
 
@@ -211,9 +195,9 @@ class SpeedConversionWindowTest : public QObject {
                                                      "把有用的后缀带wav音频文件放在此路径，以防"
                                                      "误删！"));
             if (answer == QMessageBox::No) {
-                QCOMPARE_EQ(Names(w.lessons.Path()).size(), std::size_t{6});
+                QCOMPARE_EQ(vorlan::test::FolderNames(w.lessons.Path()).size(), std::size_t{6});
             } else {
-                QCOMPARE_EQ(Names(w.lessons.Path()),
+                QCOMPARE_EQ(vorlan::test::FolderNames(w.lessons.Path()),
                             (std::vector<std::string>{"lesson.lrc", "lesson.mp3", "sub"}));
                 QVERIFY(std::filesystem::exists(w.lessons.File("sub/inner.wav")));
                 QCOMPARE_EQ(w.Caption(), QStringLiteral("删除完毕！"));

@@ -6,35 +6,19 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/Player.h"
 #include "core/media/WavFile.h"
 #include "core/sim/VirtualMediaPlayer.h"
+#include "support/Files.h"
 #include "support/PlayerRig.h"
 
 namespace vorlan::test {
 namespace {
 
 using Call = VirtualMediaPlayer::Call;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 constexpr const char* kLrc = "[00:00.00]one\r\n[00:01.30]two\r\n[00:02.60]three\r\n";
 constexpr const char* kMp3Bytes = "ID3\x03 the learner's lesson";
@@ -193,8 +177,8 @@ TEST(ConvertSpeed, DecodesChangesTheTempoAndPlaysTheCopyWithRescaledTimes) {
     EXPECT_EQ(rig.player.Table().Cell(1, 0), "999");   // 1300 * 0.7692
     EXPECT_EQ(rig.player.Table().Cell(2, 0), "1999");  // 2600 * 0.7692
     EXPECT_EQ(ReadAll(rig.lesson), kMp3Bytes);
-    EXPECT_EQ(Names(rig.folder), (std::vector<std::string>{"lesson 1.lrc", "lesson 1.mp3",
-                                                           "lesson1.wav", "lesson11.wav"}));
+    EXPECT_EQ(FolderNames(rig.folder), (std::vector<std::string>{"lesson 1.lrc", "lesson 1.mp3",
+                                                                 "lesson1.wav", "lesson11.wav"}));
     for (const FakeHost::Tip& tip : rig.host.tips) {
         EXPECT_NE(tip.text.rfind("处理失败", 0), 0u) << tip.text;
     }
@@ -304,7 +288,7 @@ TEST(ConvertSpeed, AFailureSaysWhatWentWrongAndLosesNothing) {
         SpeedRig rig(c.lessonName);
         const std::string lessonBytes = ReadAll(rig.lesson);
         rig.tools.missing.insert(c.missing.begin(), c.missing.end());
-        const std::vector<std::string> before = Names(rig.folder);
+        const std::vector<std::string> before = FolderNames(rig.folder);
 
         rig.player.ConvertSpeed();
         if (c.decoder) {
@@ -323,14 +307,14 @@ TEST(ConvertSpeed, AFailureSaysWhatWentWrongAndLosesNothing) {
         if (c.refusedAtOnce) {
             EXPECT_TRUE(rig.tools.started.empty());
             EXPECT_TRUE(rig.TakeCalls().empty()) << "the lesson plays on";
-            EXPECT_EQ(Names(rig.folder), before);
+            EXPECT_EQ(FolderNames(rig.folder), before);
         } else {
             // The entry's own file plays again.
             EXPECT_EQ(rig.media.OpenPath(), rig.lesson);
             EXPECT_TRUE(rig.media.IsPlaying());
             EXPECT_FALSE(std::filesystem::exists(rig.converted));
         }
-        for (const std::string& name : Names(rig.folder)) {
+        for (const std::string& name : FolderNames(rig.folder)) {
             EXPECT_EQ(name.find(".vorlan-tmp-"), std::string::npos) << name;
         }
     }
@@ -436,12 +420,13 @@ TEST(ClearConvertedFiles, AsksThenDeletesTheFoldersWavFilesOnly) {
         EXPECT_EQ(rig.host.questionTitles, std::vector<std::string>{"Vorlan提示"});
         EXPECT_EQ(rig.host.questionIcons, std::vector<QuestionIcon>{QuestionIcon::Information});
         if (yes) {
-            EXPECT_EQ(Names(rig.folder), (std::vector<std::string>{"lesson 1.lrc", "lesson 1.mp3",
-                                                                   "notes.txt", "sub"}));
+            EXPECT_EQ(
+                FolderNames(rig.folder),
+                (std::vector<std::string>{"lesson 1.lrc", "lesson 1.mp3", "notes.txt", "sub"}));
             EXPECT_TRUE(std::filesystem::exists(rig.folder + "/sub/inner.wav"));
             EXPECT_EQ(rig.player.GetStateFields().caption, "删除完毕！");
         } else {
-            EXPECT_EQ(Names(rig.folder).size(), 8u);
+            EXPECT_EQ(FolderNames(rig.folder).size(), 8u);
             EXPECT_NE(rig.player.GetStateFields().caption, "删除完毕！");
         }
     }

@@ -12,21 +12,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/MpvMediaPlayer.h"
+#include "support/CoreApplication.h"
 #include "support/TempDir.h"
 #include "support/ToneAudio.h"
 
 namespace vorlan {
 namespace {
 
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "test_platform_addresses";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-}
-
 TEST(MpvLocalFiles, OnlyAbsolutePathsOfRegularFilesOpen) {
-    EnsureApplication();
+    test::EnsureCoreApplication();
     test::TempDir folder;
     const std::string lesson = folder.File("lesson.mp3");
     test::MakeToneMp3(lesson, {{440.0, 500}});

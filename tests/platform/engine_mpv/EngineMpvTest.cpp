@@ -5,7 +5,6 @@
 // timer does.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -13,6 +12,7 @@
 
 #include "core/Player.h"
 #include "platform/MpvMediaPlayer.h"
+#include "support/CoreApplication.h"
 #include "support/NotingMedia.h"
 #include "support/PlayerRig.h"
 #include "support/ToneAudio.h"
@@ -31,15 +31,8 @@ constexpr const char* kLrc =
     "[00:00.00]one\r\n[00:00.70]two\r\n[00:01.40]three\r\n[00:02.10]four\r\n";
 
 // The program's window thread has a QApplication; so does this test.
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "test_platform_engine_mpv";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-}
-
 TEST(EngineOnMpv, FollowReadingCountTwoPlaysEachLineHeardThenMuted) {
-    EnsureApplication();
+    test::EnsureCoreApplication();
     MpvPlayerOptions options;
     options.audioDriver = "null";
     MpvMediaPlayer mpv(options);

@@ -18,6 +18,7 @@
 
 #include "core/Player.h"
 #include "platform/MpvMediaPlayer.h"
+#include "support/CoreApplication.h"
 #include "support/PassThroughMedia.h"
 #include "support/PlayerRig.h"
 #include "support/TempDir.h"
@@ -29,13 +30,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kLrc = "[00:00.00]one\r\n[00:01.50]two\r\n";
-
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "test_platform_engine_mpv";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-}
 
 // Takes away every sound output the drivers could find: no PulseAudio server
 // (none named, none in the runtime folder, none started on demand) and no
@@ -53,7 +47,7 @@ void RemoveSoundOutputs(const test::TempDir& dir) {
 class NoSoundOutputTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(NoSoundOutputTest, TheLessonIsFollowedToItsEndAndTheLearnerToldOnce) {
-    EnsureApplication();
+    test::EnsureCoreApplication();
     test::TempDir dir;
     RemoveSoundOutputs(dir);
     MpvPlayerOptions options;
@@ -102,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, NoSoundOutputTest, ::testing::Values("pulse", 
 
 // Asked for no sound at all, the player has nothing to tell.
 TEST(NoSoundOutputTest, TheNullOutputIsNoFallback) {
-    EnsureApplication();
+    test::EnsureCoreApplication();
     test::TempDir dir;
     const std::vector<double> pitches = test::ToneFrequencies(1);
     test::MakeToneWav(dir.File("tone.wav"), {{pitches[0], 300}});

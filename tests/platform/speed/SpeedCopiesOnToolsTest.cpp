@@ -9,12 +9,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,7 +23,9 @@
 #include "core/text/Text.h"
 #include "platform/MpvMediaPlayer.h"
 #include "platform/ToolRunner.h"
+#include "support/CoreApplication.h"
 #include "support/FakeServices.h"
+#include "support/Files.h"
 #include "support/PlayerRig.h"
 #include "support/TempDir.h"
 #include "support/ToneAudio.h"
@@ -33,29 +33,6 @@
 
 namespace vorlan {
 namespace {
-
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "test_platform_speed";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Four lines of 1.5 s, each a head tone of 0.3 s and a body tone.
 const test::ToneLesson& Lesson() {
@@ -72,7 +49,7 @@ class ToolsRig {
         : folder(dir.File(folderName)),
           lesson(folder + "/" + lessonName),
           player({media, audio, host, lyrics, dir.File("data"), &tools}) {
-        EnsureApplication();
+        test::EnsureCoreApplication();
         target_ = &player;
         std::filesystem::create_directories(folder);
         std::filesystem::create_directories(dir.File("data"));
@@ -202,8 +179,9 @@ TEST(SpeedCopiesOnTools, TheCopyPlaysInStepAndASecondSpeedUsesTheDecodedCopyAgai
     EXPECT_NEAR(static_cast<double>(ReadWavHeader(converted).LengthMs()), lengthMs * 2.0,
                 lengthMs * 2.0 * 0.01);
     EXPECT_EQ(rig.player.Table().Cell(1, 0), "3000");
-    EXPECT_EQ(Names(rig.folder), (std::vector<std::string>{"lesson 1.lrc", "lesson 1.mp3",
-                                                           "lesson1.wav", "lesson11.wav"}));
+    EXPECT_EQ(
+        test::FolderNames(rig.folder),
+        (std::vector<std::string>{"lesson 1.lrc", "lesson 1.mp3", "lesson1.wav", "lesson11.wav"}));
 }
 
 // PATH for the test's own run: a folder with only the programs named.
@@ -268,16 +246,16 @@ TEST(SpeedCopiesOnTools, AFailureSaysWhyAndLeavesTheLearnersFilesAsTheyWere) {
             std::ofstream(encoder + "/lame") << "#!/bin/sh\n" << c.ownLame;
             std::filesystem::permissions(encoder + "/lame", std::filesystem::perms::owner_all);
         }
-        const std::string lessonBytes = ReadAll(rig.lesson);
-        const std::vector<std::string> files = Names(rig.folder);
+        const std::string lessonBytes = test::ReadAll(rig.lesson);
+        const std::vector<std::string> files = test::FolderNames(rig.folder);
         const PathWith path(c.onPath);
 
         rig.Convert("+30");
 
         EXPECT_EQ(rig.FailureTips(), std::vector<std::string>{c.tip});
         EXPECT_NE(rig.player.GetStateFields().caption, "处理完毕！");
-        EXPECT_EQ(ReadAll(rig.lesson), lessonBytes);
-        EXPECT_EQ(Names(rig.folder), files) << "no temporary or partial file";
+        EXPECT_EQ(test::ReadAll(rig.lesson), lessonBytes);
+        EXPECT_EQ(test::FolderNames(rig.folder), files) << "no temporary or partial file";
         EXPECT_EQ(media.OpenPath(), rig.lesson) << "the entry's own file plays";
     }
 }

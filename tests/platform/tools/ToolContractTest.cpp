@@ -15,13 +15,14 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/media/WavFile.h"
 #include "platform/ToolRunner.h"
+#include "support/CoreApplication.h"
 #include "support/FakeToolProcesses.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 namespace vorlan {
@@ -30,44 +31,11 @@ namespace {
 using test::FakeToolProcesses;
 using test::ToolScript;
 
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "test_platform_tools";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
-// The names in `folder`, sorted.
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Text quoted for the shell scripts that stand in for the programs.
-std::string ShellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
 // One implementation under test, with a data folder and a folder for the
 // files its programs write.
 class Rig {
   public:
-    Rig() { EnsureApplication(); }
+    Rig() { test::EnsureCoreApplication(); }
     virtual ~Rig() = default;
     virtual ToolProcesses& Tools() = 0;
     // Makes `script` the program called `program`, in the Encoder folder.
@@ -117,10 +85,10 @@ class RealRig : public Rig {
             const std::string bytes = data.File(program + ".bytes");
             std::ofstream(bytes, std::ios::binary) << *script.writes;
             // The output is the command's second word.
-            text += "cat " + ShellQuoted(bytes) + " > \"$2\" || exit 99\n";
+            text += "cat " + test::ShellQuoted(bytes) + " > \"$2\" || exit 99\n";
         }
         if (!script.lastWords.empty()) {
-            text += "echo " + ShellQuoted(script.lastWords) + " >&2\n";
+            text += "echo " + test::ShellQuoted(script.lastWords) + " >&2\n";
         }
         text +=
             script.crashes ? "kill -KILL $$\n" : "exit " + std::to_string(script.exitCode) + "\n";
@@ -206,7 +174,7 @@ TEST_P(ToolContractTest, ARunEndsAsItsProgramLeftItsOutput) {
         EXPECT_EQ(rig->outcomes[0].exitCode, c.exitCode);
         EXPECT_EQ(rig->outcomes[0].detail, c.detail);
         if (c.output) {
-            EXPECT_EQ(ReadAll(output), *c.output);
+            EXPECT_EQ(test::ReadAll(output), *c.output);
         } else {
             EXPECT_FALSE(std::filesystem::exists(output));
         }
@@ -215,7 +183,7 @@ TEST_P(ToolContractTest, ARunEndsAsItsProgramLeftItsOutput) {
         if (c.output) {
             expected.push_back("out.wav");
         }
-        EXPECT_EQ(Names(rig->files.Path()), expected);
+        EXPECT_EQ(test::FolderNames(rig->files.Path()), expected);
     }
 }
 
@@ -236,8 +204,9 @@ TEST_P(ToolContractTest, CancelEndsTheRunWithoutReportOrTemporaryFile) {
         QThread::msleep(10);
     }
     EXPECT_TRUE(rig->outcomes.empty());
-    EXPECT_EQ(ReadAll(output), older);
-    EXPECT_EQ(Names(rig->files.Path()), (std::vector<std::string>{"input.mp3", "out.wav"}));
+    EXPECT_EQ(test::ReadAll(output), older);
+    EXPECT_EQ(test::FolderNames(rig->files.Path()),
+              (std::vector<std::string>{"input.mp3", "out.wav"}));
 
     // The next run goes as any.
     rig->Tools().Start(Command(*rig, "tool"));
@@ -255,7 +224,7 @@ class WaitingProgram {
         std::filesystem::create_directories(folder);
         const std::string path = folder + "/waiting";
         std::ofstream(path) << "#!/bin/sh\n"
-                            << prelude << "\nwhile [ ! -e " << ShellQuoted(release_)
+                            << prelude << "\nwhile [ ! -e " << test::ShellQuoted(release_)
                             << " ]; do sleep 0.02; done\n";
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     }
@@ -332,7 +301,8 @@ TEST(ToolCancel, EndsTheProgramAndWhatItStarted) {
     RealRig rig;
     const std::string pids = rig.files.File("pids");
     const WaitingProgram program(
-        rig, "head -c 5000 /dev/zero > \"$2\"\nsleep 300 &\necho $$ $! > " + ShellQuoted(pids));
+        rig,
+        "head -c 5000 /dev/zero > \"$2\"\nsleep 300 &\necho $$ $! > " + test::ShellQuoted(pids));
     rig.Tools().Start(Command(rig, "waiting"));
     RunEventsUntil([&] {
         std::ifstream file(pids);
@@ -352,7 +322,8 @@ TEST(ToolCancel, EndsTheProgramAndWhatItStarted) {
     EXPECT_FALSE(Running(shell));
     RunEventsUntil([&] { return !Running(child); });
     EXPECT_FALSE(Running(child));
-    EXPECT_EQ(Names(rig.files.Path()), std::vector<std::string>{"pids"}) << "no temporary file";
+    EXPECT_EQ(test::FolderNames(rig.files.Path()), std::vector<std::string>{"pids"})
+        << "no temporary file";
     EXPECT_TRUE(rig.outcomes.empty());
 }
 
