@@ -42,42 +42,61 @@ void Player::MuteOutput() {
 void Player::SetVolumeSlider(int percent) {
     state_.volumePercent = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
     ApplyVolume();
+    KeepChoices();
 }
 
 void Player::ChooseRepeatMode(const std::string& text) {
-    state_.repeatModeText = text;
-    Changed(kControlsChanged);
-    if (const RepeatMode* mode = FindRepeatMode(text)) {
-        if (ChoosingRestoresVolume(*mode)) {
-            ApplyVolume();
-        }
+    if (const RepeatMode* mode = TakeRepeatMode(text)) {
         host_.ShowBalloonTip(mode->help, Control::RepeatCountBox, 15, 32);
     }
+    KeepChoices();
+}
+
+const RepeatMode* Player::TakeRepeatMode(const std::string& text) {
+    state_.repeatModeText = text;
+    Changed(kControlsChanged);
+    const RepeatMode* mode = FindRepeatMode(text);
+    if (mode != nullptr && ChoosingRestoresVolume(*mode)) {
+        ApplyVolume();
+    }
+    return mode;
 }
 
 void Player::ChooseRepeatCount(const std::string& text) {
     state_.repeatCountText = text;
     Changed(kControlsChanged);
     ApplyVolume();
+    KeepChoices();
 }
 
 void Player::ChooseTimeOffset(const std::string& text) {
+    TakeTimeOffset(text);
+    ShowTimeCorrectionTip();
+    KeepChoices();
+}
+
+void Player::TakeTimeOffset(const std::string& text) {
     state_.timeOffsetText = text;
     Changed(kControlsChanged);
-    ShowTimeCorrectionTip();
 }
 
 void Player::ChooseSpeed(const std::string& text) {
     state_.speedText = text;
     Changed(kControlsChanged);
+    KeepChoices();
 }
 
 void Player::SetSpeedCheck(bool checked) {
-    state_.speedChecked = checked;
-    Changed(kControlsChanged);
+    TakeSpeedCheck(checked);
     if (checked) {
         host_.ShowBalloonTip("请选择变速数值！", Control::SpeedBox, 35, 32);
     }
+    KeepChoices();
+}
+
+void Player::TakeSpeedCheck(bool checked) {
+    state_.speedChecked = checked;
+    Changed(kControlsChanged);
 }
 
 void Player::SetSingleLineCheck(bool checked) {
@@ -88,18 +107,21 @@ void Player::SetSingleLineCheck(bool checked) {
     } else {
         lyrics_.Hide();
     }
+    KeepChoices();
 }
 
 void Player::ChooseLyricsFontName(const std::string& text) {
     state_.lyricsFontNameText = text;
     Changed(kControlsChanged);
     ApplyLyricsFont();
+    KeepChoices();
 }
 
 void Player::ChooseLyricsFontSize(const std::string& text) {
     state_.lyricsFontSizeText = text;
     Changed(kControlsChanged);
     ApplyLyricsFont();
+    KeepChoices();
 }
 
 void Player::ApplyLyricsFont() {

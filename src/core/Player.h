@@ -8,7 +8,8 @@
 // time correction), PlayerEngine.cpp (the tick, repeat modes, line control),
 // PlayerPlaylist.cpp (playlist and play order), PlayerStudy.cpp (hotkeys,
 // notebook), PlayerDisplay.cpp (fonts and colours of the subtitle display),
-// PlayerSpeed.cpp (speed copies).
+// PlayerSpeed.cpp (speed copies), PlayerChoices.cpp (the learner's choices and
+// place kept from one run to the next).
 #pragma once
 
 #include <array>
@@ -95,7 +96,9 @@ class Player {
         return c;
     }
 
-    // ---- Volume and the controls the learner sets (Player.cpp).
+    // ---- Volume and the controls the learner sets (Player.cpp). Each
+    // choice, once the data folder is held, is also kept in the settings
+    // file (KeepChoices) for the next start.
     void ApplyVolume();
     void MuteOutput();
     void SetVolumeSlider(int percent);
@@ -175,9 +178,14 @@ class Player {
     void SyncRepeatCount();
     void TrackHoveredRow(int row, int column);
     void JumpToLine();
+    // Jumps to `row` as a click on it does (JumpToLine with the pointer's
+    // row lent for the jump).
+    void JumpToRow(int row);
     void RepeatCurrentLine();
     void PausePlayback();
     void ResumePlayback();
+    // The space bar: 继续 while it is enabled, else 暂停 while that is.
+    void PauseOrResume();
 
     // ---- Playlist and play order (PlayerPlaylist.cpp).
     void AddPlaylistEntry(const std::string& path, const std::string& lyric = " ");
@@ -258,20 +266,30 @@ class Player {
     static constexpr int kLyricsWindowHeight = 300;
     // The start-up sequence up to the single-instance guard, in this order:
     // the four hotkeys taken, the data folder's working folders made, the
-    // display settings and the playlist loaded, the lyrics window opened and
-    // given its font. A second instance runs it too, then ends at the guard.
+    // display settings and the playlist loaded, the lyrics window opened,
+    // the learner's kept choices taken back, and the lyrics font applied. A second instance runs it
+    // too, then ends at the guard.
     void StartUp(GlobalHotkeys& hotkeys);
     // The rest, once the guard has given this instance the data folder:
     // tidies the folder (TidyDataFolder) and tells the learner, in one tip,
     // the keys that could not be taken and what the folder needs.
     void FinishStartUp();
-    // The closing sequence: the saves of SaveBeforeClose, then the hotkeys
+    // The closing sequence: the saves of SaveBeforeClose, the place kept for
+    // ReturnToLastPlace, then the hotkeys
     // released and a conversion that is going ended (CancelConversion). True when the program may
     // close; false when the learner kept it open after a failed save (everything, the hotkeys too,
     // goes on as before) or when a close is asked for while that question is open (the open
     // question decides). An instance that never held the data folder, or has closed already, saves
     // nothing.
     bool ShutDown(GlobalHotkeys& hotkeys);
+    // Where the learner was at the last close: the entry that played there
+    // is highlighted and loaded, the line that was current made current, the
+    // media paused at that line's start with 继续 enabled, so that resuming
+    // goes on from there. Nothing, and nothing said, when no place was kept,
+    // its entry has left the playlist or its file is gone or cannot be
+    // played. The window calls it once start-up is finished, unless the
+    // start was given files to play.
+    void ReturnToLastPlace();
     // homePageButton: opens the shop page, then the home page, as the
     // settings file's [官网] keys 商店页 and 主页 give them. Only a web
     // address is opened; any other value gives way to the page carried in the
@@ -326,6 +344,26 @@ class Player {
 
   private:
     friend struct test::StateFieldsAccess;
+
+    // ---- The learner's choices kept in the settings file (PlayerChoices.cpp).
+    // One control's choice: its key, the text kept for it, and how a kept
+    // text is taken back.
+    struct KeptChoice;
+    static const KeptChoice kKeptChoices[];
+    // Writes every kept choice as it stands now; nothing before the data
+    // folder is held (start-up, a second instance).
+    void KeepChoices();
+    // Takes back each kept choice as choosing it would, without its tip; a
+    // missing choice, or one that is not among the control's items, leaves
+    // the start value.
+    void RestoreChoices();
+    // Writes the entry that plays and its current line, for ReturnToLastPlace.
+    void KeepPlace();
+    // The quiet part of a choice, which a restore shares with the learner's
+    // choice: the field set and its effect, with no tip and nothing written.
+    const RepeatMode* TakeRepeatMode(const std::string& text);
+    void TakeTimeOffset(const std::string& text);
+    void TakeSpeedCheck(bool checked);
 
     void Changed(std::uint32_t change) { changes_ |= change; }
     void SetCaption(std::string caption);
@@ -459,6 +497,9 @@ class Player {
     // Starts entry n (1..count). False, with the line for the learner in
     // `failure`, when its file cannot be played: the player is then closed.
     bool StartEntry(int n, std::string& failure);
+    // After no entry could be started: none plays, the engine is stopped and
+    // the subtitle box emptied.
+    void LeaveUnstarted();
     // One tip at the playlist naming the entries that could not be played,
     // and, when `stopped`, that the play order found nothing to play.
     void ShowUnplayableEntries(const std::vector<std::string>& failures, bool stopped,

@@ -369,6 +369,14 @@ void Player::JumpToLine() {
     stopped_ = false;
 }
 
+void Player::JumpToRow(int row) {
+    // The pointer's row is the mouse's: it is lent to the jump, not taken.
+    const std::string hovered = state_.hoverRowText;
+    SetIntegerText(state_.hoverRowText, row);
+    JumpToLine();
+    state_.hoverRowText = hovered;
+}
+
 // Plays the current line again from its start. It leaves the paused state
 // alone: while paused the media plays but the engine stays stopped until the
 // learner resumes.
@@ -397,6 +405,14 @@ void Player::ResumePlayback() {
     PlayFrom(-1);
     SetPlaybackTimer(1);
     SetPauseButtons(false);
+}
+
+void Player::PauseOrResume() {
+    if (state_.resumeEnabled) {
+        ResumePlayback();
+    } else if (state_.pauseEnabled) {
+        PausePlayback();
+    }
 }
 
 }  // namespace vorlan

@@ -103,11 +103,7 @@ void Player::SeekToPosition(std::int64_t ms) {
         return;
     }
     const int row = RowAt(ms);
-    // The pointer's row is the mouse's: it is lent to the jump, not taken.
-    const std::string hovered = state_.hoverRowText;
-    SetIntegerText(state_.hoverRowText, row < 0 ? 0 : row);
-    JumpToLine();
-    state_.hoverRowText = hovered;
+    JumpToRow(row < 0 ? 0 : row);
 }
 
 int Player::RowAt(std::int64_t ms) const {

@@ -277,6 +277,7 @@ void Player::StartHighlightedEntry() {
 void Player::ChoosePlayMode(PlayMode mode) {
     state_.playMode = state_.playMode == mode ? PlayMode::None : mode;
     Changed(kPlayModeChanged);
+    KeepChoices();
 }
 
 void Player::OnTrackEnd() {
@@ -393,9 +394,7 @@ void Player::PlayPlaylistItem(int n) {
         return;
     }
     if (!started) {
-        playlist_.playingEntry = 0;
-        SetPlaybackTimer(0);
-        ShowCurrentLine();  // the table is empty: the subtitle box empties
+        LeaveUnstarted();
     }
     ShowUnplayableEntries(failures, stopped, static_cast<int>(failures.size()) == count);
 }
@@ -440,6 +439,12 @@ bool Player::StartEntry(int n, std::string& failure) {
     const std::string shownName = copy ? state_.convertedWavText : playlist_.RowText(row);
     SetCaption("当前播放：" + shownName + PositionInList(row, playlist_.Count()));
     return true;
+}
+
+void Player::LeaveUnstarted() {
+    playlist_.playingEntry = 0;
+    SetPlaybackTimer(0);
+    ShowCurrentLine();  // the table is empty: the subtitle box empties
 }
 
 void Player::ShowUnplayableEntries(const std::vector<std::string>& failures, bool stopped,

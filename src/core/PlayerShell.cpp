@@ -27,6 +27,7 @@ void Player::StartUp(GlobalHotkeys& hotkeys) {
     LoadDisplaySettings();
     LoadPlaylist();
     lyrics_.Open(kLyricsWindowHeight);
+    RestoreChoices();
     ApplyLyricsFont();
 }
 
@@ -61,6 +62,7 @@ bool Player::ShutDown(GlobalHotkeys& hotkeys) {
     if (!mayClose) {
         return false;
     }
+    KeepPlace();
     holdsDataFolder_ = false;
     UnregisterHotkeys(hotkeys);
     // A conversion that is going ends with the program: its program, and its

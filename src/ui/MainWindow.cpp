@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <algorithm>
@@ -132,6 +133,8 @@ void MainWindow::ConnectViews() {
         const int row = playlistBox_->row(item);
         RunAndRefresh([&] { player_.PlaylistRowDoubleClicked(row); });
     });
+    connect(playlistBox_, &PlaylistBox::DeleteRequested, this,
+            [this] { RunAndRefresh([&] { player_.DeleteSelectedEntry(); }); });
     connect(playlistBox_, &PlaylistBox::FilesDropped, this,
             [this](const std::vector<std::string>& paths) {
                 RunAndRefresh([&] { player_.DropFiles(paths); });
@@ -141,6 +144,8 @@ void MainWindow::ConnectViews() {
     });
     connect(subtitleTable_, &SubtitleTableView::LeftClicked, this,
             [this] { RunAndRefresh([&] { player_.JumpToLine(); }); });
+    connect(subtitleTable_, &SubtitleTableView::RowEntered, this,
+            [this](int row) { RunAndRefresh([&] { player_.JumpToRow(row); }); });
     connect(subtitleTable_, &SubtitleTableView::MenuRequested, this, [this](const QPoint& at) {
         savePauseLinesAction_->setVisible(player_.ShowsPauseLines());
         tableMenu_.popup(at);
@@ -158,6 +163,12 @@ void MainWindow::ConnectViews() {
     connect(tableColourPicker_, &ColourPicker::ColourChosen, this, [this](const QColor& colour) {
         RunAndRefresh([&] { player_.ApplyColour(DisplayTarget::Table, FromQColor(colour)); });
     });
+    // The space bar pauses and resumes while the window has the focus; a
+    // box that takes typed text (the notebook) keeps its spaces.
+    auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    space->setContext(Qt::WindowShortcut);
+    connect(space, &QShortcut::activated, this,
+            [this] { RunAndRefresh([&] { player_.PauseOrResume(); }); });
 }
 
 void MainWindow::AddFilesFromDialog() {
@@ -204,6 +215,9 @@ bool MainWindow::Start(const std::vector<std::string>& handOver) {
     }
     statusTimer_.start();
     RunAndRefresh([&] { player_.FinishStartUp(); });
+    if (handOver.empty()) {
+        RunAndRefresh([&] { player_.ReturnToLastPlace(); });
+    }
     return true;
 }
 
@@ -289,8 +303,11 @@ void MainWindow::ShowPlaylistRows() {
     const QSignalBlocker blocker(playlistBox_);
     const Playlist& playlist = player_.GetPlaylist();
     playlistBox_->clear();
+    const std::vector<std::string> shown = playlist.ShownRows();
     for (int row = 0; row < playlist.Count(); ++row) {
-        playlistBox_->addItem(ToQString(playlist.RowText(row)));
+        auto* item = new QListWidgetItem(ToQString(shown[static_cast<std::size_t>(row)]));
+        item->setToolTip(ToQString(playlist.Path(row + 1)));
+        playlistBox_->addItem(item);
     }
 }
 

@@ -67,9 +67,10 @@ class MainWindow : public QWidget {
     // The window-created sequence: the skin, the default selections, the
     // Player's start-up (hotkeys, working folders, display settings,
     // playlist, lyrics window and font), the drop target, and last the
-    // single-instance guard. False when another instance already runs on this
-    // data folder: `handOver` has been handed to it, and this window is to be
-    // destroyed at once without saving anything.
+    // single-instance guard, then, with nothing in `handOver` to play, the
+    // return to the learner's last place. False when another instance already
+    // runs on this data folder: `handOver` has been handed to it, and this
+    // window is to be destroyed at once without saving anything.
     bool Start(const std::vector<std::string>& handOver);
 
     Player& GetPlayer() { return player_; }

@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
 
@@ -49,6 +50,15 @@ void PlaylistBox::dropEvent(QDropEvent* event) {
     if (!paths.empty()) {
         emit FilesDropped(paths);
     }
+}
+
+void PlaylistBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        emit DeleteRequested();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 }  // namespace vorlan

@@ -11,6 +11,15 @@ SubtitleBox::SubtitleBox(QWidget* parent) : QPlainTextEdit(parent) {
     setAcceptDrops(false);
 }
 
+bool SubtitleBox::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        event->ignore();
+        return true;
+    }
+    return QPlainTextEdit::event(event);
+}
+
 void SubtitleBox::keyPressEvent(QKeyEvent* event) {
     // A key that produces a character carries it as its text; Delete carries
     // DEL on some systems but acts as a key, not as a typed character. Control

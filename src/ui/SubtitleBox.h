@@ -1,7 +1,8 @@
 // The big text box with the current line. Typed characters never reach it
 // (control characters such as Backspace and Enter included), while keys that
 // act without producing a character (Delete, the arrows) keep their effect.
-// The right button asks for the box's menu instead of the usual one.
+// The right button asks for the box's menu instead of the usual one. The
+// space bar, which types nothing here, is left to the window's shortcut.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -17,6 +18,7 @@ class SubtitleBox : public QPlainTextEdit {
     void MenuRequested(const QPoint& globalPos);
 
   protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

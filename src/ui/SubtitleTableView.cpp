@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -147,6 +148,18 @@ void SubtitleTableView::mousePressEvent(QMouseEvent* event) {
         emit MenuRequested(event->globalPosition().toPoint());
     }
     event->accept();
+}
+
+void SubtitleTableView::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (currentIndex().isValid()) {
+            emit RowEntered(currentIndex().row());
+        }
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void SubtitleTableView::mouseReleaseEvent(QMouseEvent* event) {

@@ -1,8 +1,8 @@
 // The list of subtitle lines: a view over the Player's subtitle table with
 // its four columns (the two time columns at width 0). The mouse reports the
-// row and column under it and left clicks; the current line keeps its
-// selected look while another control has the focus. A cell shows at most
-// what fits across its column; the rows themselves keep their text whole.
+// row and column under it and left clicks, Enter reports the current row; the current line keeps
+// its selected look while another control has the focus. A cell shows at most what fits across its
+// column; the rows themselves keep their text whole.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -50,6 +50,8 @@ class SubtitleTableView : public QTableView {
     // The row and column under the pointer; row -1 over no row.
     void Hovered(int row, int column);
     void LeftClicked();
+    // Enter (or Return) on the current row `row`.
+    void RowEntered(int row);
     void MenuRequested(const QPoint& globalPos);
 
   protected:
@@ -57,6 +59,7 @@ class SubtitleTableView : public QTableView {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 

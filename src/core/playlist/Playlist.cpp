@@ -1,6 +1,8 @@
 #include "core/playlist/Playlist.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace vorlan {
 
@@ -19,6 +21,28 @@ const std::string& Playlist::Lyric(int n) const {
 }
 const std::string& Playlist::RowText(int row) const {
     return At(rows_, row);
+}
+
+std::vector<std::string> Playlist::ShownRows() const {
+    std::unordered_map<std::string_view, int> sameText;
+    for (const std::string& row : rows_) {
+        ++sameText[row];
+    }
+    std::vector<std::string> shown(rows_);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (sameText[rows_[i]] < 2) {
+            continue;
+        }
+        const std::string& path = paths_[i];
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash == 0) {
+            continue;  // no folder to name, or the root
+        }
+        const std::size_t folderStart = path.rfind('/', slash - 1);
+        const std::size_t begin = folderStart == std::string::npos ? 0 : folderStart + 1;
+        shown[i] += " — " + path.substr(begin, slash - begin);
+    }
+    return shown;
 }
 
 void Playlist::Add(std::string path, std::string lyric) {

@@ -17,6 +17,10 @@ class Playlist {
     const std::string& Lyric(int n) const;
     // Row r, numbered from 0: the part of the path after its last "/".
     const std::string& RowText(int row) const;
+    // What the playlist box shows for each row: the row text, and when other
+    // rows have the same text, also the name of the entry's folder
+    // ("lesson1.mp3 — NCE1"), so that the two can be told apart.
+    std::vector<std::string> ShownRows() const;
 
     void Add(std::string path, std::string lyric);
     // Removes entry n (from 1); nothing when out of range. The highlight is

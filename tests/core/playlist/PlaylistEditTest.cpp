@@ -306,5 +306,39 @@ TEST(OpenPaths, NothingToAddSavesAndStartsNothing) {
     EXPECT_TRUE(rig.media.Events().empty());
 }
 
+// Rows of the same name name their folders too; every other row shows the
+// file name alone.
+TEST(ShownRows, NameTheFolderOfRowsThatShareAName) {
+    const struct {
+        const char* name;
+        std::vector<std::string> paths;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"distinct",
+         {"/m/NCE1/lesson1.mp3", "/m/NCE1/lesson2.mp3"},
+         {"lesson1.mp3", "lesson2.mp3"}},
+        {"sameName",
+         {"/m/NCE1/lesson1.mp3", "/m/NCE2/lesson2.mp3", "/m/NCE2/lesson1.mp3"},
+         {"lesson1.mp3 — NCE1", "lesson2.mp3", "lesson1.mp3 — NCE2"}},
+        {"sameEntryTwice",
+         {"/m/课本/第1课.mp3", "/m/课本/第1课.mp3"},
+         {"第1课.mp3 — 课本", "第1课.mp3 — 课本"}},
+        {"atTheRootOrWithoutFolder",
+         {"/lesson1.mp3", "lesson1.mp3", "a/lesson1.mp3"},
+         {"lesson1.mp3", "lesson1.mp3", "lesson1.mp3 — a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Playlist playlist;
+        for (const std::string& path : c.paths) {
+            playlist.Add(path, " ");
+        }
+        EXPECT_EQ(playlist.ShownRows(), c.shown);
+        // The row texts themselves (the caption's, the playlist file's) stay
+        // the file names.
+        EXPECT_EQ(playlist.RowText(0), c.shown[0].substr(0, c.shown[0].find(" — ")));
+    }
+}
+
 }  // namespace
 }  // namespace vorlan::test

@@ -1,0 +1,246 @@
+// The learner's choices and place, kept from one run to the next in a section
+// of the settings file of their own: each choice is written when the learner
+// makes it and taken back at start-up; the entry that plays and its line are
+// written at the close and returned to at the next start.
+#include <charconv>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/Player.h"
+#include "core/settings/ProfileFile.h"
+#include "core/text/FileIO.h"
+#include "core/text/Text.h"
+
+namespace vorlan {
+
+namespace {
+
+constexpr std::string_view kChoicesSection = "学习设置";
+constexpr std::string_view kPlaceEntryKey = "播放文件";
+constexpr std::string_view kPlaceLineKey = "播放行";
+
+constexpr std::string_view kTrue = "真";
+constexpr std::string_view kFalse = "假";
+// The play order's value when no item of the play-mode menu is checked.
+constexpr std::string_view kNoPlayMode = "无";
+
+// The whole of `text` as a decimal number from `low` to `high`; nothing for
+// any other text (a sign, blanks, a fraction, another range).
+std::optional<int> WholeNumberIn(std::string_view text, int low, int high) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || text.front() == '-' || error != std::errc() || stop != end || value < low ||
+        value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// "真" or "假" as a check box's state; nothing for any other text.
+std::optional<bool> FlagOf(std::string_view text) {
+    if (text == kTrue) {
+        return true;
+    }
+    if (text == kFalse) {
+        return false;
+    }
+    return std::nullopt;
+}
+
+template <std::size_t N>
+bool IsItem(const std::string_view (&items)[N], std::string_view text) {
+    for (std::string_view item : items) {
+        if (item == text) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsSpeedItem(std::string_view text) {
+    for (const SpeedRow& row : kSpeedTable) {
+        if (row.speedText == text) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string PlayModeText(PlayMode mode) {
+    for (const PlayModeItem& item : kPlayModes) {
+        if (item.mode == mode) {
+            return std::string(item.text);
+        }
+    }
+    return std::string(kNoPlayMode);
+}
+
+std::optional<PlayMode> PlayModeOf(std::string_view text) {
+    if (text == kNoPlayMode) {
+        return PlayMode::None;
+    }
+    for (const PlayModeItem& item : kPlayModes) {
+        if (item.text == text) {
+            return item.mode;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+struct Player::KeptChoice {
+    std::string_view key;
+    // The text kept for the choice as it stands.
+    std::string (*kept)(const StateFields& state);
+    // Takes `text` back as choosing it does, without a tip; a text that is
+    // not one of the control's items changes nothing.
+    void (*restore)(Player& player, const std::string& text);
+};
+
+// One row a control. A new choice to keep is one more row here, and a call of
+// KeepChoices where the learner makes it.
+const Player::KeptChoice Player::kKeptChoices[] = {
+    {"复读方式", [](const StateFields& s) { return s.repeatModeText; },
+     [](Player& p, const std::string& text) {
+         if (FindRepeatMode(text) != nullptr) {
+             p.TakeRepeatMode(text);
+         }
+     }},
+    {"复读次数", [](const StateFields& s) { return s.repeatCountText; },
+     [](Player& p, const std::string& text) {
+         if (IsItem(kRepeatCounts, text)) {
+             p.ChooseRepeatCount(text);
+         }
+     }},
+    {"时间修正", [](const StateFields& s) { return s.timeOffsetText; },
+     [](Player& p, const std::string& text) {
+         if (TimeOffsetSecondsOf(text)) {
+             p.TakeTimeOffset(text);
+         }
+     }},
+    {"变速数值", [](const StateFields& s) { return s.speedText; },
+     [](Player& p, const std::string& text) {
+         if (IsSpeedItem(text)) {
+             p.ChooseSpeed(text);
+         }
+     }},
+    {"变速", [](const StateFields& s) { return std::string(s.speedChecked ? kTrue : kFalse); },
+     [](Player& p, const std::string& text) {
+         if (const std::optional<bool> checked = FlagOf(text)) {
+             p.TakeSpeedCheck(*checked);
+         }
+     }},
+    {"单行字幕",
+     [](const StateFields& s) { return std::string(s.singleLineChecked ? kTrue : kFalse); },
+     [](Player& p, const std::string& text) {
+         if (const std::optional<bool> checked = FlagOf(text)) {
+             p.SetSingleLineCheck(*checked);
+         }
+     }},
+    {"歌词字体", [](const StateFields& s) { return s.lyricsFontNameText; },
+     [](Player& p, const std::string& text) {
+         if (IsItem(kLyricsFontNames, text)) {
+             p.ChooseLyricsFontName(text);
+         }
+     }},
+    {"歌词字号", [](const StateFields& s) { return s.lyricsFontSizeText; },
+     [](Player& p, const std::string& text) {
+         if (IsItem(kLyricsFontSizes, text)) {
+             p.ChooseLyricsFontSize(text);
+         }
+     }},
+    {"音量", [](const StateFields& s) { return std::to_string(s.volumePercent); },
+     [](Player& p, const std::string& text) {
+         if (const std::optional<int> percent = WholeNumberIn(text, 0, 100)) {
+             p.SetVolumeSlider(*percent);
+             p.Changed(kControlsChanged);  // the slider shows it
+         }
+     }},
+    {"播放模式", [](const StateFields& s) { return PlayModeText(s.playMode); },
+     [](Player& p, const std::string& text) {
+         if (const std::optional<PlayMode> mode = PlayModeOf(text)) {
+             p.state_.playMode = *mode;
+             p.Changed(kPlayModeChanged);
+         }
+     }},
+};
+
+void Player::KeepChoices() {
+    if (!holdsDataFolder_) {
+        return;
+    }
+    std::vector<std::string> texts;
+    std::vector<ProfileEntry> entries;
+    texts.reserve(std::size(kKeptChoices));
+    for (const KeptChoice& choice : kKeptChoices) {
+        texts.push_back(choice.kept(state_));
+        entries.push_back({choice.key, texts.back()});
+    }
+    WriteProfileStrings(DisplaySettingsPath(dataDir_), kChoicesSection, entries);
+}
+
+void Player::RestoreChoices() {
+    const std::optional<std::string> bytes = ReadFileBytes(DisplaySettingsPath(dataDir_));
+    if (!bytes) {
+        return;
+    }
+    const ProfileText file(*bytes);
+    for (const KeptChoice& choice : kKeptChoices) {
+        if (const std::optional<std::string> text = file.Get(kChoicesSection, choice.key)) {
+            choice.restore(*this, *text);
+        }
+    }
+}
+
+void Player::KeepPlace() {
+    const int n = playlist_.playingEntry;
+    if (n < 1 || n > playlist_.Count()) {
+        return;
+    }
+    const std::string line = std::to_string(table_.CurrentRow() < 0 ? 1 : table_.CurrentRow() + 1);
+    WriteProfileStrings(DisplaySettingsPath(dataDir_), kChoicesSection,
+                        {{kPlaceEntryKey, playlist_.Path(n)}, {kPlaceLineKey, line}});
+}
+
+void Player::ReturnToLastPlace() {
+    const std::optional<std::string> bytes = ReadFileBytes(DisplaySettingsPath(dataDir_));
+    if (!bytes) {
+        return;
+    }
+    const ProfileText file(*bytes);
+    const std::optional<std::string> path = file.Get(kChoicesSection, kPlaceEntryKey);
+    if (!path || path->empty() || !FileExists(*path)) {
+        return;
+    }
+    int n = 1;
+    while (n <= playlist_.Count() && playlist_.Path(n) != *path) {
+        ++n;
+    }
+    if (n > playlist_.Count()) {
+        return;
+    }
+    // As a double-click on the row starts it, but a file that cannot be
+    // played is passed over without a word and nothing else is started.
+    SelectPlaylistRow(n - 1);
+    ResetRepeatState();
+    SetPlaybackTimer(0);
+    media_.Stop();
+    media_.Close();
+    std::string failure;
+    if (!StartEntry(n, failure)) {
+        LeaveUnstarted();
+        SetCaption(std::string(kProductName));
+        return;
+    }
+    // The kept line, as a click on it would play it (the first line when
+    // the subtitles have fewer lines now), then paused at its start.
+    const std::optional<int> line =
+        WholeNumberIn(file.Get(kChoicesSection, kPlaceLineKey).value_or(""), 1, table_.RowCount());
+    JumpToRow(line ? *line - 1 : 0);
+    PausePlayback();
+}
+
+}  // namespace vorlan
