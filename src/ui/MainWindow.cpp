@@ -164,9 +164,11 @@ void MainWindow::ConnectViews() {
         RunAndRefresh([&] { player_.ApplyColour(DisplayTarget::Table, FromQColor(colour)); });
     });
     // The space bar pauses and resumes while the window has the focus; a
-    // box that takes typed text (the notebook) keeps its spaces.
+    // box that takes typed text (the notebook) keeps its spaces. A key held
+    // down acts once, not on and off again with every repeat.
     auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
     space->setContext(Qt::WindowShortcut);
+    space->setAutoRepeat(false);
     connect(space, &QShortcut::activated, this,
             [this] { RunAndRefresh([&] { player_.PauseOrResume(); }); });
 }

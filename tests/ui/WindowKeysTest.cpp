@@ -92,6 +92,14 @@ class WindowKeysTest : public QObject {
         QVERIFY(pause->isEnabled());
         QVERIFY(!resume->isEnabled());
         QCOMPARE_EQ(f.window.GetPlayer().GetStateFields().playbackTimerPeriod, 1);
+
+        // The repeats of a key held down do not pause and resume again.
+        QTest::keyPress(target, Qt::Key_Space);
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            QTest::simulateEvent(target, true, Qt::Key_Space, Qt::NoModifier, " ", true);
+        }
+        QTest::keyRelease(target, Qt::Key_Space);
+        QVERIFY(f.media.IsPaused());
     }
 
     void spaceIsTextInTheNotebookAndNothingInAnotherWindow() {
