@@ -3,6 +3,7 @@
 // makes it and taken back at start-up; the entry that plays and its line are
 // written at the close and returned to at the next start.
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@ namespace {
 constexpr std::string_view kChoicesSection = "学习设置";
 constexpr std::string_view kPlaceEntryKey = "播放文件";
 constexpr std::string_view kPlaceLineKey = "播放行";
+constexpr std::string_view kPlacePositionKey = "播放位置";
 
 constexpr std::string_view kTrue = "真";
 constexpr std::string_view kFalse = "假";
@@ -200,9 +202,18 @@ void Player::KeepPlace() {
     if (n < 1 || n > playlist_.Count()) {
         return;
     }
-    const std::string line = std::to_string(table_.CurrentRow() < 0 ? 1 : table_.CurrentRow() + 1);
+    // The line, and where it starts; without lines (they are still being
+    // found from the pauses), where the media stands.
+    const int row = table_.CurrentRow() < 0 ? 0 : table_.CurrentRow();
+    const std::int64_t position = table_.RowCount() > 0
+                                      ? TruncateToInt(TextToNumber(table_.Cell(row, 0)))
+                                      : media_.GetPosition();
+    const std::string line = std::to_string(row + 1);
+    const std::string positionText = std::to_string(position < 0 ? 0 : position);
     WriteProfileStrings(DisplaySettingsPath(dataDir_), kChoicesSection,
-                        {{kPlaceEntryKey, playlist_.Path(n)}, {kPlaceLineKey, line}});
+                        {{kPlaceEntryKey, playlist_.Path(n)},
+                         {kPlaceLineKey, line},
+                         {kPlacePositionKey, positionText}});
 }
 
 void Player::ReturnToLastPlace() {
@@ -236,10 +247,18 @@ void Player::ReturnToLastPlace() {
         return;
     }
     // The kept line, as a click on it would play it (the first line when
-    // the subtitles have fewer lines now), then paused at its start.
-    const std::optional<int> line =
-        WholeNumberIn(file.Get(kChoicesSection, kPlaceLineKey).value_or(""), 1, table_.RowCount());
-    JumpToRow(line ? *line - 1 : 0);
+    // the subtitles have fewer lines now), then paused at its start. A track
+    // whose lines are still being found from its pauses waits at the kept
+    // position instead: the line there becomes current once they arrive.
+    if (table_.RowCount() > 0) {
+        const std::optional<int> line = WholeNumberIn(
+            file.Get(kChoicesSection, kPlaceLineKey).value_or(""), 1, table_.RowCount());
+        JumpToRow(line ? *line - 1 : 0);
+    } else if (const std::optional<int> position =
+                   WholeNumberIn(file.Get(kChoicesSection, kPlacePositionKey).value_or(""), 0,
+                                 std::numeric_limits<int>::max())) {
+        PlayFrom(*position);
+    }
     PausePlayback();
 }
 

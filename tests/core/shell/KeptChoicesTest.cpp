@@ -15,6 +15,7 @@
 #include "core/Player.h"
 #include "core/media/Volume.h"
 #include "core/settings/ProfileFile.h"
+#include "core/subtitles/PauseLines.h"
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
 #include "support/PlayerRig.h"
@@ -330,6 +331,38 @@ TEST(KeptPlace, ALineThatIsNoLongerThereGivesTheFirst) {
         EXPECT_TRUE(rig.media.IsPaused());
         EXPECT_EQ(rig.media.PositionMs(), 1000);
     }
+}
+
+// A lesson without subtitles gets its lines from its pauses, afresh in every
+// run: the next start waits at the start of the line it was closed on, and
+// that line is current once the lines are found again.
+TEST(KeptPlace, ALessonWithoutSubtitlesWaitsAtTheKeptLineUntilItsLinesAreFound) {
+    const std::vector<PauseLine> lines = {{450, 600, 2800}, {3600, 3750, 6700}, {6875, 7025, 9650}};
+    test::PlayerRig first;
+    Start(first);
+    const std::string talk = first.dir.File("talk.mp3");
+    std::ofstream(talk) << "";
+    first.player.AddPlaylistEntry(talk);
+    first.player.SelectPlaylistRow(0);
+    first.media.SetMediaLengthMs(12000);
+    first.player.PlaylistRowDoubleClicked(0);
+    first.media.Advance(4000);
+    first.player.TakePauseLines(first.host.pauseSearches.back().search, lines);
+    ASSERT_EQ(first.player.Table().CurrentRow(), 1);
+    ASSERT_TRUE(first.player.ShutDown(first.hotkeys));
+
+    test::PlayerRig next(first.dataDir);
+    next.media.SetMediaLengthMs(12000);
+    Start(next);
+    next.player.ReturnToLastPlace();
+    ASSERT_EQ(next.host.pauseSearches.size(), 1u);
+    EXPECT_EQ(next.player.Table().RowCount(), 0);
+    EXPECT_TRUE(next.media.IsPaused());
+    EXPECT_EQ(next.media.PositionMs(), 3600);
+    EXPECT_TRUE(next.player.GetStateFields().resumeEnabled);
+    next.player.TakePauseLines(next.host.pauseSearches.back().search, lines);
+    EXPECT_EQ(next.player.Table().CurrentRow(), 1);
+    EXPECT_TRUE(next.media.IsPaused());
 }
 
 // A close with nothing started keeps the place of the run before.
