@@ -67,22 +67,35 @@ uint NameOwner(const QDBusConnection& bus) {
     return owner.isValid() ? owner.value() : 0;
 }
 
-QString PlaybackStatus(const QDBusConnection& bus) {
+// The player's property `name`; invalid when it cannot be read.
+QVariant PlayerProperty(const QDBusConnection& bus, const QString& name) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    call << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("PlaybackStatus");
+    call << QStringLiteral("org.mpris.MediaPlayer2.Player") << name;
     const QDBusMessage reply = bus.call(call);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         return {};
     }
-    return reply.arguments().front().value<QDBusVariant>().variant().toString();
+    return reply.arguments().front().value<QDBusVariant>().variant();
+}
+
+QString PlaybackStatus(const QDBusConnection& bus) {
+    return PlayerProperty(bus, QStringLiteral("PlaybackStatus")).toString();
+}
+
+// The position in microseconds; -1 when it cannot be read.
+qlonglong PositionUs(const QDBusConnection& bus) {
+    const QVariant position = PlayerProperty(bus, QStringLiteral("Position"));
+    return position.isValid() ? position.toLongLong() : -1;
 }
 
 // Runs gdbus (as a desktop remote would) on the bus; true when it succeeded.
-bool Gdbus(const QString& address, const QString& method) {
+bool Gdbus(const QString& address, const QString& method, const QStringList& args = {}) {
     QProcess gdbus;
-    gdbus.start(QStringLiteral("gdbus"), {"call", "--address", address, "--dest", kService,
-                                          "--object-path", kPath, "--method", method});
+    gdbus.start(QStringLiteral("gdbus"),
+                QStringList{"call", "--address", address, "--dest", kService, "--object-path",
+                            kPath, "--method", method} +
+                    args);
     return gdbus.waitForFinished(kWaitMs) && gdbus.exitStatus() == QProcess::NormalExit &&
            gdbus.exitCode() == 0;
 }
@@ -117,6 +130,40 @@ class MprisProgramTest : public QObject {
         QCOMPARE_EQ(PlaylistText(data.Path()), "Vorlan播放列表文件\r\n" + lesson + "*歌词: ");
         // The name goes with the program.
         QTRY_COMPARE_WITH_TIMEOUT(NameOwner(client), 0u, kWaitMs);
+    }
+
+    // A start without files goes on where the last run was closed: the same
+    // lesson, paused at the start of the line it was on, and one PlayPause
+    // plays on from there.
+    void theNextStartGoesOnWhereTheLastEnded() {
+        vorlan::test::PrivateBus bus;
+        QVERIFY(!bus.Address().isEmpty());
+        QDBusConnection client = bus.Connect(QStringLiteral("remote"));
+        TempDir data;
+        TempDir lessons;
+        const std::string lesson = MakeLesson(lessons);
+        QProcess first;
+        StartProgram(first, data.Path(), {QString::fromStdString(lesson)}, &bus.Address());
+        QTRY_COMPARE_WITH_TIMEOUT(PlaybackStatus(client), QStringLiteral("Playing"), kWaitMs);
+        // On into the third line (4 s to 6 s).
+        QVERIFY(Gdbus(bus.Address(), QStringLiteral("org.mpris.MediaPlayer2.Player.Seek"),
+                      {QStringLiteral("4500000")}));
+        QTRY_VERIFY_WITH_TIMEOUT(PositionUs(client) >= 4'000'000, kWaitMs);
+        QVERIFY(Gdbus(bus.Address(), QStringLiteral("org.mpris.MediaPlayer2.Quit")));
+        QVERIFY(EndsWithCodeZero(first));
+        QTRY_COMPARE_WITH_TIMEOUT(NameOwner(client), 0u, kWaitMs);
+
+        QProcess next;
+        StartProgram(next, data.Path(), {}, &bus.Address());
+        QTRY_COMPARE_WITH_TIMEOUT(PlaybackStatus(client), QStringLiteral("Paused"), kWaitMs);
+        const qlonglong kept = PositionUs(client);
+        QVERIFY2(kept >= 4'000'000 && kept < 4'100'000, qPrintable(QString::number(kept)));
+        QVERIFY(Gdbus(bus.Address(), QStringLiteral("org.mpris.MediaPlayer2.Player.PlayPause")));
+        QCOMPARE_EQ(PlaybackStatus(client), QStringLiteral("Playing"));
+        QTRY_VERIFY_WITH_TIMEOUT(PositionUs(client) > kept, kWaitMs);
+
+        next.terminate();
+        QVERIFY(EndsWithCodeZero(next));
     }
 
     void aSecondStartNeverTakesTheName() {
