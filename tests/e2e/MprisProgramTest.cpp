@@ -105,21 +105,37 @@ std::string PlaylistText(const std::string& dataDir) {
         vorlan::ReadFileBytes(dataDir + "/Vorlan播放列表.ini").value_or(""));
 }
 
+// A bus of the test's own with a remote on it, a data folder and a lesson.
+struct LessonOnBus {
+    vorlan::test::PrivateBus bus;
+    QDBusConnection client = bus.Connect(QStringLiteral("remote"));
+    TempDir data;
+    TempDir lessons;
+    std::string lesson = MakeLesson(lessons);
+
+    // Starts `program` on the data folder with the lesson; true once it
+    // plays it.
+    bool StartPlaying(QProcess& program) {
+        if (bus.Address().isEmpty()) {
+            return false;
+        }
+        StartProgram(program, data.Path(), {QString::fromStdString(lesson)}, &bus.Address());
+        return QTest::qWaitFor(
+            [this] { return PlaybackStatus(client) == QStringLiteral("Playing"); }, kWaitMs);
+    }
+};
+
 }  // namespace
 
 class MprisProgramTest : public QObject {
     Q_OBJECT
   private slots:
     void quitFromTheBusSavesAndEnds() {
-        vorlan::test::PrivateBus bus;
-        QVERIFY(!bus.Address().isEmpty());
-        QDBusConnection client = bus.Connect(QStringLiteral("remote"));
-        TempDir data;
-        TempDir lessons;
-        const std::string lesson = MakeLesson(lessons);
+        LessonOnBus on;
+        const QDBusConnection& client = on.client;
+        const vorlan::test::PrivateBus& bus = on.bus;
         QProcess program;
-        StartProgram(program, data.Path(), {QString::fromStdString(lesson)}, &bus.Address());
-        QTRY_COMPARE_WITH_TIMEOUT(PlaybackStatus(client), QStringLiteral("Playing"), kWaitMs);
+        QVERIFY(on.StartPlaying(program));
         QCOMPARE_EQ(NameOwner(client), static_cast<uint>(program.processId()));
 
         QVERIFY(Gdbus(bus.Address(), QStringLiteral("org.mpris.MediaPlayer2.Player.PlayPause")));
@@ -127,7 +143,7 @@ class MprisProgramTest : public QObject {
 
         QVERIFY(Gdbus(bus.Address(), QStringLiteral("org.mpris.MediaPlayer2.Quit")));
         QVERIFY(EndsWithCodeZero(program));
-        QCOMPARE_EQ(PlaylistText(data.Path()), "Vorlan播放列表文件\r\n" + lesson + "*歌词: ");
+        QCOMPARE_EQ(PlaylistText(on.data.Path()), "Vorlan播放列表文件\r\n" + on.lesson + "*歌词: ");
         // The name goes with the program.
         QTRY_COMPARE_WITH_TIMEOUT(NameOwner(client), 0u, kWaitMs);
     }
@@ -136,31 +152,25 @@ class MprisProgramTest : public QObject {
     // lesson, paused at the start of the line it was on, and one PlayPause
     // plays on from there.
     void theNextStartGoesOnWhereTheLastEnded() {
-        vorlan::test::PrivateBus bus;
-        QVERIFY(!bus.Address().isEmpty());
-        QDBusConnection client = bus.Connect(QStringLiteral("remote"));
-        TempDir data;
-        TempDir lessons;
-        const std::string lesson = MakeLesson(lessons);
+        LessonOnBus on;
         QProcess first;
-        StartProgram(first, data.Path(), {QString::fromStdString(lesson)}, &bus.Address());
-        QTRY_COMPARE_WITH_TIMEOUT(PlaybackStatus(client), QStringLiteral("Playing"), kWaitMs);
+        QVERIFY(on.StartPlaying(first));
         // On into the third line (4 s to 6 s).
-        QVERIFY(Gdbus(bus.Address(), QStringLiteral("org.mpris.MediaPlayer2.Player.Seek"),
+        QVERIFY(Gdbus(on.bus.Address(), QStringLiteral("org.mpris.MediaPlayer2.Player.Seek"),
                       {QStringLiteral("4500000")}));
-        QTRY_VERIFY_WITH_TIMEOUT(PositionUs(client) >= 4'000'000, kWaitMs);
-        QVERIFY(Gdbus(bus.Address(), QStringLiteral("org.mpris.MediaPlayer2.Quit")));
+        QTRY_VERIFY_WITH_TIMEOUT(PositionUs(on.client) >= 4'000'000, kWaitMs);
+        QVERIFY(Gdbus(on.bus.Address(), QStringLiteral("org.mpris.MediaPlayer2.Quit")));
         QVERIFY(EndsWithCodeZero(first));
-        QTRY_COMPARE_WITH_TIMEOUT(NameOwner(client), 0u, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(NameOwner(on.client), 0u, kWaitMs);
 
         QProcess next;
-        StartProgram(next, data.Path(), {}, &bus.Address());
-        QTRY_COMPARE_WITH_TIMEOUT(PlaybackStatus(client), QStringLiteral("Paused"), kWaitMs);
-        const qlonglong kept = PositionUs(client);
+        StartProgram(next, on.data.Path(), {}, &on.bus.Address());
+        QTRY_COMPARE_WITH_TIMEOUT(PlaybackStatus(on.client), QStringLiteral("Paused"), kWaitMs);
+        const qlonglong kept = PositionUs(on.client);
         QVERIFY2(kept >= 4'000'000 && kept < 4'100'000, qPrintable(QString::number(kept)));
-        QVERIFY(Gdbus(bus.Address(), QStringLiteral("org.mpris.MediaPlayer2.Player.PlayPause")));
-        QCOMPARE_EQ(PlaybackStatus(client), QStringLiteral("Playing"));
-        QTRY_VERIFY_WITH_TIMEOUT(PositionUs(client) > kept, kWaitMs);
+        QVERIFY(Gdbus(on.bus.Address(), QStringLiteral("org.mpris.MediaPlayer2.Player.PlayPause")));
+        QCOMPARE_EQ(PlaybackStatus(on.client), QStringLiteral("Playing"));
+        QTRY_VERIFY_WITH_TIMEOUT(PositionUs(on.client) > kept, kWaitMs);
 
         next.terminate();
         QVERIFY(EndsWithCodeZero(next));
