@@ -195,11 +195,16 @@ void Player::RunParityMode(const RepeatMode& mode) {
 // A media standing at its very end has finished the line too: the position
 // never passes the end, and a line may end at the length itself (whole
 // seconds) or after it (subtitles made for a longer recording).
+// A pass running with the counter at 0 (the first of a track, or of a row
+// reached from a row played once) is counted as pass 1 only at its end, and
+// a jump back follows as for any pass 1: it is announced while it runs.
 void Player::CountAtLineEnd(PassForm form) {
     if (lineEndPassed_) {
         CountPass(form);
     } else if (LineFinished() || media_.IsAtEnd()) {
         lineEndPassed_ = true;
+    } else if (TextToNumber(state_.repeatCounter) < 1) {
+        AnnounceRepeat(1);
     }
 }
 

@@ -557,15 +557,15 @@ void MpvMediaPlayer::ExpectJumpBack(std::int64_t endMs, std::int64_t startMs) {
         joinWithdrawn_ = joinWithdrawn_ || endMs != joinEndMs_ || startMs != joinStartMs_;
         return;
     }
+    if (joinStage_ == JoinStage::Armed && endMs == joinEndMs_ && startMs == joinStartMs_) {
+        return;  // the same notice again, as the end draws near: it stands
+    }
     const double position = RunningPositionMs(Clock::now());
     const bool join = startMs >= 0 && endMs > startMs && lengthMs_ >= 0 && endMs < lengthMs_ &&
                       joinLeadMs_ > 0 && !endReached_ &&
                       static_cast<double>(endMs) - position >= joinLeadMs_;
     if (!join) {
         EndJoin();
-        return;
-    }
-    if (joinStage_ == JoinStage::Armed && endMs == joinEndMs_ && startMs == joinStartMs_) {
         return;
     }
     SetMpvLoop(startMs, endMs);

@@ -1,9 +1,9 @@
 // The engine tells the media player, as each pass begins, whether that pass
 // ends in a jump back to the line's start, so that a player able to join the
 // two passes itself can do so ahead of time. The notice must match what the
-// engine then does: every jump back at a pass's end was announced (but the
-// first pass of a track, which the engine counts only at its end), and no
-// pass that the engine lets run on into the next line was announced.
+// engine then does: every jump back at a pass's end was announced (the first
+// pass of a track too, which the engine counts only at its end), and no pass
+// that the engine lets run on into the next line was announced.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -94,8 +94,7 @@ TEST_P(JumpBackNoticeTest, EveryJumpBackAndNothingElseIsAnnounced) {
         }
         media.plays.clear();
     }
-    // Every jump back but the first pass's of the track was announced.
-    EXPECT_GE(announced, jumpsBack - 1);
+    EXPECT_EQ(announced, jumpsBack);
     if (std::string(c.count) == "1") {
         EXPECT_EQ(jumpsBack, 0);
     } else {

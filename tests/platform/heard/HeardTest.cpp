@@ -49,8 +49,7 @@ struct HeardCase {
     // or a line meant to be silent.
     double edgeToleranceMs;
     // The passes of a line follow one another with no gap: the player joins
-    // them (all but the first line's, which the engine counts only at its
-    // end).
+    // them, the first line's too.
     bool joined = false;
 };
 
