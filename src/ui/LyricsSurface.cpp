@@ -56,17 +56,25 @@ LyricsSurface::LyricsSurface(const QRect& geometry)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
     setGeometry(geometry);
+    create();
     // Nothing is drawn yet, so nothing takes input.
-    setMask(DrawnRegion(image_, QRect()));
+    SetShape(DrawnRegion(image_, QRect()));
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { noClose_ = false; });
 }
 
 void LyricsSurface::ShowImage(const QImage& image, const QRect& ink, const QRect& changed) {
     image_ = image;
-    setMask(DrawnRegion(image_, ink));
+    SetShape(DrawnRegion(image_, ink));
     if (!changed.isEmpty()) {
         repaint(changed);
     }
+}
+
+void LyricsSurface::SetShape(const QRegion& region) {
+    // The native window's shape only. As the widget's mask, a region of one
+    // band per run of drawn pixels would also clip every repaint and every
+    // flush of the window to those thousands of bands.
+    windowHandle()->setMask(region);
 }
 
 bool LyricsSurface::IsDrawn(QPoint pixel) const {

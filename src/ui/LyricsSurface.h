@@ -15,6 +15,7 @@
 class QCloseEvent;
 class QMouseEvent;
 class QPaintEvent;
+class QRegion;
 
 namespace vorlan {
 
@@ -53,6 +54,8 @@ class LyricsSurface : public QWidget {
 
   private:
     bool IsDrawn(QPoint pixel) const;
+    // The native window's shape, which is also where it takes input.
+    void SetShape(const QRegion& region);
 
     QImage image_;
     bool hitMove_ = false;

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -698,18 +699,18 @@ void LyricsWindowTest::inputOnlyOnDrawnPixels() {
     LyricsWindow window(FullHd);
     QVERIFY(window.Create(800, 200));
     QWidget* surface = SurfaceOf();
-    QVERIFY(!surface->mask().intersects(surface->rect()));
+    QVERIFY(!surface->windowHandle()->mask().intersects(surface->rect()));
     window.SetLine("国", 0);
-    QVERIFY(surface->mask().intersects(surface->rect()));
+    QVERIFY(surface->windowHandle()->mask().intersects(surface->rect()));
     window.SetLine("", 0);
-    QVERIFY(!surface->mask().intersects(surface->rect()));
+    QVERIFY(!surface->windowHandle()->mask().intersects(surface->rect()));
     window.SetLine("国里王中", 0);
     const QImage& image = window.Image();
     int inside = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const bool drawn = qAlpha(image.pixel(x, y)) != 0;
-            QCOMPARE(surface->mask().contains(QPoint(x, y)), drawn);
+            QCOMPARE(surface->windowHandle()->mask().contains(QPoint(x, y)), drawn);
             inside += drawn ? 1 : 0;
         }
     }
@@ -855,7 +856,7 @@ void LyricsWindowTest::redrawLeavesNothingOfTheLineBefore() {
 
     QWidget* surface = SurfaceOf();
     QVERIFY(surface != nullptr);
-    const QRegion mask = surface->mask();
+    const QRegion mask = surface->windowHandle()->mask();
     for (int y = 0; y < fresh.height(); ++y) {
         for (int x = 0; x < fresh.width(); ++x) {
             QCOMPARE(mask.contains(QPoint(x, y)), qAlpha(fresh.pixel(x, y)) != 0);
