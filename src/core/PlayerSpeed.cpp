@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "core/Player.h"
 #include "core/media/WavFile.h"
@@ -80,12 +81,13 @@ void Player::ConvertSpeed() {
     }
     media_.Close();
     SetCaption("开始处理！");
-    conversion_.emplace();
-    conversion_->tempoArgument = TempoArgument();
-    conversion_->speed = speed;
-    conversion_->decodedWav = state_.decodedWavText;
-    conversion_->convertedWav = state_.convertedWavText;
-    conversion_->load = lyricLoads_;
+    Conversion conversion;
+    conversion.tempoArgument = TempoArgument();
+    conversion.speed = speed;
+    conversion.decodedWav = state_.decodedWavText;
+    conversion.convertedWav = state_.convertedWavText;
+    conversion.load = lyricLoads_;
+    conversion_ = std::move(conversion);
     if (plan.decode) {
         StartConversionStep(kDecodeStep, *plan.decode);
     } else {
