@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/sim/VirtualMediaPlayer.h"
@@ -31,11 +32,16 @@ using Clock = std::chrono::steady_clock;
 constexpr int kLessonMinutes = 10;
 
 // A 10-minute lesson of a tone a minute, as a lesson's MP3 is made (44.1 kHz,
-// 128 kbit/s).
+// 128 kbit/s), with its subtitles, a line a minute: a lesson without them
+// would have its lines searched for while the conversion runs.
 std::string MakeLesson(const vorlan::test::TempDir& dir) {
     const std::string track = dir.File("lesson.mp3");
     vorlan::test::MakeToneMp3(
         track, vorlan::test::ToneSegments(vorlan::test::ToneFrequencies(kLessonMinutes), 60000));
+    std::ofstream subtitles(dir.File("lesson.lrc"), std::ios::binary);
+    for (int minute = 0; minute < kLessonMinutes; ++minute) {
+        subtitles << "[0" << minute << ":00.00]line " << minute + 1 << "\r\n";
+    }
     return track;
 }
 
