@@ -24,6 +24,14 @@ std::vector<std::string> FolderNames(const std::string& folder) {
     return names;
 }
 
+bool ProcessRunning(const std::string& pid) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string pidField;
+    std::string name;
+    char state = 0;
+    return static_cast<bool>(stat >> pidField >> name >> state) && state != 'Z';
+}
+
 std::string ShellQuoted(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) {

@@ -34,15 +34,6 @@ class UrlRecorder : public QObject {
     void Open(const QUrl& url) { urls << url; }
 };
 
-// Whether process `pid` still runs (a zombie runs no more).
-bool Running(const std::string& pid) {
-    std::ifstream stat("/proc/" + pid + "/stat");
-    std::string pidField;
-    std::string name;
-    char state = 0;
-    return static_cast<bool>(stat >> pidField >> name >> state) && state != 'Z';
-}
-
 // A window with a real 2-second tone lesson "lesson.mp3" started, the speed
 // box ticked by a click, at "+30".
 struct SpeedWindow {
@@ -143,13 +134,13 @@ class SpeedConversionWindowTest : public QObject {
         std::string shell;
         std::string child;
         QTRY_VERIFY_WITH_TIMEOUT(static_cast<bool>(std::ifstream(pids) >> shell >> child), 30000);
-        QVERIFY(Running(shell));
-        QVERIFY(Running(child));
+        QVERIFY(vorlan::test::ProcessRunning(shell));
+        QVERIFY(vorlan::test::ProcessRunning(child));
 
         QVERIFY(w.f.window.close());
 
-        QVERIFY(!Running(shell));
-        QTRY_VERIFY(!Running(child));
+        QVERIFY(!vorlan::test::ProcessRunning(shell));
+        QTRY_VERIFY(!vorlan::test::ProcessRunning(child));
         QCOMPARE_EQ(vorlan::test::FolderNames(w.lessons.Path()), before);
         std::ofstream(release) << "go";
     }

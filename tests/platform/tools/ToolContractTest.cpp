@@ -287,16 +287,6 @@ TEST(ToolProgress, AProgramThatSaysNothingStillShowsItIsAlive) {
     EXPECT_EQ(rig.outcomes.size(), 1u);
 }
 
-// Whether the process `pid` still runs (a zombie, ended but not yet reaped
-// by its parent, runs no more).
-bool Running(const std::string& pid) {
-    std::ifstream stat("/proc/" + pid + "/stat");
-    std::string pidField;
-    std::string name;
-    char state = 0;
-    return static_cast<bool>(stat >> pidField >> name >> state) && state != 'Z';
-}
-
 TEST(ToolCancel, EndsTheProgramAndWhatItStarted) {
     RealRig rig;
     const std::string pids = rig.files.File("pids");
@@ -314,14 +304,14 @@ TEST(ToolCancel, EndsTheProgramAndWhatItStarted) {
     std::string shell;
     std::string child;
     ASSERT_TRUE(file >> shell >> child);
-    ASSERT_TRUE(Running(shell));
-    ASSERT_TRUE(Running(child));
+    ASSERT_TRUE(test::ProcessRunning(shell));
+    ASSERT_TRUE(test::ProcessRunning(child));
 
     rig.Tools().Cancel();
 
-    EXPECT_FALSE(Running(shell));
-    RunEventsUntil([&] { return !Running(child); });
-    EXPECT_FALSE(Running(child));
+    EXPECT_FALSE(test::ProcessRunning(shell));
+    RunEventsUntil([&] { return !test::ProcessRunning(child); });
+    EXPECT_FALSE(test::ProcessRunning(child));
     EXPECT_EQ(test::FolderNames(rig.files.Path()), std::vector<std::string>{"pids"})
         << "no temporary file";
     EXPECT_TRUE(rig.outcomes.empty());
