@@ -14,20 +14,12 @@
 #include "WindowFixture.h"
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
+#include "support/UrlRecorder.h"
 #include "ui/BalloonTip.h"
 
 using vorlan::test::WindowFixture;
 
 namespace {
-
-// Records every address given to the desktop instead of opening it.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-  public:
-    QList<QUrl> urls;
-  public slots:
-    void Open(const QUrl& url) { urls.append(url); }
-};
 
 const char* const kSchemes[] = {"http", "https", "file", "javascript", "ftp", "mailto"};
 
@@ -58,7 +50,7 @@ class AddressCheckTest : public QObject {
                                 vorlan::Utf8ToGb18030("[官网]\r\n商店页=" + value.toStdString() +
                                                       "\r\n主页=" + value.toStdString() + "\r\n"));
         QVERIFY(f.StartAndShow());
-        UrlRecorder recorder;
+        vorlan::test::UrlRecorder recorder;
         for (const char* scheme : kSchemes) {
             QDesktopServices::setUrlHandler(scheme, &recorder, "Open");
         }

@@ -19,20 +19,12 @@
 #include "core/media/WavFile.h"
 #include "support/Files.h"
 #include "support/ToneAudio.h"
+#include "support/UrlRecorder.h"
 #include "ui/BalloonTip.h"
 
 using vorlan::test::WindowFixture;
 
 namespace {
-
-// Opens addresses nowhere: keeps them.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-  public:
-    QList<QUrl> urls;
-  public slots:
-    void Open(const QUrl& url) { urls << url; }
-};
 
 // A window with a real 2-second tone lesson "lesson.mp3" started, the speed
 // box ticked by a click, at "+30".
@@ -153,7 +145,7 @@ class SpeedConversionWindowTest : public QObject {
         }
         std::filesystem::create_directory(w.lessons.File("sub"));
         std::ofstream(w.lessons.File("sub/inner.wav")) << "x";
-        UrlRecorder recorder;
+        vorlan::test::UrlRecorder recorder;
         QDesktopServices::setUrlHandler("file", &recorder, "Open");
 
         for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
