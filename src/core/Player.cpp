@@ -40,9 +40,13 @@ void Player::MuteOutput() {
 }
 
 void Player::SetVolumeSlider(int percent) {
+    MoveVolumeSlider(percent);
+    KeepChoices();
+}
+
+void Player::MoveVolumeSlider(int percent) {
     state_.volumePercent = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
     ApplyVolume();
-    KeepChoices();
 }
 
 void Player::ChooseRepeatMode(const std::string& text) {

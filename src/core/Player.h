@@ -102,6 +102,9 @@ class Player {
     void ApplyVolume();
     void MuteOutput();
     void SetVolumeSlider(int percent);
+    // The volume follows a slider being dragged without keeping each step;
+    // SetVolumeSlider keeps the value where the slider is let go.
+    void MoveVolumeSlider(int percent);
     void ChooseRepeatMode(const std::string& text);
     void ChooseRepeatCount(const std::string& text);
     void ChooseTimeOffset(const std::string& text);

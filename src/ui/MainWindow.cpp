@@ -125,8 +125,17 @@ void MainWindow::ConnectViews() {
         RunAndRefresh(
             [&] { player_.SetNotebookText(FromDisplayText(notebookBox_->toPlainText())); });
     });
-    connect(volumeSlider_, &QSlider::valueChanged, this,
-            [this](int value) { RunAndRefresh([&] { player_.SetVolumeSlider(value); }); });
+    connect(volumeSlider_, &QSlider::valueChanged, this, [this](int value) {
+        RunAndRefresh([&] {
+            if (volumeSlider_->isSliderDown()) {
+                player_.MoveVolumeSlider(value);
+            } else {
+                player_.SetVolumeSlider(value);
+            }
+        });
+    });
+    connect(volumeSlider_, &QSlider::sliderReleased, this,
+            [this] { RunAndRefresh([&] { player_.SetVolumeSlider(volumeSlider_->value()); }); });
     connect(playlistBox_, &QListWidget::currentRowChanged, this,
             [this](int row) { RunAndRefresh([&] { player_.SelectPlaylistRow(row); }); });
     connect(playlistBox_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {

@@ -2,8 +2,8 @@
 // menus at their points, the play-mode marks, pause and resume, balloon tips
 // at their controls, the colour pickers and the font dialog of the display
 // settings, dropped files, the pointer over the subtitle list, the current
-// line that keeps its selected look, the home-page button and the tip naming
-// the hotkeys that could not be taken.
+// line that keeps its selected look, the home-page button, the tip naming
+// the hotkeys that could not be taken and the volume slider's drag.
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include "core/settings/ProfileFile.h"
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
+#include "support/UrlRecorder.h"
 #include "ui/BalloonTip.h"
 
 using vorlan::test::WindowFixture;
@@ -51,15 +53,6 @@ QAction* Item(WindowFixture& f, const char* menu, const char* text) {
     }
     return nullptr;
 }
-
-// Records the addresses given to the desktop instead of opening them.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-  public:
-    QList<QUrl> urls;
-  public slots:
-    void Open(const QUrl& url) { urls << url; }
-};
 
 QStringList CheckedModes(WindowFixture& f) {
     QStringList checked;
@@ -299,7 +292,7 @@ class WindowHandlersTest : public QObject {
                                     vorlan::Utf8ToGb18030(settings.toStdString()));
         }
         QVERIFY(f.StartAndShow());
-        UrlRecorder recorder;
+        vorlan::test::UrlRecorder recorder;
         for (const char* scheme : {"file", "https"}) {
             QDesktopServices::setUrlHandler(scheme, &recorder, "Open");
         }
@@ -346,6 +339,25 @@ class WindowHandlersTest : public QObject {
         QCOMPARE_EQ(table->selectionModel()->selectedRows().front().row(), 0);
         QCOMPARE_EQ(table->palette().color(QPalette::Inactive, QPalette::Highlight),
                     table->palette().color(QPalette::Active, QPalette::Highlight));
+    }
+
+    // The volume follows every step of a drag at once, and the settings file
+    // is written once, with the value where the slider is let go.
+    void volumeDragKeepsWhereItIsLetGo() {
+        WindowFixture f;
+        QVERIFY(f.StartAndShow());
+        auto* slider = f.Find<QSlider>("volumeSlider");
+        slider->setValue(60);
+        QCOMPARE_EQ(Setting(f, "学习设置", "音量"), "60");
+
+        slider->setSliderDown(true);
+        for (const int value : {40, 25, 10}) {
+            slider->setValue(value);
+            QCOMPARE_EQ(f.window.GetPlayer().GetStateFields().volumePercent, value);
+            QCOMPARE_EQ(Setting(f, "学习设置", "音量"), "60");
+        }
+        slider->setSliderDown(false);
+        QCOMPARE_EQ(Setting(f, "学习设置", "音量"), "10");
     }
 };
 
