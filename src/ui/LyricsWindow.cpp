@@ -12,6 +12,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <cmath>
 
 #include "ui/ChineseFontNames.h"
 #include "ui/LyricsSurface.h"
@@ -67,6 +68,29 @@ QFont FontOf(const QString& family, float size, int style) {
     font.setItalic((style & LyricsWindow::kItalic) != 0);
     font.setUnderline((style & LyricsWindow::kUnderline) != 0);
     return font;
+}
+
+// The glyphs kept for the lines to come: far more than a lesson's lines
+// use, and a few megabytes at the largest sizes.
+constexpr int kMostKeptGlyphs = 2048;
+
+// `layout` laid out as one line that never wraps; the line, invalid when the
+// text is empty.
+QTextLine LayOutOneLine(QTextLayout& layout, bool designMetrics) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setUseDesignMetrics(designMetrics);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line;
+}
+
+// `value` in the 1/64-pixel steps of the font engine's fixed point, cut
+// toward zero as the engine cuts it.
+qreal InFixedSteps(qreal value) {
+    return std::trunc(value * 64) / 64;
 }
 
 QColor ColorOf(std::uint32_t argb) {
@@ -170,6 +194,8 @@ void LyricsWindow::SetFont(const std::string& name, int size, bool bold, bool it
         fontSize_ = 0.0f;
         fontStyle_ = 0;
     }
+    glyphShapes_.clear();
+    glyphShapeCount_ = 0;
     LayOut();
 }
 
@@ -439,12 +465,7 @@ void LyricsWindow::MakeCoverage() {
 
     const QFont font = PathFont();
     QTextLayout layout(drawnText_, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
+    const QTextLine line = LayOutOneLine(layout, false);
     if (!line.isValid()) {
         return;
     }
@@ -456,23 +477,40 @@ void LyricsWindow::MakeCoverage() {
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            const QImage map = rawFont.alphaMapForGlyph(glyphs[i], QRawFont::PixelAntialiasing);
-            const QRectF glyphBox = rawFont.boundingRect(glyphs[i]);
-            if (map.isNull()) {
-                if (!glyphBox.isEmpty()) {
+            const GlyphShape& shape = ShapeOf(rawFont, glyphs[i]);
+            if (shape.coverage.isNull()) {
+                if (!shape.box.isEmpty()) {
                     // A glyph the engine cannot render alone: its outline.
-                    QPainterPath outline = rawFont.pathForGlyph(glyphs[i]);
-                    outline.translate(origin + positions[i]);
                     painter.setRenderHint(QPainter::Antialiasing);
-                    painter.fillPath(outline, Qt::black);
+                    painter.fillPath(shape.outline.translated(origin + positions[i]), Qt::black);
                 }
                 continue;
             }
-            const QPointF at = origin + positions[i] + glyphBox.topLeft();
-            painter.drawImage(QPoint(qRound(at.x()), qRound(at.y())),
-                              map.convertToFormat(QImage::Format_Alpha8));
+            const QPointF at = origin + positions[i] + shape.box.topLeft();
+            painter.drawImage(QPoint(qRound(at.x()), qRound(at.y())), shape.coverage);
         }
     }
+}
+
+const LyricsWindow::GlyphShape& LyricsWindow::ShapeOf(const QRawFont& font, quint32 glyph) {
+    if (glyphShapeCount_ >= kMostKeptGlyphs) {
+        glyphShapes_.clear();
+        glyphShapeCount_ = 0;
+    }
+    QHash<quint32, GlyphShape>& shapes = glyphShapes_[font];
+    const auto known = shapes.constFind(glyph);
+    if (known != shapes.constEnd()) {
+        return *known;
+    }
+    GlyphShape shape;
+    shape.outline = font.pathForGlyph(glyph);
+    const QImage map = font.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing);
+    if (!map.isNull()) {
+        shape.coverage = map.convertToFormat(QImage::Format_Alpha8);
+    }
+    shape.box = font.boundingRect(glyph);
+    ++glyphShapeCount_;
+    return *shapes.insert(glyph, std::move(shape));
 }
 
 void LyricsWindow::FillCoverage(QPainter& graphics, const QBrush& brush, QPoint offset) const {
@@ -505,13 +543,34 @@ QFont LyricsWindow::PathFont() const {
     return FontOf(fontFamily_, drawnFontSize_, fontStyle_);
 }
 
-QPainterPath LyricsWindow::TextPath(const QRectF& box) const {
+QPainterPath LyricsWindow::TextPath(const QRectF& box) {
     // One line, aligned to the top of the box; the box is exactly as wide as
     // the line, so centring it in the box puts it at the box's left edge.
     const QFont font = PathFont();
+    const QPointF baseline(box.left(), box.top() + QFontMetricsF(font).ascent());
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
-    path.addText(box.left(), box.top() + QFontMetricsF(font).ascent(), font, drawnText_);
+    if (font.underline() || font.overline() || font.strikeOut()) {
+        // The lines through or under the text come with Qt's own outline.
+        path.addText(baseline, font, drawnText_);
+        return path;
+    }
+    // The glyphs where Qt's text outline puts them (design metrics, the
+    // baseline in the engine's fixed point), each outline made only once.
+    QTextLayout layout(drawnText_, font);
+    const QTextLine line = LayOutOneLine(layout, true);
+    if (!line.isValid()) {
+        return path;
+    }
+    const QPointF origin(InFixedSteps(baseline.x()), InFixedSteps(baseline.y()) - line.ascent());
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont rawFont = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            path.addPath(ShapeOf(rawFont, glyphs[i]).outline.translated(origin + positions[i]));
+        }
+    }
     return path;
 }
 

@@ -17,11 +17,13 @@
 
 #include <QBrush>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPainterPath>
 #include <QPen>
 #include <QPointer>
+#include <QRawFont>
 #include <QRect>
 #include <QRectF>
 #include <QString>
@@ -190,7 +192,17 @@ class LyricsWindow : public LyricsDisplay {
     // the size the line is drawn in.
     QFont PathFont() const;
     // The outline of the line laid into `box`.
-    QPainterPath TextPath(const QRectF& box) const;
+    QPainterPath TextPath(const QRectF& box);
+    // What the font engine makes of one glyph, made once and kept between
+    // lines: its outline with the origin on the baseline, and how much of
+    // each pixel it covers (null when the engine cannot render it alone)
+    // with the box it stands in.
+    struct GlyphShape {
+        QPainterPath outline;
+        QImage coverage;
+        QRectF box;
+    };
+    const GlyphShape& ShapeOf(const QRawFont& font, quint32 glyph);
     // The fills of the text and of the highlight for the current box.
     void MakeBrushes();
     // How much of each pixel the line's glyphs cover (in the alpha of
@@ -243,6 +255,11 @@ class LyricsWindow : public LyricsDisplay {
     std::optional<QBrush> shadowBrush_;
     int shadowOffset_ = 0;
     std::optional<QFont> font_;
+    // The glyphs met so far, by the font they were drawn in (one font
+    // engine per face and size); let go of when the font changes or they
+    // grow too many.
+    QHash<QRawFont, QHash<quint32, GlyphShape>> glyphShapes_;
+    int glyphShapeCount_ = 0;
     int fontStyle_ = 0;
     float fontSize_ = 0.0f;
     QString fontFamily_;
