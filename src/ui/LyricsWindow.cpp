@@ -70,9 +70,9 @@ QFont FontOf(const QString& family, float size, int style) {
     return font;
 }
 
-// The glyphs kept for the lines to come: far more than a lesson's lines
-// use, and a few megabytes at the largest sizes.
-constexpr int kMostKeptGlyphs = 2048;
+// The memory the glyphs kept for the lines to come may take: some hundreds
+// of glyphs at the usual sizes, more than a lesson's lines use.
+constexpr qsizetype kMostKeptGlyphBytes = qsizetype{8} << 20;
 
 // `layout` laid out as one line that never wraps; the line, invalid when the
 // text is empty.
@@ -195,7 +195,7 @@ void LyricsWindow::SetFont(const std::string& name, int size, bool bold, bool it
         fontStyle_ = 0;
     }
     glyphShapes_.clear();
-    glyphShapeCount_ = 0;
+    glyphShapeBytes_ = 0;
     LayOut();
 }
 
@@ -493,9 +493,9 @@ void LyricsWindow::MakeCoverage() {
 }
 
 const LyricsWindow::GlyphShape& LyricsWindow::ShapeOf(const QRawFont& font, quint32 glyph) {
-    if (glyphShapeCount_ >= kMostKeptGlyphs) {
+    if (glyphShapeBytes_ >= kMostKeptGlyphBytes) {
         glyphShapes_.clear();
-        glyphShapeCount_ = 0;
+        glyphShapeBytes_ = 0;
     }
     QHash<quint32, GlyphShape>& shapes = glyphShapes_[font];
     const auto known = shapes.constFind(glyph);
@@ -506,10 +506,13 @@ const LyricsWindow::GlyphShape& LyricsWindow::ShapeOf(const QRawFont& font, quin
     shape.outline = font.pathForGlyph(glyph);
     const QImage map = font.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing);
     if (!map.isNull()) {
-        shape.coverage = map.convertToFormat(QImage::Format_Alpha8);
+        // Premultiplied, as the line's coverage is: drawn without conversion.
+        shape.coverage = map.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
     shape.box = font.boundingRect(glyph);
-    ++glyphShapeCount_;
+    glyphShapeBytes_ +=
+        shape.coverage.sizeInBytes() +
+        shape.outline.elementCount() * static_cast<qsizetype>(sizeof(QPainterPath::Element));
     return *shapes.insert(glyph, std::move(shape));
 }
 

@@ -169,6 +169,9 @@ class LyricsWindow : public LyricsDisplay {
     // The line's measured box at the size it is drawn in, centred in the
     // image; empty without a font.
     QRectF TextBox() const;
+    // The outline of the line as drawn (stroked with the outline pens), in
+    // image coordinates.
+    const QPainterPath& TextOutline() const { return textPath_; }
     const QString& FontFamily() const { return fontFamily_; }
     // The size chosen by SetFont, and the size the current line is drawn in:
     // smaller for a line too wide for the window.
@@ -256,10 +259,10 @@ class LyricsWindow : public LyricsDisplay {
     int shadowOffset_ = 0;
     std::optional<QFont> font_;
     // The glyphs met so far, by the font they were drawn in (one font
-    // engine per face and size); let go of when the font changes or they
-    // grow too many.
+    // engine per face and size), and the memory they take; let go of when
+    // the font changes or they grow too many.
     QHash<QRawFont, QHash<quint32, GlyphShape>> glyphShapes_;
-    int glyphShapeCount_ = 0;
+    qsizetype glyphShapeBytes_ = 0;
     int fontStyle_ = 0;
     float fontSize_ = 0.0f;
     QString fontFamily_;

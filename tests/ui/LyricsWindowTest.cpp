@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTest>
 #include <QWindow>
 
@@ -168,6 +170,10 @@ class LyricsWindowTest : public QObject {
     void postedLinesAreDrawnAfterTheEvent_data();
     void postedLinesAreDrawnAfterTheEvent();
     void postedFontReachesTheWaitingLine();
+    void outlineIsQtsTextOutline_data();
+    void outlineIsQtsTextOutline();
+    void keptGlyphsDrawAsAFreshWindow_data();
+    void keptGlyphsDrawAsAFreshWindow();
 };
 
 void LyricsWindowTest::toArgb_data() {
@@ -922,6 +928,117 @@ void LyricsWindowTest::postedFontReachesTheWaitingLine() {
     QVERIFY(window.Image() != expected);
     display.ApplyFont("", 80, false, false, false);
     QCOMPARE(window.Image(), expected);
+}
+
+// `path` stroked with a 1-pixel pen, antialiased, on a transparent image of
+// `size`.
+QImage Stroked(const QPainterPath& path, QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.strokePath(path, QPen(Qt::black, 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    return image;
+}
+
+// The line's outline, which the window builds from the glyphs it keeps, is
+// the outline Qt gives the same text laid into the same box: stroked, the
+// two differ nowhere by more than a rounding's worth of alpha.
+void LyricsWindowTest::outlineIsQtsTextOutline_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("style");
+    QTest::newRow("Chinese") << "我们今天一起学习英语口语" << 1920 << 70 << 1;
+    QTest::newRow("Latin, regular") << "line 7 of the lesson, Wafer" << 1920 << 56 << 0;
+    QTest::newRow("two languages") << "Excuse me!|打扰一下！" << 1920 << 70 << 1;
+    QTest::newRow("right to left first") << "مرحبا بالعالم hello" << 1920 << 60 << 3;
+    QTest::newRow("wider than the window") << QString(60, QChar(u'国')) << 300 << 40 << 1;
+    QTest::newRow("underlined") << "line 7 of the lesson" << 1920 << 50 << 5;
+}
+
+void LyricsWindowTest::outlineIsQtsTextOutline() {
+    QFETCH(QString, line);
+    QFETCH(int, width);
+    QFETCH(int, size);
+    QFETCH(int, style);
+    LyricsWindow window(FullHd);
+    QVERIFY(window.Create(width, 160));
+    window.SetFont("", size, (style & LyricsWindow::kBold) != 0,
+                   (style & LyricsWindow::kItalic) != 0, (style & LyricsWindow::kUnderline) != 0);
+    // Other lines first, so that some glyphs are kept from before.
+    window.SetLine("国 line", 0);
+    window.SetLine(line.toStdString(), 0);
+
+    QFont font(window.FontFamily());
+    font.setPixelSize(static_cast<int>(window.DrawnFontSize()));
+    font.setBold((style & LyricsWindow::kBold) != 0);
+    font.setItalic((style & LyricsWindow::kItalic) != 0);
+    font.setUnderline((style & LyricsWindow::kUnderline) != 0);
+    const QRectF box = window.TextBox();
+    QPainterPath qts;
+    qts.addText(box.left(), box.top() + QFontMetricsF(font).ascent(), font, line);
+
+    const QSize imageSize(width, 160);
+    const QImage expected = Stroked(qts, imageSize);
+    const QImage drawn = Stroked(window.TextOutline(), imageSize);
+    int inked = 0;
+    int differing = 0;
+    for (int y = 0; y < imageSize.height(); ++y) {
+        for (int x = 0; x < imageSize.width(); ++x) {
+            const int a = qAlpha(expected.pixel(x, y));
+            const int b = qAlpha(drawn.pixel(x, y));
+            inked += a != 0 ? 1 : 0;
+            differing += a != b ? 1 : 0;
+            QVERIFY2(
+                std::abs(a - b) <= 8,
+                qPrintable(QStringLiteral("at %1, %2: %3 and %4").arg(x).arg(y).arg(a).arg(b)));
+        }
+    }
+    QVERIFY(inked > 500);
+    QVERIFY2(differing * 100 <= inked, qPrintable(QString::number(differing)));
+}
+
+// The glyphs kept between lines are let go of when the font changes and when
+// they grow too many; whatever was drawn before, a line looks as it does in a
+// window that draws it alone.
+void LyricsWindowTest::keptGlyphsDrawAsAFreshWindow_data() {
+    QTest::addColumn<int>("sizeBefore");
+    QTest::addColumn<int>("linesBefore");
+    QTest::newRow("same font, few lines") << 120 << 2;
+    QTest::newRow("same font, too many glyphs to keep") << 120 << 24;
+    QTest::newRow("another size before") << 60 << 6;
+}
+
+void LyricsWindowTest::keptGlyphsDrawAsAFreshWindow() {
+    QFETCH(int, sizeBefore);
+    QFETCH(int, linesBefore);
+    const std::string last = "国里王中 line 中文";
+    QImage fresh;
+    {
+        LyricsWindow alone(FullHd);
+        MakeLayered(alone);
+        alone.SetFont("", 120, true);
+        alone.SetLine(last, 30);
+        fresh = alone.Image();
+    }
+    LyricsWindow window(FullHd);
+    MakeLayered(window);
+    window.SetFont("", sizeBefore, true);
+    // Lines of glyphs not met before, twelve a line.
+    char32_t next = U'\u4E00';
+    for (int n = 0; n < linesBefore; ++n) {
+        std::u32string line;
+        for (int i = 0; i < 12; ++i) {
+            line += next++;
+        }
+        window.SetLine(
+            QString::fromUcs4(line.data(), static_cast<qsizetype>(line.size())).toStdString(), 30);
+        window.SetLine(last, 30);
+    }
+    window.SetFont("", 120, true);
+    window.SetLine(last, 30);
+    QCOMPARE(window.Image(), fresh);
 }
 
 QTEST_MAIN(LyricsWindowTest)
