@@ -8,29 +8,45 @@
 #include <QSessionManager>
 #include <QWindow>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace vorlan {
 
 namespace {
 
+// The alpha bytes of two premultiplied pixels read as one 64-bit word.
+constexpr std::uint64_t kTwoAlphas = 0xFF000000FF000000ULL;
+
+std::uint64_t TwoPixels(const QRgb* pixels) {
+    std::uint64_t both = 0;
+    std::memcpy(&both, pixels, sizeof both);
+    return both;
+}
+
 // The pixels of `image` with alpha above 0, looked for within `ink` only, as
 // one rectangle per run of such pixels on a row (rows top to bottom, runs
-// left to right: the bands a region is made of). Never empty: a window
-// without drawn pixels gets a one-pixel region outside itself, because an
-// empty mask would make the whole window take input again.
-QRegion DrawnRegion(const QImage& image, const QRect& ink) {
+// left to right: the bands a region is made of), gathered in `runs`. Never
+// empty: a window without drawn pixels gets a one-pixel region outside
+// itself, because an empty mask would make the whole window take input again.
+QRegion DrawnRegion(const QImage& image, const QRect& ink, std::vector<QRect>& runs) {
     const QRect area = ink & image.rect();
-    std::vector<QRect> runs;
+    runs.clear();
+    const int end = area.right() + 1;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         int x = area.left();
-        while (x <= area.right()) {
-            while (x <= area.right() && qAlpha(row[x]) == 0) {
+        while (x < end) {
+            // Clear pixels are most of the line's box: two at a time.
+            while (x + 1 < end && (TwoPixels(row + x) & kTwoAlphas) == 0) {
+                x += 2;
+            }
+            while (x < end && qAlpha(row[x]) == 0) {
                 ++x;
             }
             const int start = x;
-            while (x <= area.right() && qAlpha(row[x]) != 0) {
+            while (x < end && qAlpha(row[x]) != 0) {
                 ++x;
             }
             if (x > start) {
@@ -58,13 +74,13 @@ LyricsSurface::LyricsSurface(const QRect& geometry)
     setGeometry(geometry);
     create();
     // Nothing is drawn yet, so nothing takes input.
-    SetShape(DrawnRegion(image_, QRect()));
+    SetShape(DrawnRegion(image_, QRect(), runs_));
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { noClose_ = false; });
 }
 
 void LyricsSurface::ShowImage(const QImage& image, const QRect& ink, const QRect& changed) {
     image_ = image;
-    SetShape(DrawnRegion(image_, ink));
+    SetShape(DrawnRegion(image_, ink, runs_));
     if (!changed.isEmpty()) {
         repaint(changed);
     }

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 class QCloseEvent;
 class QMouseEvent;
@@ -58,6 +59,9 @@ class LyricsSurface : public QWidget {
     void SetShape(const QRegion& region);
 
     QImage image_;
+    // The runs of drawn pixels the last shape was made of; kept, so that
+    // each new line reuses their memory.
+    std::vector<QRect> runs_;
     bool hitMove_ = false;
     bool noClose_ = false;
     // Where the pointer holds the window, relative to its top-left corner,
