@@ -22,7 +22,6 @@
 // files: nothing done per tick or per status update may depend on the rows.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 #include <QApplication>
 #include <QEventLoop>
 #include <QProcess>
@@ -30,9 +29,9 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,46 +50,52 @@ constexpr int kLinesInAudio = 20;
 constexpr int kLineMs = 500;
 constexpr int kSamplingEndS = 15;
 
-// The CPU seconds and the resident memory (MB) of process `pid` (0: this
-// one), from /proc; zeros when it cannot be read.
-struct ProcessUse {
-    double cpuSeconds = 0;
-    double rssMb = 0;
-};
-
-ProcessUse UseOf(long long pid) {
-    ProcessUse use;
+// The resident memory (MB) of process `pid` (0: this one), from /proc; 0
+// when it cannot be read.
+double RssMbOf(long long pid) {
     const std::string folder = pid == 0 ? "/proc/self" : "/proc/" + std::to_string(pid);
-    std::ifstream stat(folder + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // Fields after the command name in parentheses: state is field 3, utime
-    // and stime fields 14 and 15.
-    const std::size_t close = text.rfind(')');
-    if (close != std::string::npos) {
-        std::istringstream fields(text.substr(close + 2));
-        std::string field;
-        double ticks = 0;
-        for (int n = 3; n <= 15 && fields >> field; ++n) {
-            if (n == 14 || n == 15) {
-                ticks += std::stod(field);
-            }
-        }
-        use.cpuSeconds = ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
     std::ifstream status(folder + "/status");
     std::string line;
+    double rssMb = 0;
     while (std::getline(status, line)) {
         if (line.rfind("VmRSS:", 0) == 0) {
-            use.rssMb = std::stod(line.substr(6)) / 1024.0;
+            rssMb = std::stod(line.substr(6)) / 1024.0;
         }
     }
-    return use;
+    return rssMb;
+}
+
+// The CPU seconds of each thread of process `pid`, by thread id, from the
+// nanosecond run times the scheduler keeps (the process's own figures in
+// /proc count in steps of 10 ms, a tenth of the share measured here).
+std::map<std::string, double> ThreadCpuSeconds(long long pid) {
+    std::map<std::string, double> threads;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double nanoseconds = 0;
+        if (schedstat >> nanoseconds) {
+            threads[task.path().filename().string()] = nanoseconds / 1e9;
+        }
+    }
+    return threads;
+}
+
+// The CPU seconds that the threads running at `after` took since `before`.
+double CpuSecondsBetween(const std::map<std::string, double>& before,
+                         const std::map<std::string, double>& after) {
+    double seconds = 0;
+    for (const auto& [thread, atAfter] : after) {
+        const auto known = before.find(thread);
+        seconds += atAfter - (known == before.end() ? 0.0 : known->second);
+    }
+    return seconds;
 }
 
 // The `mpv` command playing `track` with the null output and nothing loaded
-// beside it (no subtitle file): its CPU share from 2 s to 9 s as a whole
-// (the kernel counts its time in steps of 10 ms, too coarse for one-second
-// samples), and its memory at 9 s. Zeros when the command cannot be started.
+// beside it (no subtitle file): its CPU share from 2 s to 9 s as a whole,
+// and its memory at 9 s. Zeros when the command cannot be started.
 struct MpvUse {
     double cpuPercent = 0;
     double rssMb = 0;
@@ -108,12 +113,13 @@ MpvUse MpvPlaying(const std::string& track) {
     }
     const long long pid = mpv.processId();
     QThread::sleep(2);
-    const ProcessUse atTwo = UseOf(pid);
+    const std::map<std::string, double> atTwo = ThreadCpuSeconds(pid);
     QThread::sleep(7);
-    const ProcessUse atNine = UseOf(pid);
+    const std::map<std::string, double> atNine = ThreadCpuSeconds(pid);
+    const double rssMb = RssMbOf(pid);
     mpv.kill();
     mpv.waitForFinished(5000);
-    return {100.0 * (atNine.cpuSeconds - atTwo.cpuSeconds) / 7.0, atNine.rssMb};
+    return {100.0 * CpuSecondsBetween(atTwo, atNine) / 7.0, rssMb};
 }
 
 std::string Tag(long long ms) {
@@ -183,7 +189,7 @@ void BM_WindowPlaying(benchmark::State& state) {
             }
             if (second == 9) {
                 cpuAtNine = cpu;
-                rssMb = UseOf(0).rssMb;
+                rssMb = RssMbOf(0);
             }
             if (second > 2 && second <= 9) {
                 playing.push_back(percent);
