@@ -6,6 +6,8 @@
 // SetLine: the whole call with the window shown, as during playback (the
 // image drawn, the input mask made, the window repainted).
 // SetLineNoWindow: the drawing alone, without a window.
+// SetLineAgain: the same line given again, as on each pass of a repeated
+// line, with the window shown.
 //
 // Needs a display (scripts/bench starts one); without one it draws offscreen.
 #include <benchmark/benchmark.h>
@@ -43,6 +45,19 @@ void SetLine(benchmark::State& state) {
     RunSetLine(state, window);
 }
 BENCHMARK(SetLine)->Unit(benchmark::kMillisecond);
+
+void SetLineAgain(benchmark::State& state) {
+    vorlan::LyricsWindow window(WideDesktop);
+    window.Create(std::nullopt, 300);
+    window.SetDraggable(true);
+    window.SetNoClose(true);
+    QApplication::processEvents();
+    window.ApplyFont("微软雅黑", 70, true, false, false);
+    for (auto _ : state) {
+        window.SetLine(kLines[0], 0);
+    }
+}
+BENCHMARK(SetLineAgain)->Unit(benchmark::kMillisecond);
 
 void SetLineNoWindow(benchmark::State& state) {
     vorlan::LyricsWindow window(WideDesktop);

@@ -213,6 +213,7 @@ std::optional<QFont> LyricsWindow::MakeFontFromList(const QString& list, float s
 }
 
 void LyricsWindow::SetBackground(int colour, int alpha, bool redraw) {
+    imageCurrent_ = false;
     backgroundBrush_.reset();
     if (alpha > 0) {
         backgroundBrush_ = QBrush(ColorOf(ToArgb(colour, alpha, true)));
@@ -223,6 +224,7 @@ void LyricsWindow::SetBackground(int colour, int alpha, bool redraw) {
 }
 
 void LyricsWindow::SetShadow(int colour, int alpha, int offset, bool redraw) {
+    imageCurrent_ = false;
     shadowBrush_.reset();
     shadowOffset_ = std::max(offset, 0);
     if (alpha > 0 && shadowOffset_ > 0) {
@@ -248,6 +250,7 @@ void LyricsWindow::SetHighlightColors(int first, int second, int outline, int mo
 }
 
 void LyricsWindow::MakeBrushes() {
+    imageCurrent_ = false;
     textBrush_ = MakeBrush(textGradient_, textColors_, textBox_);
     highlightBrush_ = MakeBrush(highlightGradient_, highlightColors_, textBox_);
 }
@@ -299,9 +302,11 @@ bool LyricsWindow::SetTopmost(bool on) {
     if (!IsCreated()) {
         return false;
     }
-    // Changing a window flag hides the widget; it comes back where it was.
+    // Changing a window flag hides the widget; it comes back where it was,
+    // and the next line is shown anew, its input shape included.
     const bool visible = surface_->isVisible();
     surface_->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    imageCurrent_ = false;
     if (visible) {
         surface_->show();
     }
@@ -322,14 +327,21 @@ void LyricsWindow::SetNoClose(bool on) {
 
 void LyricsWindow::SetLine(std::string_view line, int percent) {
     const std::string_view kept = Utf8Middle(TrimTrailingBlanks(line), kMostLaidOutChars);
-    lineText_ = QString::fromUtf8(kept.data(), static_cast<qsizetype>(kept.size()));
+    QString text = QString::fromUtf8(kept.data(), static_cast<qsizetype>(kept.size()));
     // Other white space (an ideographic space) goes too.
-    qsizetype end = lineText_.size();
-    while (end > 0 && lineText_.at(end - 1).isSpace()) {
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace()) {
         --end;
     }
-    lineText_.truncate(end);
-    highlightPercent_ = std::clamp(percent, 0, 100);
+    text.truncate(end);
+    const int clamped = std::clamp(percent, 0, 100);
+    if (imageCurrent_ && text == lineText_ && clamped == highlightPercent_) {
+        // The image shown is this line's already (each pass of a repeated
+        // line gives it again): drawing it anew would change no pixel.
+        return;
+    }
+    lineText_ = std::move(text);
+    highlightPercent_ = clamped;
     LayOut();
     Render();
 }
@@ -371,6 +383,7 @@ void LyricsWindow::Render() {
     if (IsCreated()) {
         surface_->ShowImage(image_, ink, changed);
     }
+    imageCurrent_ = true;
 }
 
 QRect LyricsWindow::InkRect() const {
@@ -404,6 +417,7 @@ QSizeF LyricsWindow::Measure(const QFont& font, const QString& text) const {
 }
 
 void LyricsWindow::LayOut() {
+    imageCurrent_ = false;
     drawnText_ = lineText_;
     drawnFontSize_ = fontSize_;
     textBox_ = QRectF();

@@ -130,7 +130,8 @@ class LyricsWindow : public LyricsDisplay {
     void SetNoClose(bool on);
 
     // Shows `line` (UTF-8) with the left `percent` (clamped to 0..100) of its
-    // width in the highlight colours, redrawing at once. A line wider than the
+    // width in the highlight colours, redrawing at once; the line and
+    // percent shown already, with nothing else changed, are not drawn again. A line wider than the
     // window is drawn smaller, down to half the font's size, until it fits;
     // wider still, it stays centred and is cut at both edges. However long
     // the line, only what can be in view is laid out, so that a megabyte
@@ -248,6 +249,9 @@ class LyricsWindow : public LyricsDisplay {
     mutable QImage layer_;  // where a fill is cut to the coverage
     // The pixels the last Render touched: all else in the image is clear.
     QRect drawnRect_;
+    // The image shown is what Render would draw now: nothing that it draws
+    // has changed since.
+    bool imageCurrent_ = false;
     int highlightPercent_ = 0;
     std::array<std::uint32_t, 2> textColors_{};
     int textGradient_ = 0;

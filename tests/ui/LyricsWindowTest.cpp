@@ -174,6 +174,8 @@ class LyricsWindowTest : public QObject {
     void outlineIsQtsTextOutline();
     void keptGlyphsDrawAsAFreshWindow_data();
     void keptGlyphsDrawAsAFreshWindow();
+    void sameLineIsNotDrawnAgain_data();
+    void sameLineIsNotDrawnAgain();
 };
 
 void LyricsWindowTest::toArgb_data() {
@@ -1038,6 +1040,71 @@ void LyricsWindowTest::keptGlyphsDrawAsAFreshWindow() {
     }
     window.SetFont("", 120, true);
     window.SetLine(last, 30);
+    QCOMPARE(window.Image(), fresh);
+}
+
+// A line given again (each pass of a repeated line) is not drawn again
+// while nothing it is drawn with has changed; any change draws it anew,
+// exactly as a window that draws it alone.
+void LyricsWindowTest::sameLineIsNotDrawnAgain_data() {
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<QString>("again");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("nothing") << ""
+                             << "国里 line" << 30 << false;
+    QTest::newRow("a trailing line break") << ""
+                                           << "国里 line\r\n"
+                                           << 30 << false;
+    QTest::newRow("another percent") << ""
+                                     << "国里 line" << 31 << true;
+    QTest::newRow("another line") << ""
+                                  << "国里 lines" << 30 << true;
+    QTest::newRow("a font") << "font"
+                            << "国里 line" << 30 << true;
+    QTest::newRow("text colours") << "colours"
+                                  << "国里 line" << 30 << true;
+    QTest::newRow("a shadow, not redrawn") << "shadow"
+                                           << "国里 line" << 30 << true;
+    QTest::newRow("a background, not redrawn") << "background"
+                                               << "国里 line" << 30 << true;
+    QTest::newRow("out of the top band") << "topmost"
+                                         << "国里 line" << 30 << true;
+}
+
+void LyricsWindowTest::sameLineIsNotDrawnAgain() {
+    QFETCH(QString, between);
+    QFETCH(QString, again);
+    QFETCH(int, percent);
+    QFETCH(bool, drawn);
+    auto change = [&between](LyricsWindow& window) {
+        if (between == "font") {
+            window.SetFont("", 60, false);
+        } else if (between == "colours") {
+            window.SetTextColors(kGreen, kBlue, kWhite, LyricsWindow::kTwoColourGradient);
+        } else if (between == "shadow") {
+            window.SetShadow(kRed, 255, 4, false);
+        } else if (between == "background") {
+            window.SetBackground(kGreen, 100, false);
+        } else if (between == "topmost") {
+            window.SetTopmost(false);
+        }
+    };
+    QImage fresh;
+    {
+        LyricsWindow alone(FullHd);
+        MakeLayered(alone);
+        change(alone);
+        alone.SetLine(again.toStdString(), percent);
+        fresh = alone.Image();
+    }
+    LyricsWindow window(FullHd);
+    MakeLayered(window);
+    window.SetLine("国里 line", 30);
+    const qint64 shown = window.Image().cacheKey();
+    change(window);
+    window.SetLine(again.toStdString(), percent);
+    QCOMPARE(window.Image().cacheKey() != shown, drawn);
     QCOMPARE(window.Image(), fresh);
 }
 
