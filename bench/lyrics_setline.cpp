@@ -27,35 +27,36 @@ vorlan::LyricsDesktop WideDesktop() {
     return {0, QRect(0, 0, 1920, 1040)};
 }
 
-void RunSetLine(benchmark::State& state, vorlan::LyricsWindow& window) {
+// SetLine in the start-up font, alternating the two lines, or giving the
+// first one again and again.
+void RunSetLine(benchmark::State& state, vorlan::LyricsWindow& window, bool again = false) {
     window.ApplyFont("微软雅黑", 70, true, false, false);
     int n = 0;
     for (auto _ : state) {
-        window.SetLine(kLines[n & 1], 0);
+        window.SetLine(kLines[again ? 0 : n & 1], 0);
         ++n;
     }
 }
 
-void SetLine(benchmark::State& state) {
-    vorlan::LyricsWindow window(WideDesktop);
+// The window as the program opens it, shown.
+void OpenShown(vorlan::LyricsWindow& window) {
     window.Create(std::nullopt, 300);
     window.SetDraggable(true);
     window.SetNoClose(true);
     QApplication::processEvents();
+}
+
+void SetLine(benchmark::State& state) {
+    vorlan::LyricsWindow window(WideDesktop);
+    OpenShown(window);
     RunSetLine(state, window);
 }
 BENCHMARK(SetLine)->Unit(benchmark::kMillisecond);
 
 void SetLineAgain(benchmark::State& state) {
     vorlan::LyricsWindow window(WideDesktop);
-    window.Create(std::nullopt, 300);
-    window.SetDraggable(true);
-    window.SetNoClose(true);
-    QApplication::processEvents();
-    window.ApplyFont("微软雅黑", 70, true, false, false);
-    for (auto _ : state) {
-        window.SetLine(kLines[0], 0);
-    }
+    OpenShown(window);
+    RunSetLine(state, window, true);
 }
 BENCHMARK(SetLineAgain)->Unit(benchmark::kMillisecond);
 
