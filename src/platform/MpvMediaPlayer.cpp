@@ -32,12 +32,14 @@ constexpr std::chrono::milliseconds kSeekStartWait{500};
 constexpr const char* kDemuxerOffset = "0.1";
 
 // Between mpv's reports the position runs on the clock, but never further
-// than this beyond the last report: if mpv stalls, the position waits.
+// than this (in real time) beyond the last report: if mpv stalls, the
+// position waits.
 constexpr double kMaxExtrapolationMs = 250;
 
 // A report that differs from the position shown by up to kSnapMs (the time
-// at which it was made is only known to within the reads' spacing) is taken
-// in gradually: the difference fades out over kSlewMs, so the position never
+// at which it was made is only known to within the reads' spacing; at a
+// speed above 1, that many real ms of media) is taken in gradually: the
+// difference fades out over kSlewMs of real time, so the position never
 // jumps. A larger difference is a real discontinuity and is taken at once.
 constexpr double kSlewMs = 150;
 constexpr double kSnapMs = 100;
@@ -53,9 +55,14 @@ constexpr const char* kPassMessage = "vorlan-pass";
 constexpr double kJoinLeadPulseMs = 320;
 constexpr double kJoinLeadOtherMs = 500;
 
-// How long after a joined pass's end the confirming Play may come: the
-// engine jumps on the tick after the one that saw the end, later on a busy
-// machine. A join not confirmed by then is left.
+// The most sound, in real time, that can be on its way to the output when the
+// speed changes (mpv's buffer and the output's): a first report after the
+// change that says more is taken as that much.
+constexpr double kMaxOutputDelayMs = 1000;
+
+// How long after a joined pass's end the confirming Play may come, in real
+// time: the engine jumps on the tick after the one that saw the end, later on
+// a busy machine. A join not confirmed by then is left.
 constexpr double kJoinGraceMs = 100;
 
 // The PulseAudio stream's target buffer, in ms (mpv's default is 100). The
@@ -102,6 +109,7 @@ MpvMediaPlayer::MpvMediaPlayer(const MpvPlayerOptions& options)
         {"hr-seek-demuxer-offset", kDemuxerOffset},
         {"audio-client-name", "vorlan"},
         {"pulse-buffer", kPulseBufferMs},
+        {"audio-pitch-correction", "yes"},
     };
     for (const auto& [name, value] : settings) {
         mpv_set_option_string(mpv_, name, value.c_str());
@@ -348,12 +356,30 @@ void MpvMediaPlayer::NoteAudioOutput(const mpv_event_property& property) {
 
 void MpvMediaPlayer::TakeReport(double positionMs) {
     const Clock::time_point now = Clock::now();
+    SettleSpeedChange(now);
+    if (speedChange_ == SpeedChange::Awaiting) {
+        // mpv counts the sound still on its way as if it played at the new
+        // speed, so its report differs from what is heard by that sound's
+        // length times the difference of the speeds: that tells when the
+        // new speed is heard.
+        const double shownMs =
+            std::max(RunningPositionMs(now), static_cast<double>(lastPositionMs_));
+        const double leftMs =
+            std::clamp((positionMs - shownMs) / (earlierSpeed_ - speed_), 0.0, kMaxOutputDelayMs);
+        speedChange_ = SpeedChange::Scheduled;
+        changeHeardAt_ = now + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double, std::milli>(leftMs));
+        return;
+    }
+    if (speedChange_ == SpeedChange::Scheduled) {
+        return;  // off by the sound still on its way, until it has played
+    }
     double offsetMs = 0;
     if (smoothPosition_) {
         const double shownMs =
             std::max(RunningPositionMs(now), static_cast<double>(lastPositionMs_));
         offsetMs = shownMs - positionMs;
-        if (std::abs(offsetMs) > kSnapMs) {
+        if (std::abs(offsetMs) > kSnapMs * std::max(1.0, speed_)) {
             offsetMs = 0;
         }
     }
@@ -375,8 +401,15 @@ double MpvMediaPlayer::RunningPositionMs(Clock::time_point now) const {
     if (smoothPosition_ && !paused_) {
         const double elapsedMs =
             std::chrono::duration<double, std::milli>(now - referenceTime_).count();
-        const bool reportsStopped = endReached_ || joinStage_ == JoinStage::Taken;
-        position += reportsStopped ? elapsedMs : std::min(elapsedMs, kMaxExtrapolationMs);
+        const bool reportsStopped =
+            endReached_ || joinStage_ == JoinStage::Taken || speedChange_ != SpeedChange::None;
+        const Clock::time_point until =
+            reportsStopped || elapsedMs <= kMaxExtrapolationMs
+                ? now
+                : referenceTime_ +
+                      std::chrono::duration_cast<Clock::duration>(
+                          std::chrono::duration<double, std::milli>(kMaxExtrapolationMs));
+        position += MediaMsBetween(referenceTime_, until);
         if (elapsedMs < kSlewMs) {
             position += offsetMs_ * (1.0 - elapsedMs / kSlewMs);
         }
@@ -385,6 +418,32 @@ double MpvMediaPlayer::RunningPositionMs(Clock::time_point now) const {
         position = std::min(position, static_cast<double>(lengthMs_));
     }
     return position;
+}
+
+double MpvMediaPlayer::MediaMsBetween(Clock::time_point from, Clock::time_point to) const {
+    const auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return b > a ? std::chrono::duration<double, std::milli>(b - a).count() : 0.0;
+    };
+    switch (speedChange_) {
+        case SpeedChange::None:
+            break;
+        case SpeedChange::Awaiting:
+            return earlierSpeed_ * ms(from, to);
+        case SpeedChange::Scheduled: {
+            const Clock::time_point heard = std::clamp(changeHeardAt_, from, std::max(from, to));
+            return earlierSpeed_ * ms(from, heard) + speed_ * ms(heard, to);
+        }
+    }
+    return speed_ * ms(from, to);
+}
+
+void MpvMediaPlayer::SettleSpeedChange(Clock::time_point now) {
+    if (speedChange_ != SpeedChange::Scheduled || now < changeHeardAt_) {
+        return;
+    }
+    const double position = RunningPositionMs(now);
+    speedChange_ = SpeedChange::None;
+    SetReference(position, now);
 }
 
 std::int64_t MpvMediaPlayer::GetPosition() {
@@ -511,6 +570,33 @@ bool MpvMediaPlayer::Play(std::int64_t ms) {
     return true;
 }
 
+void MpvMediaPlayer::SetSpeed(double factor) {
+    if (mpv_ == nullptr || factor == speed_) {
+        return;
+    }
+    DrainEvents();
+    const Clock::time_point now = Clock::now();
+    SettleSpeedChange(now);
+    // In the middle of a pass, playing or paused, the sound made at the speed
+    // heard now is on its way to the output and is heard first: the position
+    // runs on from where it reads at that speed until the first report
+    // tells how long. After a seek, and at the end, nothing is on its way.
+    const bool soundOnItsWay = open_ && playing_ && seekStage_ == SeekStage::None && !endReached_;
+    if (soundOnItsWay) {
+        if (!paused_) {
+            SetReference(RunningPositionMs(now), now);
+        }
+        if (speedChange_ == SpeedChange::None) {
+            earlierSpeed_ = speed_;
+        }
+        speedChange_ = factor == earlierSpeed_ ? SpeedChange::None : SpeedChange::Awaiting;
+    } else {
+        speedChange_ = SpeedChange::None;
+    }
+    speed_ = factor;
+    mpv_set_property(mpv_, "speed", MPV_FORMAT_DOUBLE, &factor);
+}
+
 bool MpvMediaPlayer::TogglePause() {
     if (mpv_ == nullptr) {
         return false;
@@ -563,7 +649,7 @@ void MpvMediaPlayer::ExpectJumpBack(std::int64_t endMs, std::int64_t startMs) {
     const double position = RunningPositionMs(Clock::now());
     const bool join = startMs >= 0 && endMs > startMs && lengthMs_ >= 0 && endMs < lengthMs_ &&
                       joinLeadMs_ > 0 && !endReached_ &&
-                      static_cast<double>(endMs) - position >= joinLeadMs_;
+                      static_cast<double>(endMs) - position >= joinLeadMs_ * std::max(1.0, speed_);
     if (!join) {
         EndJoin();
         return;
@@ -599,7 +685,8 @@ void MpvMediaPlayer::LeaveJoinIfDue(Clock::time_point now) {
         return;
     }
     const double position = RunningPositionMs(now);
-    const double due = static_cast<double>(joinEndMs_) + (joinWithdrawn_ ? 0 : kJoinGraceMs);
+    const double due =
+        static_cast<double>(joinEndMs_) + (joinWithdrawn_ ? 0 : kJoinGraceMs * speed_);
     if (position > due) {
         Play(TruncateToInt(position));
     }
@@ -609,6 +696,7 @@ void MpvMediaPlayer::StandAtEnd() {
     EndJoin();
     ++seekMarker_;  // a seek still under way no longer counts
     seekStage_ = SeekStage::None;
+    speedChange_ = SpeedChange::None;
     paused_ = false;
     endReached_ = true;
     drained_ = true;
@@ -635,6 +723,7 @@ void MpvMediaPlayer::StartPass(std::int64_t ms, bool pause) {
     }
     EndJoin();
     ++seekMarker_;
+    speedChange_ = SpeedChange::None;  // mpv drops the sound on its way
     paused_ = pause;
     endReached_ = false;
     drained_ = false;
@@ -701,6 +790,7 @@ void MpvMediaPlayer::ResetFileState() {
     endReached_ = false;
     drained_ = false;
     seekStage_ = SeekStage::None;
+    speedChange_ = SpeedChange::None;
     SetReference(0, Clock::now());
     lastPositionMs_ = 0;
 }

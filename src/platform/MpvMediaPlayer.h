@@ -8,10 +8,10 @@
 // events mpv has signalled (so it is right without an event loop, too).
 //
 // GetPosition asks mpv nothing: it extrapolates from mpv's last time-pos
-// report (20 to 50 ms apart) with the steady clock, so that it moves every
-// millisecond; a report that disagrees a little with the running position is
-// taken in gradually rather than as a jump. It holds the target of a seek
-// until mpv has finished that seek and playback has restarted.
+// report (20 to 50 ms apart) with the steady clock, at the speed in force
+// (s media ms per real ms), so that it moves every millisecond; a report that disagrees a little
+// with the running position is taken in gradually rather than as a jump. It holds the target of a
+// seek until mpv has finished that seek and playback has restarted.
 #pragma once
 
 #include <atomic>
@@ -77,6 +77,13 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     // confirm soon after its end is left by a seek to where the position
     // reads, so playback goes on where the caller expects it.
     void ExpectJumpBack(std::int64_t endMs, std::int64_t startMs) override;
+    // mpv's playback speed with its tempo filter, which keeps the pitch;
+    // mpv's position stays in the media's time. In the middle of a pass the
+    // new speed is heard once the sound already on its way to the output
+    // (made at the earlier speed) has played: some 200 to 400 ms with mpv's
+    // buffers. The position follows what is heard, running on at the earlier
+    // speed until then, without a step.
+    void SetSpeed(double factor) override;
     bool TogglePause() override;
     bool Stop() override;
 
@@ -107,6 +114,11 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     // (sent in the same command as the seek, so every event after it is newer
     // than the seek), then mpv's seek event, then its playback restart.
     enum class SeekStage { None, Requested, Marked, Executing };
+    // A speed change in the middle of a pass, from its call until the new
+    // speed is heard: awaiting mpv's first report, which tells when; then
+    // scheduled for that time. mpv's reports meanwhile count the sound on its
+    // way at the new speed and are not taken.
+    enum class SpeedChange { None, Awaiting, Scheduled };
     // A jump back that mpv makes itself: armed when announced, taken once
     // mpv has gone back to the start (its own seek, with the end of the pass
     // still to be heard), until the caller's Play confirms it.
@@ -131,6 +143,11 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     void SetReference(double positionMs, Clock::time_point now);
     // The position the clock gives now, before the never-backwards rule.
     double RunningPositionMs(Clock::time_point now) const;
+    // The media ms the position moves from `from` to `to` at the speed heard.
+    double MediaMsBetween(Clock::time_point from, Clock::time_point to) const;
+    // Once a scheduled speed change is heard: the position runs on from there
+    // at the new speed, and mpv's reports are taken again.
+    void SettleSpeedChange(Clock::time_point now);
     // Unpauses mpv, once a seek requested before has begun.
     void Unpause();
     // Takes mpv's events as they come until `done()` holds or `limit` has
@@ -176,6 +193,10 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     Clock::time_point referenceTime_;
     double offsetMs_ = 0;              // shown minus reference at referenceTime_, fading out
     std::int64_t lastPositionMs_ = 0;  // the last result of this pass
+    double speed_ = 1;                 // media ms per real ms, as given to mpv
+    SpeedChange speedChange_ = SpeedChange::None;
+    double earlierSpeed_ = 1;          // heard until the speed change is through
+    Clock::time_point changeHeardAt_;  // when a scheduled speed change is heard
 
     // How long before a pass's end a notice must come to be joined; -1:
     // passes are not joined with this output.

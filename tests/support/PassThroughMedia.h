@@ -27,6 +27,7 @@ class PassThroughMedia : public MediaPlayer, public AudioOutput {
     void ExpectJumpBack(std::int64_t endMs, std::int64_t startMs) override {
         media_.ExpectJumpBack(endMs, startMs);
     }
+    void SetSpeed(double factor) override { media_.SetSpeed(factor); }
     bool TogglePause() override { return media_.TogglePause(); }
     bool Stop() override { return media_.Stop(); }
     void SetWaveVolume(std::uint32_t deviceValue) override { output_.SetWaveVolume(deviceValue); }

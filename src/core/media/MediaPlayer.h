@@ -67,6 +67,18 @@ class MediaPlayer {
         static_cast<void>(startMs);
     }
 
+    // The tempo from now on: `factor` media milliseconds per real millisecond,
+    // the pitch kept. It is a setting of the player, not of the file: it
+    // holds in every state and for every file opened later, until it is set
+    // again (1 at the start). No seek is made: in the middle of a pass the
+    // sound already on its way to the output is heard first at the earlier
+    // speed (nothing with no output buffer, under half a second with one),
+    // then the new speed; the position follows what is heard, goes on from
+    // where it reads and never back, and moves `factor` ms per real ms once
+    // the new speed is heard. After a Play(ms) the new speed holds from the
+    // start. Positions and lengths stay in the media's own time.
+    virtual void SetSpeed(double factor) = 0;
+
     // Playing: pauses, the position standing where it is. Paused: resumes,
     // as Play(-1). Ready or closed: does nothing (nothing starts to play) and
     // gives false.

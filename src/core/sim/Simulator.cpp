@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -23,6 +24,26 @@ std::optional<std::int64_t> ParseInteger(std::string_view text, bool allowNegati
         return std::nullopt;
     }
     return value;
+}
+
+// The speed box's item whose real-time speed is `text` read as a decimal
+// number; empty for 1; nothing for any other text.
+std::optional<std::string> SpeedTextOf(std::string_view text) {
+    double value = 0;
+    const auto [end, ec] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    if (value == 1.0) {
+        return std::string();
+    }
+    for (const SpeedRow& row : kSpeedTable) {
+        if (std::abs(RealTimeSpeed(row) - value) < 1e-9) {
+            return std::string(row.speedText);
+        }
+    }
+    return std::nullopt;
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -58,7 +79,7 @@ std::optional<SimulationOptions> ParseSimulationArgs(const std::vector<std::stri
         }
         if (StartsWith(arg, "--")) {
             if (arg != "--length-ms" && arg != "--mode" && arg != "--count" && arg != "--tick-ms" &&
-                arg != "--max-ticks" && arg != "--at") {
+                arg != "--max-ticks" && arg != "--speed" && arg != "--at") {
                 error = "unknown option " + arg;
                 return std::nullopt;
             }
@@ -71,6 +92,14 @@ std::optional<SimulationOptions> ParseSimulationArgs(const std::vector<std::stri
                 options.mode = value;
             } else if (arg == "--count") {
                 options.count = value;
+            } else if (arg == "--speed") {
+                const std::optional<std::string> speedText = SpeedTextOf(value);
+                if (!speedText) {
+                    error = "bad value for --speed: " + value +
+                            " (1, or a speed of the speed box: 0.33, 0.5 ... 3)";
+                    return std::nullopt;
+                }
+                options.speedText = *speedText;
             } else if (arg == "--at") {
                 const std::size_t colon = value.find(':');
                 const std::optional<std::int64_t> tick =
@@ -193,6 +222,10 @@ Simulator::Simulator(const SimulationOptions& options)
     player_->ChooseRepeatMode(options.mode);
     player_->ChooseRepeatCount(options.count);
     player_->SetSingleLineCheck(!options.pairs);
+    if (!options.speedText.empty()) {
+        player_->ChooseSpeed(options.speedText);
+        player_->SetRealTimeSpeed(true);
+    }
     player_->AddPlaylistEntry(folder_ + "/track.mp3");
     // The choices set the volume before the run: no step of it.
     media_.TakeEvents();

@@ -3,8 +3,8 @@
 // tick. One track, the given subtitle file, is the only playlist entry and
 // plays in the order "顺序播放".
 //
-// The clock: tick k first moves a playing media by the tick length (never
-// beyond its end), then runs PlaybackTick when the engine's timer runs
+// The clock: tick k first moves a playing media by the tick length times the
+// speed (never beyond its end), then runs PlaybackTick when the engine's timer runs
 // (period 1). Actions of the learner run between two ticks, as the window's
 // handlers would. With `sleep` the timer sleeps as the window's does: after
 // each tick for as long as the engine allows (Player::TickSleepMs), and any
@@ -43,13 +43,18 @@ struct SimulationOptions {
     std::int64_t tickMs = 1;
     std::int64_t maxTicks = -1;  // -1: 10 * lengthMs / tickMs + 1000
     bool sleep = false;          // the engine's timer sleeps while it may
+    // The speed box's item that plays in real time (the speed menu's item
+    // checked); empty: speed 1, the speed menu's item unchecked.
+    std::string speedText;
     std::vector<SimulationAction> actions;
 };
 
 // Reads the arguments of "vorlan-cli simulate" (after the command's name):
 // FILE --length-ms N [--mode TEXT] [--count TEXT] [--pairs] [--tick-ms T]
-// [--max-ticks K] [--sleep] [--at TICK:ACTION]... On a bad argument returns nothing
-// and puts a one-line reason in `error`.
+// [--max-ticks K] [--sleep] [--speed F] [--at TICK:ACTION]... On a bad argument
+// returns nothing and puts a one-line reason in `error`. F is 1 or a speed
+// of the speed box played in real time (1 + its tempo change / 100: 0.33,
+// 0.5, ..., 1.3, ..., 3); the clock then moves F × T media ms a tick.
 std::optional<SimulationOptions> ParseSimulationArgs(const std::vector<std::string>& args,
                                                      std::string& error);
 

@@ -1,6 +1,7 @@
 #include "core/sim/VirtualMediaPlayer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "core/text/FileIO.h"
@@ -33,7 +34,9 @@ bool LooksLikeAudio(std::string_view head) {
 
 void VirtualMediaPlayer::Advance(std::int64_t ms) {
     if (open_ && playing_ && !paused_) {
-        positionMs_ = std::min(positionMs_ + ms, openLengthMs_);
+        const std::int64_t moved = carriedThousandths_ + ms * speedThousandths_;
+        positionMs_ = std::min(positionMs_ + moved / 1000, openLengthMs_);
+        carriedThousandths_ = positionMs_ < openLengthMs_ ? moved % 1000 : 0;
     }
 }
 
@@ -57,6 +60,7 @@ bool VirtualMediaPlayer::OpenFile(const std::string& path) {
     path_ = path;
     openLengthMs_ = lengthMs_;
     positionMs_ = 0;
+    carriedThousandths_ = 0;
     playing_ = false;
     paused_ = false;
     return true;
@@ -69,6 +73,7 @@ bool VirtualMediaPlayer::Close() {
     paused_ = false;
     positionMs_ = 0;
     path_.clear();
+    carriedThousandths_ = 0;
     return true;
 }
 
@@ -91,10 +96,15 @@ bool VirtualMediaPlayer::Play(std::int64_t ms) {
     }
     if (ms >= 0) {
         positionMs_ = std::min(ms, openLengthMs_);
+        carriedThousandths_ = 0;
     }
     playing_ = true;
     paused_ = false;
     return true;
+}
+
+void VirtualMediaPlayer::SetSpeed(double factor) {
+    speedThousandths_ = std::llround(factor * 1000.0);
 }
 
 bool VirtualMediaPlayer::TogglePause() {
@@ -112,6 +122,7 @@ bool VirtualMediaPlayer::TogglePause() {
 bool VirtualMediaPlayer::Stop() {
     events_.push_back({Call::Stop, 0, {}});
     positionMs_ = 0;
+    carriedThousandths_ = 0;
     playing_ = false;
     paused_ = false;
     return open_;

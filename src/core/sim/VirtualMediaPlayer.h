@@ -1,6 +1,7 @@
 // A media player and audio output on a clock that moves only when told. It
-// records every call, so the engine's tests and the headless simulator can
-// see exactly what the engine asked for, tick by tick. It keeps the contract
+// records every call but SetSpeed (a setting, read with Speed()), so the
+// engine's tests and the headless simulator can see exactly what the engine
+// asked for, tick by tick. It keeps the contract
 // of MediaPlayer in every state, as the real player does; only the files are
 // virtual unless CheckFiles is on: every path then names a lesson of the
 // length set with SetMediaLengthMs.
@@ -33,7 +34,10 @@ class VirtualMediaPlayer : public MediaPlayer, public AudioOutput {
     // file is refused. Off (the start): every path opens.
     void CheckFiles(bool on) { checkFiles_ = on; }
 
-    // Moves the clock by `ms`: a playing media advances, never beyond its end.
+    // Moves the clock by `ms`: a playing media advances by `ms` times the
+    // speed, never beyond its end. Fractions of a millisecond are carried
+    // from one move to the next, so that at 1.3 ten moves of 1 ms advance
+    // exactly 13 ms.
     void Advance(std::int64_t ms);
 
     bool IsOpen() const { return open_; }
@@ -43,6 +47,7 @@ class VirtualMediaPlayer : public MediaPlayer, public AudioOutput {
     std::uint32_t DeviceValue() const { return deviceValue_; }
     const std::string& OpenPath() const { return path_; }
     std::int64_t PositionMs() const { return positionMs_; }
+    double Speed() const { return static_cast<double>(speedThousandths_) / 1000.0; }
 
     const std::vector<Event>& Events() const { return events_; }
     // The events since the last call, then forgotten.
@@ -58,6 +63,8 @@ class VirtualMediaPlayer : public MediaPlayer, public AudioOutput {
     std::int64_t GetLength() override;
     bool IsAtEnd() override;
     bool Play(std::int64_t ms) override;
+    // Taken to the thousandth (the speeds of the speed box are exact there).
+    void SetSpeed(double factor) override;
     bool TogglePause() override;
     bool Stop() override;
 
@@ -69,6 +76,9 @@ class VirtualMediaPlayer : public MediaPlayer, public AudioOutput {
     std::int64_t lengthMs_ = 0;
     std::int64_t openLengthMs_ = 0;
     std::int64_t positionMs_ = 0;
+    std::int64_t speedThousandths_ = 1000;
+    // What the position has moved beyond positionMs_, in thousandths of a ms.
+    std::int64_t carriedThousandths_ = 0;
     bool open_ = false;
     bool playing_ = false;
     bool paused_ = false;

@@ -54,6 +54,8 @@ class Rig {
     virtual MediaPlayer& Player() = 0;
     // Lets `ms` of playback time pass.
     virtual void Wait(std::int64_t ms) = 0;
+    // The rig's clock, in ms: the playback time that has passed.
+    virtual double NowMs() = 0;
 };
 
 class MpvRig : public Rig {
@@ -73,6 +75,11 @@ class MpvRig : public Rig {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+    double NowMs() override {
+        return std::chrono::duration<double, std::milli>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
   private:
     std::unique_ptr<MpvMediaPlayer> player_;
@@ -85,23 +92,42 @@ class VirtualRig : public Rig {
         player_.CheckFiles(true);
     }
     MediaPlayer& Player() override { return player_; }
-    void Wait(std::int64_t ms) override { player_.Advance(ms); }
+    void Wait(std::int64_t ms) override {
+        player_.Advance(ms);
+        waitedMs_ += ms;
+    }
+    double NowMs() override { return static_cast<double>(waitedMs_); }
 
   private:
     VirtualMediaPlayer player_;
+    std::int64_t waitedMs_ = 0;
 };
 
-enum class Op { OpenTone, OpenMissing, OpenText, OpenEmpty, Close, Play, TogglePause, Stop, Wait };
+enum class Op {
+    OpenTone,
+    OpenMissing,
+    OpenText,
+    OpenEmpty,
+    Close,
+    Play,
+    TogglePause,
+    Stop,
+    Wait,
+    Speed
+};
 
 struct Step {
     Op op;
-    std::int64_t ms = 0;  // Play: the position; Wait: the time
+    std::int64_t ms = 0;  // Play: the position; Wait: the time; Speed: the speed in %
 };
 
 enum class Position {
     Exact,   // reads `positionMs`
     Stands,  // reads what it read right after the last call, after a wait
     Runs,    // has moved on since the last call, over a wait
+    // moves on, over the last wait, by the time passed times `positionMs` /
+    // 100, the speed
+    RunsAtSpeed,
 };
 
 struct ContractCase {
@@ -264,6 +290,60 @@ const ContractCase kCases[] = {
      0,
      false},
     {"OpenIsReadyAtZero", {{Op::OpenTone}}, true, Position::Exact, 0, kLength, false},
+    // The speed: heard, without a seek, once the sound on its way has played;
+    // a setting of the player that outlasts the file and every state.
+    {"FasterRunsFaster",
+     {{Op::OpenTone}, {Op::Play, 0}, {Op::Wait, 50}, {Op::Speed, 200}, {Op::Wait, 600}},
+     true,
+     Position::RunsAtSpeed,
+     200,
+     kLength,
+     false},
+    {"SlowerRunsSlower",
+     {{Op::OpenTone}, {Op::Play, 200}, {Op::Wait, 100}, {Op::Speed, 50}, {Op::Wait, 600}},
+     true,
+     Position::RunsAtSpeed,
+     50,
+     kLength,
+     false},
+    {"SpeedOutlastsTheFile",
+     {{Op::Speed, 130},
+      {Op::OpenTone},
+      {Op::Play, 0},
+      {Op::Wait, 100},
+      {Op::Close},
+      {Op::OpenTone},
+      {Op::Play, 100},
+      {Op::Wait, 100},
+      {Op::TogglePause},
+      {Op::TogglePause}},
+     true,
+     Position::RunsAtSpeed,
+     130,
+     kLength,
+     false},
+    {"SpeedWhilePausedStandsStill",
+     {{Op::OpenTone}, {Op::Play, 500}, {Op::Wait, 100}, {Op::TogglePause}, {Op::Speed, 200}},
+     true,
+     Position::Stands,
+     0,
+     kLength,
+     false},
+    {"SpeedOnAReadyFileStartsNothing",
+     {{Op::OpenTone}, {Op::Speed, 200}},
+     true,
+     Position::Exact,
+     0,
+     kLength,
+     false},
+    {"SpeedWithNothingOpen", {{Op::Speed, 200}}, false, Position::Exact, -1, 0, false},
+    {"PlayedToTheEndAtSpeed",
+     {{Op::OpenTone}, {Op::Speed, 200}, {Op::Play, kLengthMs - 300}, {Op::Wait, 700}},
+     true,
+     Position::Exact,
+     kLengthMs,
+     kLength,
+     true},
 };
 
 enum class Kind { Mpv, Virtual };
@@ -317,9 +397,15 @@ TEST_P(MediaPlayerContractTest, KeepsTheContract) {
             case Op::Wait:
                 rig->Wait(step.ms);
                 continue;
+            case Op::Speed:
+                // No result: the last call's stands.
+                player.SetSpeed(static_cast<double>(step.ms) / 100.0);
+                break;
         }
         afterLastCall = player.GetPosition();
     }
+    const std::int64_t beforeLastWait = player.GetPosition();
+    const double lastWaitFromMs = rig->NowMs();
     rig->Wait(300);
 
     EXPECT_EQ(result, c.result);
@@ -334,6 +420,15 @@ TEST_P(MediaPlayerContractTest, KeepsTheContract) {
         case Position::Runs:
             EXPECT_GT(position, afterLastCall);
             break;
+        case Position::RunsAtSpeed: {
+            const double expected =
+                (rig->NowMs() - lastWaitFromMs) * static_cast<double>(c.positionMs) / 100.0;
+            // The real player's position follows mpv's reports, each known
+            // to within the spacing of the reads.
+            EXPECT_NEAR(static_cast<double>(position - beforeLastWait), expected,
+                        expected * 0.1 + 20);
+            break;
+        }
     }
     EXPECT_EQ(player.GetLength(), c.length);
     EXPECT_EQ(player.IsAtEnd(), c.atEnd);
