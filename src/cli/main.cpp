@@ -11,7 +11,7 @@ void PrintUsage() {
         "       vorlan-cli lines FILE\n"
         "       vorlan-cli correct FILE OFFSET\n"
         "       vorlan-cli simulate FILE --length-ms N [--mode TEXT] [--count TEXT] [--pairs]\n"
-        "                           [--tick-ms T] [--max-ticks K] [--sleep]\n"
+        "                           [--tick-ms T] [--max-ticks K] [--sleep] [--speed F]\n"
         "                           [--at TICK:ACTION]...\n",
         stderr);
 }

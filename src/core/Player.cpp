@@ -1,6 +1,9 @@
 #include "core/Player.h"
 
+#include <algorithm>
+
 #include "core/media/Volume.h"
+#include "core/speed/SpeedTable.h"
 #include "core/subtitles/TimeText.h"
 #include "core/text/Text.h"
 
@@ -87,7 +90,30 @@ void Player::TakeTimeOffset(const std::string& text) {
 void Player::ChooseSpeed(const std::string& text) {
     state_.speedText = text;
     Changed(kControlsChanged);
+    ApplyPlaybackSpeed();
     KeepChoices();
+}
+
+void Player::SetRealTimeSpeed(bool checked) {
+    state_.realTimeSpeedChecked = checked;
+    Changed(kControlsChanged);
+    ApplyPlaybackSpeed();
+    KeepChoices();
+}
+
+void Player::ApplyPlaybackSpeed() {
+    const SpeedRow* speed = FindSpeed(state_.speedText);
+    const bool copyPlays =
+        !state_.convertedWavText.empty() && state_.songPathText == state_.convertedWavText;
+    const double wanted =
+        state_.realTimeSpeedChecked && speed != nullptr && !copyPlays ? RealTimeSpeed(*speed) : 1.0;
+    if (wanted != playbackSpeed_) {
+        // Until the next seek, the sound made at the earlier speed may still
+        // be heard first.
+        sleepSpeed_ = std::max(sleepSpeed_, wanted);
+        playbackSpeed_ = wanted;
+        media_.SetSpeed(wanted);
+    }
 }
 
 void Player::SetSpeedCheck(bool checked) {
@@ -157,6 +183,10 @@ std::array<std::string, 4> Player::StatusLineTexts() {
     texts[2] += bar;
     texts[2] += state_.repeatCountText;
     texts[3] += state_.songPathText;
+    const SpeedRow* speed = FindSpeed(state_.speedText);
+    if (playbackSpeed_ != 1.0 && speed != nullptr) {
+        texts[3].insert(0, "×" + RealTimeSpeedText(*speed) + std::string(bar));
+    }
     const std::string_view note = PauseLinesNote();
     if (!note.empty()) {
         // Lines found from the pauses are named before the path, which may

@@ -110,6 +110,13 @@ class Player {
     void ChooseTimeOffset(const std::string& text);
     void ChooseSpeed(const std::string& text);
     void SetSpeedCheck(bool checked);
+    // The speed menu's "实时变速（不转换）": checked, the speed box's speed
+    // plays at once (and for every track started later) through the media
+    // player, pitch kept, at RealTimeSpeed; unchecked, at 1. A speed-changed
+    // copy plays at 1 all the same: it has its tempo already.
+    void SetRealTimeSpeed(bool checked);
+    // The speed the media plays at now, media ms per real ms.
+    double PlaybackSpeed() const { return playbackSpeed_; }
     void SetSingleLineCheck(bool checked);
     void ChooseLyricsFontName(const std::string& text);
     void ChooseLyricsFontSize(const std::string& text);
@@ -127,7 +134,8 @@ class Player {
         " 播放时间：", " 已播放行数：", " 复读次数：", "播放路径："};
     // The four panes as the status tick writes them: the position and the
     // length, the current line number and the row count, the pass and the
-    // repeat count, the path of the file that plays.
+    // repeat count, the path of the file that plays (after the speed, "×1.3",
+    // while the media plays at another speed than 1).
     std::array<std::string, 4> StatusLineTexts();
 
     // ---- Loading a track and time correction (PlayerTrack.cpp).
@@ -367,6 +375,13 @@ class Player {
     const RepeatMode* TakeRepeatMode(const std::string& text);
     void TakeTimeOffset(const std::string& text);
     void TakeSpeedCheck(bool checked);
+    // Gives the media the speed that the choices and the file playing call
+    // for, when it differs from the one it has.
+    void ApplyPlaybackSpeed();
+    double playbackSpeed_ = 1;  // as last given to the media, which starts at 1
+    // The fastest the position may move until the next seek: the speed, or
+    // an earlier, higher one whose sound is still on its way to the output.
+    double sleepSpeed_ = 1;
 
     void Changed(std::uint32_t change) { changes_ |= change; }
     void SetCaption(std::string caption);

@@ -135,6 +135,13 @@ const Player::KeptChoice Player::kKeptChoices[] = {
              p.TakeSpeedCheck(*checked);
          }
      }},
+    {"实时变速",
+     [](const StateFields& s) { return std::string(s.realTimeSpeedChecked ? kTrue : kFalse); },
+     [](Player& p, const std::string& text) {
+         if (const std::optional<bool> checked = FlagOf(text)) {
+             p.SetRealTimeSpeed(*checked);
+         }
+     }},
     {"单行字幕",
      [](const StateFields& s) { return std::string(s.singleLineChecked ? kTrue : kFalse); },
      [](Player& p, const std::string& text) {

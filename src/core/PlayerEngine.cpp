@@ -74,7 +74,9 @@ std::int64_t Player::QuietSleepMs(std::int64_t position) {
     if (static_cast<double>(position) <= lineEnd) {
         next = std::min(next, static_cast<std::int64_t>(std::floor(lineEnd)) + 1);
     }
-    return std::clamp<std::int64_t>(next - position - kMarginMs, 0, kLongestSleepMs);
+    // The media moves up to sleepSpeed_ ms for every ms the timer sleeps.
+    const std::int64_t realMs = TruncateToInt(static_cast<double>(next - position) / sleepSpeed_);
+    return std::clamp<std::int64_t>(realMs - kMarginMs, 0, kLongestSleepMs);
 }
 
 void Player::RunModes() {
@@ -398,6 +400,9 @@ void Player::RepeatCurrentLine() {
 void Player::PlayFrom(std::int64_t ms) {
     heldStill_ = false;
     media_.Play(ms);
+    if (ms >= 0) {
+        sleepSpeed_ = playbackSpeed_;  // the sound of an earlier speed is dropped
+    }
 }
 
 void Player::PausePlayback() {

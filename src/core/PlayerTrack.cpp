@@ -171,7 +171,9 @@ void Player::SavePauseLines() {
 
 void Player::StartPlayback() {
     media_.OpenFile(state_.songPathText);
+    ApplyPlaybackSpeed();
     media_.Play(0);
+    sleepSpeed_ = playbackSpeed_;
     SetPlaybackTimer(1);
     state_.positionBarMaximum = media_.GetLength();
     ApplyVolume();

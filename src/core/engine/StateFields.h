@@ -83,6 +83,9 @@ struct StateFields {
     std::string lyricsFontSizeText{kLyricsFontSizes[8]};   // "70"
     bool singleLineChecked = true;
     bool speedChecked = false;
+    // The speed menu's "实时变速（不转换）": the speed box's speed plays at once
+    // through the media player, no copy made.
+    bool realTimeSpeedChecked = false;
     int volumePercent = 50;
     bool pauseEnabled = true;
     bool resumeEnabled = false;

@@ -13,6 +13,20 @@ const SpeedRow* FindSpeed(std::string_view speedText) {
     return nullptr;
 }
 
+double RealTimeSpeed(const SpeedRow& row) {
+    return static_cast<double>(100 + row.tempoChangePercent) / 100.0;
+}
+
+std::string RealTimeSpeedText(const SpeedRow& row) {
+    const int hundredths = 100 + row.tempoChangePercent;
+    std::string text = std::to_string(hundredths / 100);
+    if (const int fraction = hundredths % 100; fraction != 0) {
+        text += fraction < 10 ? ".0" : ".";
+        text += std::to_string(fraction % 10 == 0 ? fraction / 10 : fraction);
+    }
+    return text;
+}
+
 std::int64_t ScaleMs(double ms, const SpeedRow& row) {
     // ms * units is exact for whole milliseconds, and one correctly rounded
     // division cannot carry a fraction across a whole number.

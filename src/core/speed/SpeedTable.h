@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vorlan {
@@ -26,6 +27,12 @@ inline constexpr SpeedRow kSpeedTable[] = {
     {"+70", 70, 5882, "0.5882"},    {"+80", 80, 5555, "0.5555"}, {"+90", 90, 5263, "0.5263"},
     {"+100", 100, 5000, "0.5"},     {"+150", 150, 4000, "0.4"},  {"+200", 200, 3333, "0.3333"},
 };
+
+// The playback speed of the row's tempo change when the media player changes
+// the tempo itself: 1 + change / 100 ("+30" plays at 1.3, "-100" at 0.33).
+double RealTimeSpeed(const SpeedRow& row);
+// That speed as the status line shows it: "1.3", "0.33", "2".
+std::string RealTimeSpeedText(const SpeedRow& row);
 
 // The row whose speed text is exactly `speedText`, or nullptr.
 const SpeedRow* FindSpeed(std::string_view speedText);

@@ -43,14 +43,20 @@ struct Scenario {
     std::vector<std::string> args;  // after FILE, without mode, count and --sleep
 };
 
-// Lengths on a whole second and off it, ticks of 1 ms and coarser ones, and
-// the learner's actions: clicks on lines (one past the table too), repeats,
-// pause and resume, a count and a mode chosen in the middle of a line.
+// Lengths on a whole second and off it, ticks of 1 ms and coarser ones, media
+// at other speeds than the clock's, and the learner's actions: clicks on lines (one past the table
+// too), repeats, pause and resume, a count and a mode chosen in the middle of a line.
 const Scenario kScenarios[] = {
     {"FourLinesWholeSeconds", kFourLines, {"--length-ms", "4000"}},
     {"FourLinesHalfSecondMore", kFourLines, {"--length-ms", "4500", "--pairs"}},
     {"UnevenLinesEndingAtTheEnd", kUnevenLines, {"--length-ms", "7000", "--tick-ms", "3"}},
     {"UnevenLinesPastTheEnd", kUnevenLines, {"--length-ms", "6800", "--tick-ms", "7"}},
+    // The media runs faster or slower than the clock.
+    {"FasterThanTheClock", kUnevenLines, {"--length-ms", "7000", "--speed", "1.3"}},
+    {"SlowerThanTheClock",
+     kUnevenLines,
+     {"--length-ms", "6800", "--tick-ms", "3", "--speed", "0.5"}},
+    {"MuchFasterThanTheClock", kUnevenLines, {"--length-ms", "7000", "--speed", "3"}},
     {"LearnerActs", kUnevenLines, {"--length-ms", "7400",
                                    "--tick-ms",   "2",
                                    "--at",        "150:jump=3",

@@ -53,6 +53,8 @@ const ChoiceCase kChoices[] = {
      [](const StateFields& s) { return s.speedText == "-100"; }},
     {"speedCheck", "speedCheck", [](Player& p) { p.SetSpeedCheck(true); },
      [](const StateFields& s) { return s.speedChecked; }},
+    {"realTimeSpeed", "speedMenu", [](Player& p) { p.SetRealTimeSpeed(true); },
+     [](const StateFields& s) { return s.realTimeSpeedChecked; }},
     {"singleLineCheck", "singleLineCheck", [](Player& p) { p.SetSingleLineCheck(false); },
      [](const StateFields& s) { return !s.singleLineChecked; }},
     {"lyricsFontName", "lyricsFontNameBox", [](Player& p) { p.ChooseLyricsFontName("楷体"); },
@@ -99,6 +101,8 @@ TEST(KeptChoices, RestoringDoesWhatChoosingDoes) {
     first.player.SetSingleLineCheck(false);
     first.player.ChooseLyricsFontName("黑体");
     first.player.ChooseLyricsFontSize("40");
+    first.player.ChooseSpeed("-30");
+    first.player.SetRealTimeSpeed(true);
     ASSERT_TRUE(first.player.ShutDown(first.hotkeys));
 
     test::PlayerRig next(first.dataDir);
@@ -107,6 +111,8 @@ TEST(KeptChoices, RestoringDoesWhatChoosingDoes) {
     EXPECT_FALSE(next.lyrics.visible);
     ASSERT_FALSE(next.lyrics.fonts.empty());
     EXPECT_EQ(next.lyrics.fonts.back().family, "黑体");
+    EXPECT_DOUBLE_EQ(next.media.Speed(), 0.7);
+    EXPECT_DOUBLE_EQ(next.player.PlaybackSpeed(), 0.7);
     EXPECT_NE(next.player.TakeChanges() & kControlsChanged, 0u);  // the window shows them
 }
 
@@ -136,7 +142,8 @@ TEST(KeptChoices, AValueThatIsNoItemGivesTheStartValue) {
         {"复读次数", "2次"},  {"时间修正", "-600"}, {"时间修正", "100"},   {"变速数值", "+35"},
         {"变速", "是"},       {"变速", "1"},        {"单行字幕", "false"}, {"歌词字体", "宋体"},
         {"歌词字号", "71"},   {"音量", "101"},      {"音量", "-1"},        {"音量", "50.5"},
-        {"音量", "abc"},      {"播放模式", "顺序"}, {"播放模式", ""},
+        {"音量", "abc"},      {"播放模式", "顺序"}, {"播放模式", ""},      {"实时变速", "是"},
+        {"实时变速", ""},
     };
     const StateFields start;
     for (const auto& c : cases) {
@@ -150,6 +157,7 @@ TEST(KeptChoices, AValueThatIsNoItemGivesTheStartValue) {
         EXPECT_EQ(s.timeOffsetText, start.timeOffsetText);
         EXPECT_EQ(s.speedText, start.speedText);
         EXPECT_EQ(s.speedChecked, start.speedChecked);
+        EXPECT_EQ(s.realTimeSpeedChecked, start.realTimeSpeedChecked);
         EXPECT_EQ(s.singleLineChecked, start.singleLineChecked);
         EXPECT_EQ(s.lyricsFontNameText, start.lyricsFontNameText);
         EXPECT_EQ(s.lyricsFontSizeText, start.lyricsFontSizeText);
@@ -174,6 +182,8 @@ TEST(KeptChoices, AFreshDataFolderStartsOnTheStartValuesAndWritesNothing) {
     EXPECT_EQ(s.playMode, PlayMode::InOrder);
     EXPECT_TRUE(s.singleLineChecked);
     EXPECT_FALSE(s.speedChecked);
+    EXPECT_FALSE(s.realTimeSpeedChecked);
+    EXPECT_DOUBLE_EQ(rig.media.Speed(), 1.0);
     EXPECT_FALSE(FileExists(SettingsPath(rig)));
 }
 

@@ -77,5 +77,25 @@ TEST(ScaleMsTest, MultipliesByTheDecimalFactorAndTruncates) {
     }
 }
 
+// Played in real time, a row's speed is 1 + its tempo change / 100, shown
+// without trailing zeros.
+TEST(SpeedTableTest, RealTimeSpeedFollowsTheTempoChange) {
+    const struct {
+        const char* speed;
+        double factor;
+        const char* text;
+    } cases[] = {
+        {"-100", 0.33, "0.33"}, {"-50", 0.5, "0.5"}, {"-10", 0.9, "0.9"},  {"+10", 1.1, "1.1"},
+        {"+30", 1.3, "1.3"},    {"+100", 2, "2"},    {"+150", 2.5, "2.5"}, {"+200", 3, "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        const SpeedRow* row = FindSpeed(c.speed);
+        ASSERT_NE(row, nullptr);
+        EXPECT_DOUBLE_EQ(RealTimeSpeed(*row), c.factor);
+        EXPECT_EQ(RealTimeSpeedText(*row), c.text);
+    }
+}
+
 }  // namespace
 }  // namespace vorlan
