@@ -8,6 +8,10 @@
 //     as a percentage of one core, per second of playback, median over the
 //     first 30 s;
 //   ticks_per_second: how often the tick really ran.
+// BM_EngineOverrunAtSpeed does the same with the speed played in real time
+// (the speed menu's item checked) at the speed box's -50, +0 (the item
+// unchecked) and +100, that is at 0.5, 1 and 2; its overruns are in the
+// media's milliseconds.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -74,7 +78,9 @@ std::string MakeTrack(const vorlan::test::TempDir& dir) {
     return track;
 }
 
-void BM_EngineOverrun(benchmark::State& state) {
+// One run over the track per iteration; with `speedText`, that speed of the
+// speed box is played in real time.
+void MeasureOverrun(benchmark::State& state, const char* speedText) {
     vorlan::test::TempDir dir;
     const std::string track = MakeTrack(dir);
     for (auto _ : state) {
@@ -85,6 +91,10 @@ void BM_EngineOverrun(benchmark::State& state) {
         MeasuringOutput& output = rig.media;
         vorlan::Player& player = rig.player;
         rig.SetRepeat("2");
+        if (speedText != nullptr) {
+            player.ChooseSpeed(speedText);
+            player.SetRealTimeSpeed(true);
+        }
         player.AddPlaylistEntry(track);
         player.PlaylistRowDoubleClicked(0);
         output.player = &player;
@@ -132,7 +142,25 @@ void BM_EngineOverrun(benchmark::State& state) {
         state.counters["ticks_per_second"] = static_cast<double>(ticks) / seconds;
     }
 }
+
+void BM_EngineOverrun(benchmark::State& state) {
+    MeasureOverrun(state, nullptr);
+}
 BENCHMARK(BM_EngineOverrun)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The argument: the speed in percent.
+void BM_EngineOverrunAtSpeed(benchmark::State& state) {
+    const std::int64_t percent = state.range(0);
+    MeasureOverrun(state, percent == 50 ? "-50" : percent == 200 ? "+100" : nullptr);
+    state.counters["speed"] = static_cast<double>(percent) / 100.0;
+}
+BENCHMARK(BM_EngineOverrunAtSpeed)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -108,8 +108,10 @@ class MainWindow : public QWidget {
     // controls are built, shown and wired from (MainWindowForm.cpp).
     struct FormControl;
     struct MenuItem;
+    struct ContextMenu;
     static const FormControl kForm[];
     static const MenuItem kMenuItems[];
+    static const ContextMenu kContextMenus[];
     // Makes a control of the form that is no frame, label, list, button or
     // check box, keeps it in `member` and returns it.
     template <typename T, T* MainWindow::*member>
@@ -212,6 +214,8 @@ class MainWindow : public QWidget {
     QMenu tableMenu_{this};
     QAction* savePauseLinesAction_ = nullptr;  // shown only for lines found from the pauses
     QMenu boxMenu_{this};
+    QMenu speedMenu_{this};
+    QAction* realTimeSpeedAction_ = nullptr;
     std::array<QAction*, 4> playModeActions_{};
 
     QTimer playbackTimer_;

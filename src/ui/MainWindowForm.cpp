@@ -140,13 +140,24 @@ struct MainWindow::FormControl {
     QWidget* (W::*makeOther)() = nullptr;
 };
 
-// An item of a popup menu: it runs an operation, or the window's own action.
+// An item of a popup menu: it runs an operation, or the window's own action;
+// or, checkable, it shows a field of the state and its click runs `toggle`
+// with the new check.
 struct MainWindow::MenuItem {
     QMenu MainWindow::*menu;
     const char* text;
     void (Player::*operation)() = nullptr;
     void (MainWindow::*windowAction)() = nullptr;
     QAction* MainWindow::*keptAs = nullptr;  // where the window keeps the item
+    bool StateFields::*checkField = nullptr;
+    void (Player::*toggle)(bool) = nullptr;
+};
+
+// A control whose right-click pops up one of the window's menus at the
+// pointer.
+struct MainWindow::ContextMenu {
+    const char* control;  // the control's role name
+    QMenu MainWindow::*menu;
 };
 
 // In the form's order, which is the order of the keyboard focus and of
@@ -214,6 +225,13 @@ const MainWindow::MenuItem MainWindow::kMenuItems[] = {
     {&W::tableMenu_, "保存为LRC字幕", &P::SavePauseLines, nullptr, &W::savePauseLinesAction_},
     {&W::boxMenu_, "字体设置1", nullptr, &W::ChooseBoxFont},
     {&W::boxMenu_, "背景色1", nullptr, &W::OfferBoxColour},
+    {&W::speedMenu_, "实时变速（不转换）", nullptr, nullptr, &W::realTimeSpeedAction_,
+     &F::realTimeSpeedChecked, &P::SetRealTimeSpeed},
+};
+
+const MainWindow::ContextMenu MainWindow::kContextMenus[] = {
+    {"speedBox", &W::speedMenu_},
+    {"speedButton", &W::speedMenu_},
 };
 
 template <typename T, T* MainWindow::*member>
@@ -287,11 +305,9 @@ void MainWindow::BuildMenus() {
         QMenu& menu;
         const char* role;
         const char* title;
-    } menus[] = {{playModeMenu_, "playModeMenu", "模式"},
-                 {deleteMenu_, "deleteMenu", "删除"},
-                 {addMenu_, "addMenu", "添加"},
-                 {tableMenu_, "tableMenu", "字幕列表"},
-                 {boxMenu_, "boxMenu", "字幕框"}};
+    } menus[] = {{playModeMenu_, "playModeMenu", "模式"}, {deleteMenu_, "deleteMenu", "删除"},
+                 {addMenu_, "addMenu", "添加"},           {tableMenu_, "tableMenu", "字幕列表"},
+                 {boxMenu_, "boxMenu", "字幕框"},         {speedMenu_, "speedMenu", "变速"}};
     for (const auto& entry : menus) {
         entry.menu.setTitle(QString::fromUtf8(entry.title));
         entry.menu.setObjectName(QLatin1String(entry.role));
@@ -310,8 +326,23 @@ void MainWindow::BuildMenus() {
         if (item.keptAs != nullptr) {
             this->*item.keptAs = action;
         }
+        if (item.toggle != nullptr) {
+            action->setCheckable(true);
+            action->setChecked(player_.GetStateFields().*item.checkField);
+            connect(action, &QAction::triggered, this, [this, &item](bool checked) {
+                RunAndRefresh([&] { (player_.*item.toggle)(checked); });
+            });
+            continue;
+        }
         connect(action, &QAction::triggered, this,
                 [this, &item] { Run(item.operation, item.windowAction); });
+    }
+    for (const ContextMenu& entry : kContextMenus) {
+        QWidget* control = findChild<QWidget*>(QString::fromUtf8(entry.control));
+        QMenu* menu = &(this->*entry.menu);
+        control->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(control, &QWidget::customContextMenuRequested, this,
+                [control, menu](const QPoint& at) { menu->popup(control->mapToGlobal(at)); });
     }
 }
 
@@ -376,6 +407,12 @@ void MainWindow::ShowControls() {
             QCheckBox& check = *(this->*control.check);
             const QSignalBlocker blocker(&check);
             check.setChecked(state.*control.checkField);
+        }
+    }
+    // The menus' checkable items, once the menus are built.
+    for (const MenuItem& item : kMenuItems) {
+        if (item.checkField != nullptr && this->*item.keptAs != nullptr) {
+            (this->*item.keptAs)->setChecked(state.*item.checkField);
         }
     }
     const QSignalBlocker volumeBlocker(volumeSlider_);
