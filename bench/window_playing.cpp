@@ -223,12 +223,16 @@ void BM_WindowPlaying(benchmark::State& state) {
     }
 }
 // Arguments: the number of subtitle lines; 1 to show them one at a time in
-// the lyrics window.
+// the lyrics window. A share of a core measured over 7 s, of the program as
+// of the mpv command, differs by up to a fifth from one run to the next: each
+// case runs five times, and its figures are the median (and spread) of those.
 BENCHMARK(BM_WindowPlaying)
     ->Args({20, 0})
     ->Args({200'000, 0})
     ->Args({20, 1})
     ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
