@@ -2,13 +2,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
+#include <pwd.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "core/text/Text.h"
 
 namespace vorlan {
 
@@ -45,24 +52,70 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The path of the file that `path` finally names: symbolic links are followed
-// (relative targets taken from the link's folder) until a path that is not a
-// link, or a missing one; the link chain itself is kept intact by the writer.
-std::string FinalTarget(std::string path) {
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            return path;
-        }
-        char buffer[PATH_MAX];
-        const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
-        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) {
-            return path;
-        }
-        std::string target(buffer, static_cast<std::size_t>(n));
-        path = target.starts_with('/') ? target : FolderOf(path) + "/" + target;
+// Whether the group `gid` is the user's own private group: the user's
+// primary group, named after the user, with no other members.
+bool IsPrivateGroup(gid_t gid) {
+    if (gid != ::getegid()) {
+        return false;
     }
-    return path;
+    std::vector<char> buffer(16384);
+    struct passwd user {};
+    struct passwd* userFound = nullptr;
+    if (::getpwuid_r(::geteuid(), &user, buffer.data(), buffer.size() / 2, &userFound) != 0 ||
+        userFound == nullptr) {
+        return false;
+    }
+    struct group group {};
+    struct group* groupFound = nullptr;
+    char* groupBuffer = buffer.data() + buffer.size() / 2;
+    if (::getgrgid_r(gid, &group, groupBuffer, buffer.size() / 2, &groupFound) != 0 ||
+        groupFound == nullptr || std::strcmp(group.gr_name, user.pw_name) != 0) {
+        return false;
+    }
+    for (char** member = group.gr_mem; *member != nullptr; ++member) {
+        if (std::strcmp(*member, user.pw_name) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsOwnOrRoot(uid_t owner) {
+    return owner == ::geteuid() || owner == 0;
+}
+
+// Whether somebody but the user (and root) can replace what lies in the
+// folder that `folder` describes.
+bool OthersMayChange(const struct stat& folder) {
+    if (!IsOwnOrRoot(folder.st_uid)) {
+        return true;
+    }
+    if ((folder.st_mode & S_ISVTX) != 0) {
+        return false;
+    }
+    return (folder.st_mode & S_IWOTH) != 0 ||
+           ((folder.st_mode & S_IWGRP) != 0 && !IsPrivateGroup(folder.st_gid));
+}
+
+// Six letters or digits from the system's random source.
+std::string RandomSuffix() {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        // The clock and the address of a local still tell two tries apart.
+        const auto seed = static_cast<unsigned long>(::time(nullptr)) ^
+                          reinterpret_cast<std::uintptr_t>(&random) ^
+                          static_cast<unsigned long>(::getpid());
+        for (std::size_t i = 0; i < sizeof random; ++i) {
+            random[i] = static_cast<unsigned char>(seed >> (i * 5));
+        }
+    }
+    std::string suffix;
+    for (const unsigned char byte : random) {
+        suffix += kLetters[byte % (sizeof kLetters - 1)];
+    }
+    return suffix;
 }
 
 // The reason for a file over the read cap, with the cap in units a learner
@@ -151,6 +204,7 @@ FileReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes) {
         result.error = TooBigText(maxBytes);
         return result;
     }
+    result.identity = IdentityOfStat(st);
     std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
     std::size_t used = 0;
     // The file may grow while it is read; read on until its end, within the cap.
@@ -194,33 +248,122 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
-    auto fail = [&](const std::string& what, int err) {
+FileIdentity IdentityOfStat(const struct stat& st) {
+    FileIdentity identity;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    identity.size = static_cast<std::int64_t>(st.st_size);
+    identity.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                          static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    return identity;
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    return IdentityOfStat(st);
+}
+
+std::optional<std::string> ResolveTrustedPath(const std::string& start, std::string* error) {
+    auto refuse = [&](std::string why) -> std::optional<std::string> {
         if (error != nullptr) {
-            *error = what + "：" + SystemErrorText(err);
+            *error = std::move(why);
+        }
+        return std::nullopt;
+    };
+    std::string path = start;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return path;
+        }
+        const std::string name = "“" + FileNameOf(path) + "”";
+        if (!IsOwnOrRoot(st.st_uid)) {
+            return refuse(name + "是其他用户建立的符号链接，不经由它读写");
+        }
+        struct stat folder {};
+        if (::stat(FolderOf(path).c_str(), &folder) != 0 || OthersMayChange(folder)) {
+            return refuse(name + "是符号链接，所在文件夹其他用户也能改动，不经由它读写");
+        }
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) {
+            return refuse(name + "：" + SystemErrorText(n < 0 ? errno : ENAMETOOLONG));
+        }
+        std::string target(buffer, static_cast<std::size_t>(n));
+        path = target.starts_with('/') ? target : FolderOf(path) + "/" + target;
+    }
+    return refuse(SystemErrorText(ELOOP));
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error,
+                     const WriteOptions& options) {
+    auto refuse = [&](std::string why) {
+        if (error != nullptr) {
+            *error = std::move(why);
         }
         return false;
     };
-    const std::string target = FinalTarget(path);
-    std::string temp = target + std::string(kTempFileMark) + "XXXXXX";
-    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.Get() < 0) {
+    auto fail = [&](const std::string& what, int err) {
+        return refuse(what + "：" + SystemErrorText(err));
+    };
+    std::string why;
+    const std::optional<std::string> target = ResolveTrustedPath(path, &why);
+    if (!target) {
+        return refuse(std::move(why));
+    }
+    // Everything below happens in the one folder opened here, so that the
+    // file checked is the file replaced, whatever is renamed meanwhile.
+    const std::string name = FileNameOf(*target);
+    FileDescriptor folder(::open(FolderOf(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() < 0) {
         return fail("无法创建临时文件", errno);
     }
+    struct stat st {};
+    bool exists = false;
+    if (::fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            return refuse("“" + name + "”不是普通文件，不能替换");
+        }
+        exists = true;
+    } else if (errno != ENOENT) {
+        return fail("无法读取文件信息", errno);
+    } else if (!options.throughDanglingLink && *target != path) {
+        return refuse("“" + FileNameOf(path) + "”是指向不存在的文件的符号链接");
+    }
+    if (options.expected != nullptr && (!exists || IdentityOfStat(st) != *options.expected)) {
+        return refuse(options.changedReason);
+    }
+
+    std::string temp;
+    int made = -1;
+    for (int attempt = 0; attempt < 100 && made < 0; ++attempt) {
+        temp = name + std::string(kTempFileMark) + RandomSuffix();
+        made = ::openat(folder.Get(), temp.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (made < 0 && errno != EEXIST) {
+            return fail("无法创建临时文件", errno);
+        }
+    }
+    if (made < 0) {
+        return fail("无法创建临时文件", EEXIST);
+    }
+    FileDescriptor fd(made);
     auto failAndRemove = [&](const std::string& what, int err) {
-        ::unlink(temp.c_str());
+        ::unlinkat(folder.Get(), temp.c_str(), 0);
         return fail(what, err);
     };
-    // The new file takes the permissions of the one it replaces, or the usual
-    // ones for a new file (mkstemp makes it private).
-    struct stat st {};
+    // The new file takes the permissions of the one it replaces, or those
+    // asked for a new file.
     mode_t mode = 0;
-    if (::stat(target.c_str(), &st) == 0) {
+    if (exists) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        mode = 0666 & ~mask;
+        mode = options.newFileMode & ~mask;
     }
     ::fchmod(fd.Get(), mode);
 
@@ -243,14 +386,11 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
     if (fd.Close() != 0) {
         return failAndRemove("写入失败", errno);
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
+    if (::renameat(folder.Get(), temp.c_str(), folder.Get(), name.c_str()) != 0) {
         return failAndRemove("无法替换文件", errno);
     }
     // The rename itself reaches the disk only with its folder.
-    FileDescriptor folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Get() >= 0) {
-        ::fsync(folder.Get());
-    }
+    ::fsync(folder.Get());
     return true;
 }
 

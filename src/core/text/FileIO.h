@@ -5,7 +5,10 @@
 // program. Reasons for failures are short Chinese texts for the learner.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,8 +18,19 @@ namespace vorlan {
 // The largest file read when no other cap is given.
 inline constexpr std::size_t kMaxFileBytes = 64u << 20;
 
+// Which file a path named when it was read: enough to tell, before writing
+// it back, that the file is still the one read and unchanged since.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 struct FileReadResult {
     std::optional<std::string> bytes;  // the whole content, when read
+    FileIdentity identity;             // the file read, when read
     bool missing = false;              // nothing at all at the path
     std::string error;                 // why nothing was read; empty when read
 };
@@ -30,13 +44,43 @@ FileReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes = k
 std::optional<std::string> ReadFileBytes(const std::string& path,
                                          std::size_t maxBytes = kMaxFileBytes);
 
-// Replaces the file at `path` with `bytes`: the bytes go to a temporary file in
-// the same folder, which is flushed to disk and renamed over the target, and
-// the folder is flushed after the rename. When `path` is a symbolic link, the
-// file it finally points to is replaced and the link stays. On failure the old
-// file is left as it was, the temporary file is removed, and `error` (when
-// given) receives the reason.
-bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+// A symbolic link is followed on the learner's behalf only when nobody else
+// can have laid it or swapped it since: the link belongs to the user running
+// the program (or to root) and lies in a folder that nobody else can write,
+// or one with the sticky bit (where nobody else can replace it). Whether the
+// folder's group counts as somebody else: a group-writable folder is safe
+// only when its group is the user's own private group (named after the user,
+// no other members).
+//
+// The path that `path` finally names, following only such links (relative
+// targets taken from the link's folder); the last part may be missing.
+// Nothing when a link on the way may not be followed, or the chain is too
+// long; `error` (when given) then says which link and why.
+std::optional<std::string> ResolveTrustedPath(const std::string& path,
+                                              std::string* error = nullptr);
+
+struct WriteOptions {
+    // When given, the file is written only while it is still this one,
+    // unchanged: otherwise nothing is written and the error is `changedReason`.
+    const FileIdentity* expected = nullptr;
+    const char* changedReason = "文件已被其他程序改动";
+    // Whether a trusted link that leads to nothing yet may make its target.
+    bool throughDanglingLink = true;
+    // The permissions of a new file (the umask applies); a replaced file
+    // keeps its own.
+    mode_t newFileMode = 0666;
+};
+
+// Replaces the file at `path` with `bytes`: the bytes go to a new temporary
+// file (made exclusively, never through a link) in the same folder, which is
+// flushed to disk and renamed over the target, and the folder is flushed
+// after the rename. Links are followed only as ResolveTrustedPath says; the
+// link stays and the file it leads to is replaced. Only a regular file, or
+// nothing, is replaced: a FIFO, a device or a folder at the target refuses
+// the write. On failure the old file is left as it was, the temporary file
+// is removed, and `error` (when given) receives the reason.
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,
+                     const WriteOptions& options = {});
 
 // The temporary file names WriteFileAtomic makes for `path`'s file name end
 // with this text and six letters or digits.
@@ -54,6 +98,13 @@ int RemoveStaleTempFiles(const std::string& folder);
 bool CheckFolderWritable(const std::string& folder, std::string* error = nullptr);
 
 bool FileExists(const std::string& path);
+
+// The identity of the regular file at `path` (links followed); nothing when
+// there is none.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// The identity of the file that `st` describes.
+FileIdentity IdentityOfStat(const struct stat& st);
 
 // A short Chinese text for a system error number, for messages to the learner.
 std::string SystemErrorText(int err);
