@@ -468,6 +468,14 @@ void MainWindow::RestoreFromTray() {
     trayIcon_->hide();
 }
 
+void MainWindow::CloseFromOutside() {
+    // The sequence runs here, so that the window's own close finds it done;
+    // when a close waits on its question, that close finishes it instead.
+    if (player_.ShutDown(services_.hotkeys, CloseRequest::FromOutside)) {
+        close();
+    }
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!player_.ShutDown(services_.hotkeys)) {
         event->ignore();

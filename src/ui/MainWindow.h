@@ -86,6 +86,11 @@ class MainWindow : public QWidget {
     // offers them. False, and nothing said, without a bus or when the name
     // is held.
     bool OfferMediaControls(const QDBusConnection& connection);
+    // Closes the program at the request of its surroundings (SIGTERM, SIGINT,
+    // the end of the desktop session): the closing sequence runs without a
+    // question, what could not be saved kept in recovery files, and a close
+    // waiting on the learner's answer goes through at once.
+    void CloseFromOutside();
     // Shows the window in front, also when it was hidden in the tray.
     void BringToFront();
     // In how many milliseconds the engine ticks next; -1 while it does not
