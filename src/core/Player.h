@@ -321,6 +321,12 @@ class Player {
     // was not saved kept in recovery files; false is returned here, as that
     // close finishes the sequence.
     bool ShutDown(GlobalHotkeys& hotkeys, CloseRequest request = CloseRequest::ByLearner);
+    // The desktop session is about to end (its manager asks for the data to
+    // be saved; it ends the program afterwards, or the logout is called
+    // off): the saves of the closing sequence run now, as for a close from
+    // outside, without a question and with recovery files, while everything
+    // else goes on. A close waiting on its question goes through at once.
+    void SaveForSessionEnd();
     // Where the learner was at the last close: the entry that played there
     // is highlighted and loaded, the line that was current made current, the
     // media paused at that line's start with 继续 enabled, so that resuming
@@ -535,6 +541,10 @@ class Player {
     // `playlist`) and the notebook's text (when `notes`) to their recovery
     // files, whatever it can of them.
     void KeepUnsaved(bool playlist, bool notes);
+    // A close from outside while the learner's close waits on its question:
+    // the question is ended, and the waiting close keeps what it could not
+    // save instead of asking.
+    void EndQuestionForOutsideClose();
     // The repeat counter's reset after the play order started a track.
     void ResetRepeatCounter();
     // An entry number drawn uniformly from 1 to `count` (at least 1); the

@@ -59,9 +59,8 @@ bool Player::ShutDown(GlobalHotkeys& hotkeys, CloseRequest request) {
         return true;
     }
     if (closing_) {
-        if (request == CloseRequest::FromOutside && !closingFromOutside_) {
-            closingFromOutside_ = true;
-            host_.DismissQuestion();
+        if (request == CloseRequest::FromOutside) {
+            EndQuestionForOutsideClose();
         }
         return false;
     }
@@ -84,6 +83,28 @@ bool Player::ShutDown(GlobalHotkeys& hotkeys, CloseRequest request) {
     return true;
 }
 
+void Player::SaveForSessionEnd() {
+    if (!holdsDataFolder_) {
+        return;
+    }
+    if (closing_) {
+        EndQuestionForOutsideClose();
+        return;
+    }
+    closing_ = true;
+    closingFromOutside_ = true;
+    SaveBeforeClose();
+    closing_ = false;
+    closingFromOutside_ = false;
+}
+
+void Player::EndQuestionForOutsideClose() {
+    if (!closingFromOutside_) {
+        closingFromOutside_ = true;
+        host_.DismissQuestion();
+    }
+}
+
 void Player::KeepUnsaved(bool playlist, bool notes) {
     if (playlist) {
         WritePlaylistFile(PlaylistFilePath() + std::string(kUnsavedPlaylistMark), playlist_);
@@ -92,11 +113,15 @@ void Player::KeepUnsaved(bool playlist, bool notes) {
         // The notebook folder first, beside the learner's other notes; the
         // data folder itself when that folder is what failed.
         const LocalDateTime now = host_.Now();
-        if (WriteNotebookFile(NotebookFolder(), now, state_.notebookText, nullptr,
-                              kUnsavedNotesPrefix)
-                .empty()) {
-            WriteNotebookFile(dataDir_, now, state_.notebookText, nullptr,
-                              kUnsavedNotesInDataFolder);
+        const bool kept = !WriteNotebookFile(NotebookFolder(), now, state_.notebookText, nullptr,
+                                             kUnsavedNotesPrefix)
+                               .empty() ||
+                          !WriteNotebookFile(dataDir_, now, state_.notebookText, nullptr,
+                                             kUnsavedNotesInDataFolder)
+                               .empty();
+        // A later close (the session's end after its save) keeps them once.
+        if (kept) {
+            notebookWrittenAtClose_ = state_.notebookText;
         }
     }
 }

@@ -476,8 +476,14 @@ void MainWindow::CloseFromOutside() {
     }
 }
 
+void MainWindow::SaveForSessionEnd() {
+    sessionEnding_ = true;
+    player_.SaveForSessionEnd();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!player_.ShutDown(services_.hotkeys)) {
+    if (!player_.ShutDown(services_.hotkeys,
+                          sessionEnding_ ? CloseRequest::FromOutside : CloseRequest::ByLearner)) {
         event->ignore();
         return;
     }

@@ -138,10 +138,11 @@ int main(int argc, char** argv) {
     // window refuses.
     QObject::connect(&window, &vorlan::MainWindow::Closed, &app, [] { QCoreApplication::exit(0); });
     CloseOnSignals(window);
-    // The end of the desktop session: the program closes before the session
-    // manager ends it, and no question holds the logout up.
+    // The end of the desktop session: everything is saved when the session
+    // manager asks, and no question holds the logout up; the manager then
+    // ends the program.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
-                     [&window] { window.CloseFromOutside(); });
+                     [&window] { window.SaveForSessionEnd(); });
     // The desktop's media controls, when there is a session bus; without
     // one the player runs as ever.
     window.OfferMediaControls(QDBusConnection::sessionBus());

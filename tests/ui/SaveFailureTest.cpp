@@ -156,6 +156,31 @@ class SaveFailureTest : public QObject {
                     std::optional<std::string>(vorlan::Utf8ToGb18030("错题 one")));
     }
 
+    // Once the session manager has asked for the data to be saved (the
+    // notes went into the recovery file, nothing was asked), the session's
+    // close asks nothing either.
+    void closeAfterTheSessionsSaveAsksNothing() {
+        WindowFixture f;
+        QVERIFY(vorlan::WriteFileAtomic(f.dataDir.File("记错本"), "not a folder"));
+        QVERIFY(f.StartAndShow());
+        f.Find<QPlainTextEdit>("notebookBox")->setPlainText(QStringLiteral("错题 one"));
+        QSignalSpy closed(&f.window, &vorlan::MainWindow::Closed);
+        bool asked = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &f.window, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = true;
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        poll.start(10);
+        f.window.SaveForSessionEnd();
+        QVERIFY(f.window.isVisible());
+        f.window.close();
+        QVERIFY(!asked);
+        QCOMPARE(closed.count(), 1);
+    }
+
     // A start after such a close names the recovery files in its tip.
     void startNamesTheRecoveryFiles() {
         WindowFixture f;

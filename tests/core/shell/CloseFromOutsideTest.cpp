@@ -1,7 +1,8 @@
 // A close from outside (SIGTERM, SIGINT, the end of the session) never asks:
 // what could not be saved goes into recovery files in the data folder, also
 // when the learner's own close is waiting on its question, and the next
-// start names those files. A close by the learner still asks.
+// start names those files. The session manager's request to save does the
+// same without closing. A close by the learner still asks.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -116,6 +117,57 @@ INSTANTIATE_TEST_SUITE_P(
                     OutsideCase{"NotebookFailsDuringTheQuestion", false, true, true},
                     OutsideCase{"BothFailDuringTheQuestion", true, true, true}),
     [](const testing::TestParamInfo<OutsideCase>& info) { return info.param.name; });
+
+// The session manager's request to save before the session ends: saves
+// without a question, keeps the notes once, and the program goes on until
+// the session's close, which keeps them no second time. A close waiting on
+// its question goes through.
+TEST(SessionEnd, SavesWithoutAskingAndKeepsTheNotesOnce) {
+    test::PlayerRig rig;
+    rig.player.StartUp(rig.hotkeys);
+    rig.player.FinishStartUp();
+    std::filesystem::remove_all(rig.player.NotebookFolder());
+    ASSERT_TRUE(WriteFileAtomic(rig.player.NotebookFolder(), "not a folder"));
+    rig.player.SetNotebookText(kNotes);
+    rig.host.answer = false;
+    auto kept = [&rig] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(rig.dataDir)) {
+            if (entry.path().filename().string().starts_with(kUnsavedNotesInDataFolder)) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        return names;
+    };
+    const std::vector<std::string> once = {std::string(kUnsavedNotesInDataFolder) + kNotebookName};
+
+    rig.player.SaveForSessionEnd();
+    EXPECT_TRUE(rig.host.questions.empty());
+    EXPECT_EQ(kept(), once);
+    EXPECT_TRUE(rig.hotkeys.released.empty());
+    EXPECT_EQ(rig.player.GetStateFields().notebookText, kNotes);
+
+    EXPECT_TRUE(rig.player.ShutDown(rig.hotkeys, CloseRequest::FromOutside));
+    EXPECT_TRUE(rig.host.questions.empty());
+    EXPECT_EQ(kept(), once);
+    EXPECT_EQ(rig.hotkeys.released, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST(SessionEnd, EndsTheQuestionOfAWaitingClose) {
+    test::PlayerRig rig;
+    rig.player.StartUp(rig.hotkeys);
+    rig.player.FinishStartUp();
+    std::filesystem::remove_all(rig.player.NotebookFolder());
+    ASSERT_TRUE(WriteFileAtomic(rig.player.NotebookFolder(), "not a folder"));
+    rig.player.SetNotebookText(kNotes);
+    rig.host.answer = false;
+    rig.host.onQuestion = [&rig] { rig.player.SaveForSessionEnd(); };
+    EXPECT_TRUE(rig.player.ShutDown(rig.hotkeys));
+    EXPECT_EQ(rig.host.dismissedQuestions, 1);
+    EXPECT_EQ(
+        ReadFileBytes(rig.dataDir + "/" + std::string(kUnsavedNotesInDataFolder) + kNotebookName),
+        std::optional<std::string>(Utf8ToGb18030(kNotes)));
+}
 
 // The learner's own close is unchanged: it asks, and keeps no recovery file
 // whatever the answer.
