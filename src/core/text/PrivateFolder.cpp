@@ -11,8 +11,9 @@ bool MakePrivateFolders(const std::string& path, int* error) {
     // Each folder from the top down: "/a", "/a/b", ..., `path` itself.
     for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
         const std::string folder = path.substr(0, end);
+        // The first failure says why: the ones after it follow from it.
         if (!folder.empty() && folder.back() != '/' && ::mkdir(folder.c_str(), 0700) != 0 &&
-            errno != EEXIST) {
+            errno != EEXIST && failure == 0) {
             failure = errno;
         }
         if (end == std::string::npos) {
