@@ -30,21 +30,27 @@ struct OutsideCase {
     bool duringQuestion;
 };
 
+// Starts `rig`'s player, with notes in the box and a learner who answers
+// No; when `notebookFails`, a file stands where the notebook folder belongs.
+void StartWith(test::PlayerRig& rig, bool notebookFails) {
+    rig.player.StartUp(rig.hotkeys);
+    rig.player.FinishStartUp();
+    if (notebookFails) {
+        std::filesystem::remove_all(rig.player.NotebookFolder());
+        ASSERT_TRUE(WriteFileAtomic(rig.player.NotebookFolder(), "not a folder"));
+    }
+    rig.player.SetNotebookText(kNotes);
+    rig.host.answer = false;
+}
+
 class CloseFromOutsideTest : public testing::TestWithParam<OutsideCase> {
   protected:
     void SetUp() override {
-        rig_.player.StartUp(rig_.hotkeys);
-        rig_.player.FinishStartUp();
+        ASSERT_NO_FATAL_FAILURE(StartWith(rig_, GetParam().notebookFails));
         if (GetParam().playlistFails) {
             std::filesystem::create_directories(rig_.player.PlaylistFilePath() + "/inside");
         }
-        if (GetParam().notebookFails) {
-            std::filesystem::remove_all(rig_.player.NotebookFolder());
-            ASSERT_TRUE(WriteFileAtomic(rig_.player.NotebookFolder(), "not a folder"));
-        }
         rig_.player.AddPlaylistEntry("/lessons/one.mp3");
-        rig_.player.SetNotebookText(kNotes);
-        rig_.host.answer = false;
     }
 
     std::string PlaylistRecovery() const {
@@ -124,12 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 // its question goes through.
 TEST(SessionEnd, SavesWithoutAskingAndKeepsTheNotesOnce) {
     test::PlayerRig rig;
-    rig.player.StartUp(rig.hotkeys);
-    rig.player.FinishStartUp();
-    std::filesystem::remove_all(rig.player.NotebookFolder());
-    ASSERT_TRUE(WriteFileAtomic(rig.player.NotebookFolder(), "not a folder"));
-    rig.player.SetNotebookText(kNotes);
-    rig.host.answer = false;
+    ASSERT_NO_FATAL_FAILURE(StartWith(rig, true));
     auto kept = [&rig] {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(rig.dataDir)) {
@@ -155,12 +156,7 @@ TEST(SessionEnd, SavesWithoutAskingAndKeepsTheNotesOnce) {
 
 TEST(SessionEnd, EndsTheQuestionOfAWaitingClose) {
     test::PlayerRig rig;
-    rig.player.StartUp(rig.hotkeys);
-    rig.player.FinishStartUp();
-    std::filesystem::remove_all(rig.player.NotebookFolder());
-    ASSERT_TRUE(WriteFileAtomic(rig.player.NotebookFolder(), "not a folder"));
-    rig.player.SetNotebookText(kNotes);
-    rig.host.answer = false;
+    ASSERT_NO_FATAL_FAILURE(StartWith(rig, true));
     rig.host.onQuestion = [&rig] { rig.player.SaveForSessionEnd(); };
     EXPECT_TRUE(rig.player.ShutDown(rig.hotkeys));
     EXPECT_EQ(rig.host.dismissedQuestions, 1);
@@ -174,11 +170,7 @@ TEST(SessionEnd, EndsTheQuestionOfAWaitingClose) {
 TEST(CloseByTheLearner, AsksAndKeepsNoRecoveryFile) {
     for (const bool answer : {false, true}) {
         test::PlayerRig rig;
-        rig.player.StartUp(rig.hotkeys);
-        rig.player.FinishStartUp();
-        std::filesystem::remove_all(rig.player.NotebookFolder());
-        ASSERT_TRUE(WriteFileAtomic(rig.player.NotebookFolder(), "not a folder"));
-        rig.player.SetNotebookText(kNotes);
+        ASSERT_NO_FATAL_FAILURE(StartWith(rig, true));
         rig.host.answer = answer;
         EXPECT_EQ(rig.player.ShutDown(rig.hotkeys), answer);
         EXPECT_EQ(rig.host.questions.size(), 1u);
