@@ -65,6 +65,20 @@ namespace test {
 struct StateFieldsAccess;
 }  // namespace test
 
+// Who asks the program to close: the learner (the window's close button),
+// who can answer a question, or the program's surroundings (SIGTERM, SIGINT,
+// the end of the desktop session), for whom nothing may wait.
+enum class CloseRequest { ByLearner, FromOutside };
+
+// What a close from outside keeps when a save failed, in the data folder:
+// the playlist as "Vorlan播放列表.ini" + kUnsavedPlaylistMark, the notebook
+// as kUnsavedNotesPrefix + the notebook's dated name in the notebook folder,
+// or, when that folder cannot take it, kUnsavedNotesInDataFolder + that name
+// in the data folder itself.
+inline constexpr std::string_view kUnsavedPlaylistMark = ".未保存";
+inline constexpr std::string_view kUnsavedNotesPrefix = "未保存-";
+inline constexpr std::string_view kUnsavedNotesInDataFolder = "记错本-未保存-";
+
 struct PlayerContext {
     MediaPlayer& media;
     AudioOutput& audio;
@@ -216,6 +230,11 @@ class Player {
     // and checks that the data folder can be written. Returns what the
     // learner must be told, one line each, empty when nothing.
     std::string TidyDataFolder();
+    // Names the recovery files that a close from outside left in the data
+    // folder and its notebook folder (kUnsavedPlaylistMark and the two notes
+    // prefixes), for the learner; empty when there are none. Each start
+    // names them until they are moved or renamed.
+    std::string UnsavedFilesNote() const;
     void AddFiles(const std::vector<std::string>& chosenFiles);
     void AddFolder(const std::optional<std::string>& chosenFolder);
     void DropFiles(const std::vector<std::string>& paths);
@@ -251,8 +270,10 @@ class Player {
     // in `error`, when the file could not be written.
     bool SaveNotebookAtClose(std::string* error = nullptr);
     // The saves of the closing sequence: the playlist, then the notebook.
-    // When either fails, asks the learner whether to close all the same,
-    // naming what was not saved and why. True when the program may close.
+    // When either fails, a close by the learner asks whether to close all
+    // the same, naming what was not saved and why; a close from outside asks
+    // nothing and keeps what was not saved in recovery files
+    // (KeepUnsaved). True when the program may close.
     bool SaveBeforeClose();
     int HotkeyId(int virtualKey) const;
 
@@ -284,7 +305,8 @@ class Player {
     void StartUp(GlobalHotkeys& hotkeys);
     // The rest, once the guard has given this instance the data folder:
     // tidies the folder (TidyDataFolder) and tells the learner, in one tip,
-    // the keys that could not be taken and what the folder needs.
+    // the keys that could not be taken, what the folder needs and where the
+    // recovery files of an earlier close lie (UnsavedFilesNote).
     void FinishStartUp();
     // The closing sequence: the saves of SaveBeforeClose, the place kept for
     // ReturnToLastPlace, then the hotkeys
@@ -293,7 +315,19 @@ class Player {
     // goes on as before) or when a close is asked for while that question is open (the open
     // question decides). An instance that never held the data folder, or has closed already, saves
     // nothing.
-    bool ShutDown(GlobalHotkeys& hotkeys);
+    //
+    // A close from outside (CloseRequest::FromOutside) never waits: when the
+    // learner's close is waiting on its question, that question is ended
+    // (PlayerHost::DismissQuestion) and the waiting close goes through, what
+    // was not saved kept in recovery files; false is returned here, as that
+    // close finishes the sequence.
+    bool ShutDown(GlobalHotkeys& hotkeys, CloseRequest request = CloseRequest::ByLearner);
+    // The desktop session is about to end (its manager asks for the data to
+    // be saved; it ends the program afterwards, or the logout is called
+    // off): the saves of the closing sequence run now, as for a close from
+    // outside, without a question and with recovery files, while everything
+    // else goes on. A close waiting on its question goes through at once.
+    void SaveForSessionEnd();
     // Where the learner was at the last close: the entry that played there
     // is highlighted and loaded, the line that was current made current, the
     // media paused at that line's start with 继续 enabled, so that resuming
@@ -408,11 +442,12 @@ class Player {
     Playlist playlist_;
     bool lineEndPassed_ = false;
     double timeOffsetSeconds_ = 0.0;
-    DisplaySettings display_;       // what the subtitle box and table show
-    std::string refusedHotkeys_;    // said once the data folder is held
-    bool holdsDataFolder_ = false;  // from FinishStartUp until a close goes through
-    bool closing_ = false;          // the closing saves are under way
-    TextForm lyricForm_;            // how the loaded subtitle file was stored
+    DisplaySettings display_;          // what the subtitle box and table show
+    std::string refusedHotkeys_;       // said once the data folder is held
+    bool holdsDataFolder_ = false;     // from FinishStartUp until a close goes through
+    bool closing_ = false;             // the closing saves are under way
+    bool closingFromOutside_ = false;  // ... for a close that may not wait
+    TextForm lyricForm_;               // how the loaded subtitle file was stored
     // The loaded subtitle file decoded without loss (its own line breaks, a
     // NUL and what follows it kept): what the time correction writes back.
     // lyricText is its normalised CR LF form.
@@ -504,6 +539,14 @@ class Player {
     // Moves the file at the playlist's path aside when it is not a playlist.
     // False (with the reason) when it cannot be: then nothing may be written.
     bool ClearPlaylistPath(std::string* error);
+    // A close from outside whose saves failed: writes the playlist (when
+    // `playlist`) and the notebook's text (when `notes`) to their recovery
+    // files, whatever it can of them.
+    void KeepUnsaved(bool playlist, bool notes);
+    // A close from outside while the learner's close waits on its question:
+    // the question is ended, and the waiting close keeps what it could not
+    // save instead of asking.
+    void EndQuestionForOutsideClose();
     // The repeat counter's reset after the play order started a track.
     void ResetRepeatCounter();
     // An entry number drawn uniformly from 1 to `count` (at least 1); the

@@ -1,5 +1,10 @@
+#include <algorithm>
+#include <filesystem>
+
 #include "core/Player.h"
+#include "core/playlist/PlaylistFile.h"
 #include "core/settings/ProfileFile.h"
+#include "core/study/Notebook.h"
 #include "core/text/Text.h"
 
 namespace vorlan {
@@ -38,27 +43,34 @@ void Player::FinishStartUp() {
     const std::string folderNotes = TidyDataFolder();
     std::string notes = std::move(refusedHotkeys_);
     refusedHotkeys_.clear();
-    if (!notes.empty() && !folderNotes.empty()) {
-        notes += "\r\n";
+    for (const std::string& note : {folderNotes, UnsavedFilesNote()}) {
+        if (!notes.empty() && !note.empty()) {
+            notes += "\r\n";
+        }
+        notes += note;
     }
-    notes += folderNotes;
     if (!notes.empty()) {
         host_.ShowStartUpNotes(notes);
     }
 }
 
-bool Player::ShutDown(GlobalHotkeys& hotkeys) {
+bool Player::ShutDown(GlobalHotkeys& hotkeys, CloseRequest request) {
     if (!holdsDataFolder_) {
         return true;
     }
     if (closing_) {
+        if (request == CloseRequest::FromOutside) {
+            EndQuestionForOutsideClose();
+        }
         return false;
     }
     // The saves come first: when one fails, the learner may call the close
     // off, and everything goes on as before.
     closing_ = true;
+    closingFromOutside_ = request == CloseRequest::FromOutside;
     const bool mayClose = SaveBeforeClose();
     closing_ = false;
+    closingFromOutside_ = false;
     if (!mayClose) {
         return false;
     }
@@ -69,6 +81,87 @@ bool Player::ShutDown(GlobalHotkeys& hotkeys) {
     // temporary file, go.
     CancelConversion();
     return true;
+}
+
+void Player::SaveForSessionEnd() {
+    if (!holdsDataFolder_) {
+        return;
+    }
+    if (closing_) {
+        EndQuestionForOutsideClose();
+        return;
+    }
+    closing_ = true;
+    closingFromOutside_ = true;
+    SaveBeforeClose();
+    closing_ = false;
+    closingFromOutside_ = false;
+}
+
+void Player::EndQuestionForOutsideClose() {
+    if (!closingFromOutside_) {
+        closingFromOutside_ = true;
+        host_.DismissQuestion();
+    }
+}
+
+void Player::KeepUnsaved(bool playlist, bool notes) {
+    if (playlist) {
+        WritePlaylistFile(PlaylistFilePath() + std::string(kUnsavedPlaylistMark), playlist_);
+    }
+    if (notes) {
+        // The notebook folder first, beside the learner's other notes; the
+        // data folder itself when that folder is what failed.
+        const LocalDateTime now = host_.Now();
+        const bool kept = !WriteNotebookFile(NotebookFolder(), now, state_.notebookText, nullptr,
+                                             kUnsavedNotesPrefix)
+                               .empty() ||
+                          !WriteNotebookFile(dataDir_, now, state_.notebookText, nullptr,
+                                             kUnsavedNotesInDataFolder)
+                               .empty();
+        // A later close (the session's end after its save) keeps them once.
+        if (kept) {
+            notebookWrittenAtClose_ = state_.notebookText;
+        }
+    }
+}
+
+std::string Player::UnsavedFilesNote() const {
+    // A note names at most this many files, then says how many there are.
+    constexpr std::size_t kNamed = 5;
+    namespace fs = std::filesystem;
+    std::vector<std::string> found;
+    const std::string playlist = PlaylistFilePath() + std::string(kUnsavedPlaylistMark);
+    std::error_code error;
+    if (fs::is_regular_file(fs::symlink_status(playlist, error))) {
+        found.push_back(playlist);
+    }
+    const std::pair<std::string, std::string_view> notesPlaces[] = {
+        {NotebookFolder(), kUnsavedNotesPrefix}, {dataDir_, kUnsavedNotesInDataFolder}};
+    for (const auto& [folder, prefix] : notesPlaces) {
+        std::vector<std::string> names;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            if (name.starts_with(prefix) && name.ends_with(".txt") && it->is_regular_file(error)) {
+                names.push_back(folder + "/" + name);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        found.insert(found.end(), names.begin(), names.end());
+        error.clear();
+    }
+    if (found.empty()) {
+        return {};
+    }
+    std::string note = "上次退出时没能保存的内容已另存为：";
+    for (std::size_t i = 0; i < found.size() && i < kNamed; ++i) {
+        note += "\r\n" + found[i];
+    }
+    if (found.size() > kNamed) {
+        note += "\r\n……共" + std::to_string(found.size()) + "个文件";
+    }
+    return note + "\r\n（移走或改名后不再提示）";
 }
 
 void Player::OpenHomePages() {

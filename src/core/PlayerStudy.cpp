@@ -135,7 +135,15 @@ bool Player::SaveBeforeClose() {
     if (!notebookSaved) {
         question += "记错本保存失败：" + notebookError + "\r\n";
     }
-    return host_.AskYesNo(question + "仍然退出吗？");
+    if (!closingFromOutside_) {
+        const bool closeAnyway = host_.AskYesNo(question + "仍然退出吗？");
+        // A close from outside may have ended the question meanwhile.
+        if (!closingFromOutside_) {
+            return closeAnyway;
+        }
+    }
+    KeepUnsaved(!playlistSaved, !notebookSaved);
+    return true;
 }
 
 }  // namespace vorlan

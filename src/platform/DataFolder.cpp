@@ -1,10 +1,13 @@
 #include "platform/DataFolder.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+
+#include "core/text/PrivateFolder.h"
 
 namespace vorlan {
 
@@ -68,15 +71,14 @@ std::string ResolveDataFolder(std::vector<std::string>& args, const std::string&
     if (folder.empty()) {
         folder = XdgDataFolder();
     }
-    std::filesystem::create_directories(folder, ec);
+    MakePrivateFolders(folder);
     std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
     return WithoutTrailingSlash(ec ? folder : absolute.lexically_normal().string());
 }
 
 void CreateWorkingFolders(const std::string& dataDir) {
     for (const char* name : {"记错本", "Encoder", "soundstretch", "temp"}) {
-        std::error_code error;
-        std::filesystem::create_directory(std::filesystem::path(dataDir) / name, error);
+        ::mkdir((dataDir + "/" + name).c_str(), 0700);
     }
 }
 

@@ -53,6 +53,16 @@ std::string WithoutTrailingSlash(std::string path) {
     return path;
 }
 
+// The folder's own path, every link resolved, so that two names of one
+// folder (a link to it, a link above it) give one lock and one channel; the
+// path as given when it cannot be resolved.
+std::string ResolvedFolder(const std::string& dataDir) {
+    char* resolved = ::realpath(dataDir.c_str(), nullptr);
+    const std::string folder = resolved != nullptr ? resolved : dataDir;
+    std::free(resolved);
+    return folder;
+}
+
 // True when the process at the other end of a connected local socket runs
 // as this process's user.
 bool PeerIsThisUser(qintptr descriptor) {
@@ -190,14 +200,15 @@ std::string SingleInstance::GuardFolder(const std::string& dataDir) {
             return WithoutTrailingSlash(runtime);
         }
     }
-    return dataDir;
+    return ResolvedFolder(dataDir);
 }
 
 QString SingleInstance::ChannelName(const std::string& dataDir) {
+    const std::string folder = ResolvedFolder(dataDir);
     const QByteArray hash =
-        QCryptographicHash::hash(QByteArray(dataDir.data(), static_cast<qsizetype>(dataDir.size())),
+        QCryptographicHash::hash(QByteArray(folder.data(), static_cast<qsizetype>(folder.size())),
                                  QCryptographicHash::Sha256);
-    return QString::fromStdString(GuardFolder(dataDir)) + QStringLiteral("/vnpq-") +
+    return QString::fromStdString(GuardFolder(folder)) + QStringLiteral("/vnpq-") +
            QString::fromLatin1(hash.toHex().left(16));
 }
 

@@ -1,6 +1,7 @@
 // One running player per data folder. The first start of a folder becomes
 // its instance: it holds a lock and listens on a local channel, both named
-// "vnpq-" followed by a hash of the folder's path. A later start with the
+// "vnpq-" followed by a hash of the folder's resolved path (every symbolic
+// link followed, so that all names of one folder share them). A later start with the
 // same folder finds the lock held, hands the files it was given over the
 // channel and ends, so that two instances never share one playlist and
 // settings file. Players of different data folders (tests, for one) do not
@@ -51,7 +52,8 @@ class SingleInstance : public QObject {
 
     // The folder that holds the lock and the channel for a data folder.
     static std::string GuardFolder(const std::string& dataDir);
-    // The channel's full name (the path of its socket) for a data folder.
+    // The channel's full name (the path of its socket) for a data folder; the
+    // same for every path that names that folder.
     static QString ChannelName(const std::string& dataDir);
     // The path of the lock file for a data folder.
     static std::string LockPath(const std::string& dataDir);

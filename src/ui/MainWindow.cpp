@@ -468,8 +468,22 @@ void MainWindow::RestoreFromTray() {
     trayIcon_->hide();
 }
 
+void MainWindow::CloseFromOutside() {
+    // The sequence runs here, so that the window's own close finds it done;
+    // when a close waits on its question, that close finishes it instead.
+    if (player_.ShutDown(services_.hotkeys, CloseRequest::FromOutside)) {
+        close();
+    }
+}
+
+void MainWindow::SaveForSessionEnd() {
+    sessionEnding_ = true;
+    player_.SaveForSessionEnd();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!player_.ShutDown(services_.hotkeys)) {
+    if (!player_.ShutDown(services_.hotkeys,
+                          sessionEnding_ ? CloseRequest::FromOutside : CloseRequest::ByLearner)) {
         event->ignore();
         return;
     }

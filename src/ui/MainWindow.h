@@ -86,6 +86,16 @@ class MainWindow : public QWidget {
     // offers them. False, and nothing said, without a bus or when the name
     // is held.
     bool OfferMediaControls(const QDBusConnection& connection);
+    // Closes the program at the request of its surroundings (SIGTERM, SIGINT,
+    // the end of the desktop session): the closing sequence runs without a
+    // question, what could not be saved kept in recovery files, and a close
+    // waiting on the learner's answer goes through at once.
+    void CloseFromOutside();
+    // The desktop session is ending (its manager asks for the data to be
+    // saved): everything is saved now without a question, what cannot be
+    // saved kept in recovery files. The program stays until the session
+    // ends it, and that close, like any later one, asks nothing.
+    void SaveForSessionEnd();
     // Shows the window in front, also when it was hidden in the tray.
     void BringToFront();
     // In how many milliseconds the engine ticks next; -1 while it does not
@@ -177,7 +187,8 @@ class MainWindow : public QWidget {
     ToolRunner toolRunner_;
     Player player_;
     SingleInstance instance_;
-    bool closed_ = false;  // the closing sequence has run: the engine stays stopped
+    bool closed_ = false;         // the closing sequence has run: the engine stays stopped
+    bool sessionEnding_ = false;  // SaveForSessionEnd ran: no close asks any more
 
     QComboBox* timeOffsetBox_ = nullptr;
     QPushButton* confirmEditButton_ = nullptr;

@@ -77,7 +77,17 @@ bool QtPlayerHost::AskYesNo(std::string_view text, std::string_view title, Quest
         title.empty() ? window_.windowTitle() : ToDisplayText(title), ToDisplayText(text),
         QMessageBox::Yes | QMessageBox::No, &window_);
     box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    QMessageBox* const outer = openQuestion_;
+    openQuestion_ = &box;
+    const bool yes = box.exec() == QMessageBox::Yes;
+    openQuestion_ = outer;
+    return yes;
+}
+
+void QtPlayerHost::DismissQuestion() {
+    if (openQuestion_ != nullptr) {
+        openQuestion_->done(QMessageBox::No);
+    }
 }
 
 std::optional<FontSpec> QtPlayerHost::ChooseFont(DisplayTarget target, const FontSpec& current) {

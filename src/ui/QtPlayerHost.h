@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+class QMessageBox;
+
 #include "core/engine/PlayerServices.h"
 #include "platform/PauseLineScanner.h"
 #include "ui/BalloonTip.h"
@@ -34,6 +36,8 @@ class QtPlayerHost : public PlayerHost {
     // the program open and the files in place.
     bool AskYesNo(std::string_view text, std::string_view title = {},
                   QuestionIcon icon = QuestionIcon::Question) override;
+    // Answers the open message box No.
+    void DismissQuestion() override;
     // The font dialog titled with the menu item ("字体设置1" for the box,
     // "字体设置2" for the table), over the window, with the effects options.
     std::optional<FontSpec> ChooseFont(DisplayTarget target, const FontSpec& current) override;
@@ -54,6 +58,7 @@ class QtPlayerHost : public PlayerHost {
     QWidget& window_;
     BalloonTip& tip_;
     PauseLineScanner& scanner_;
+    QMessageBox* openQuestion_ = nullptr;  // the box AskYesNo waits on
 };
 
 }  // namespace vorlan

@@ -53,8 +53,8 @@ std::string TakeAudioOutput(std::vector<std::string>& args) {
 }
 
 // SIGINT and SIGTERM (a terminal's Ctrl+C, the end of the desktop session)
-// close the window as its close button would, so that the playlist and the
-// notebook are saved.
+// close the program from outside: the playlist and the notebook are saved,
+// and nothing waits for an answer.
 int signalPipe[2] = {-1, -1};
 
 void OnSignal(int) {
@@ -70,7 +70,7 @@ void CloseOnSignals(vorlan::MainWindow& window) {
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
-        window.close();
+        window.CloseFromOutside();
     });
     struct sigaction action = {};
     action.sa_handler = OnSignal;
@@ -138,6 +138,11 @@ int main(int argc, char** argv) {
     // window refuses.
     QObject::connect(&window, &vorlan::MainWindow::Closed, &app, [] { QCoreApplication::exit(0); });
     CloseOnSignals(window);
+    // The end of the desktop session: everything is saved when the session
+    // manager asks, and no question holds the logout up; the manager then
+    // ends the program.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     [&window] { window.SaveForSessionEnd(); });
     // The desktop's media controls, when there is a session bus; without
     // one the player runs as ever.
     window.OfferMediaControls(QDBusConnection::sessionBus());

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "ProgramWindow.h"
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
 #include "support/TempDir.h"
@@ -26,6 +27,9 @@
 
 namespace {
 
+using vorlan::test::MainWindowOf;
+using vorlan::test::Output;
+using vorlan::test::Run;
 using vorlan::test::TempDir;
 
 constexpr int kWaitMs = 60'000;
@@ -36,28 +40,6 @@ const std::string kDemo = "/usr/share/vorlan/demo/示例课程.mp3";
 const std::string kThirdLine = "It is next to the park.|在公园旁边。";
 constexpr qlonglong kThirdLineStartMs = 14'300;
 constexpr qlonglong kThirdLineEndMs = 19'020;
-
-// Runs `program` with `args` to its end; its exit code, -1 when it did not end
-// normally. What it prints goes to the test's output.
-int Run(const QString& program, const QStringList& args,
-        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(program, args);
-    if (!process.waitForFinished(kWaitMs) || process.exitStatus() != QProcess::NormalExit) {
-        return -1;
-    }
-    return process.exitCode();
-}
-
-// What `program args` prints, trimmed.
-QString Output(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.start(program, args);
-    process.waitForFinished(kWaitMs);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
 
 QVariant Property(const QDBusConnection& bus, const char* name) {
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -76,20 +58,6 @@ QString PlaybackStatus(const QDBusConnection& bus) {
 
 qlonglong PositionMs(const QDBusConnection& bus) {
     return Property(bus, "Position").toLongLong() / 1000;
-}
-
-// The main window of the program `pid`, by its title; empty while it has
-// none. (xdotool's name search also matches the program's other windows.)
-QString MainWindowOf(qint64 pid) {
-    const QStringList windows =
-        Output("xdotool", {"search", "--pid", QString::number(pid), "."}).split('\n');
-    for (const QString& window : windows) {
-        if (Output("xdotool", {"getwindowname", window})
-                .startsWith(QStringLiteral("Vorlan英语专用播放器"))) {
-            return window;
-        }
-    }
-    return {};
 }
 
 std::vector<std::string> Names(const std::string& folder) {

@@ -1,7 +1,8 @@
 // The real program, started as a process on a data folder of the test's own:
 // the first start prepares the folder and writes no settings; a second start
 // on the same folder ends at once with exit code 0 without touching a file of
-// the first, or hands its files to the first; the first closes cleanly.
+// the first, or hands its files to the first, also when it names the folder
+// through a link; the first closes cleanly.
 // Another user's lock, a stale or empty lock, a stranger listening at the
 // channel's old public place, idle connections and an oversized message
 // neither stop the player nor cut its channel. Without --data-dir, a copy of
@@ -180,6 +181,41 @@ class StartupTest : public QObject {
 
     // Whatever lies where the lock belongs, the player starts, and a later
     // start still reaches it.
+    // Two names of one data folder, a link to it or to a folder above it,
+    // meet one player: the later start hands its file to the first.
+    void secondStartThroughALinkMeetsTheFirst_data() {
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("secondName");
+        QTest::newRow("link to the folder") << "real/data"
+                                            << "link";
+        QTest::newRow("through the link") << "link"
+                                          << "real/data";
+        QTest::newRow("link above the folder") << "above/data"
+                                               << "real/data/.";
+    }
+
+    void secondStartThroughALinkMeetsTheFirst() {
+        QFETCH(QString, firstName);
+        QFETCH(QString, secondName);
+        vorlan::test::TempDir dir;
+        const std::string real = dir.File("real/data");
+        std::filesystem::create_directories(real);
+        QCOMPARE_EQ(::symlink(real.c_str(), dir.File("link").c_str()), 0);
+        QCOMPARE_EQ(::symlink(dir.File("real").c_str(), dir.File("above").c_str()), 0);
+        const std::string lesson = dir.File("lesson.mp3");
+        std::ofstream(lesson) << "";
+
+        Program first(dir.File(firstName.toStdString()));
+        QTRY_VERIFY_WITH_TIMEOUT(Listening(real), kProcessTimeoutMs);
+        Program second(dir.File(secondName.toStdString()), {QString::fromStdString(lesson)});
+        QVERIFY(second.EndsWithCodeZero());
+        QTRY_COMPARE_WITH_TIMEOUT(PlaylistText(real),
+                                  "Vorlan播放列表文件\r\n" + lesson + "*歌词: ", kProcessTimeoutMs);
+        QCOMPARE_EQ(first.Process().state(), QProcess::Running);
+        first.Process().terminate();
+        QVERIFY(first.EndsWithCodeZero());
+    }
+
     void lockLeftByOthersIsTakenOver_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("stranger");

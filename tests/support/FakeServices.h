@@ -29,6 +29,7 @@ class FakeHost : public PlayerHost {
     std::vector<QuestionIcon> questionIcons;
     bool answer = true;                // the learner's answer to every question
     std::function<void()> onQuestion;  // called while a question waits for its answer
+    int dismissedQuestions = 0;        // questions ended by DismissQuestion
     struct FontRequest {
         DisplayTarget target;
         FontSpec current;
@@ -73,6 +74,7 @@ class FakeHost : public PlayerHost {
         }
         return answer;
     }
+    void DismissQuestion() override { ++dismissedQuestions; }
     std::optional<FontSpec> ChooseFont(DisplayTarget target, const FontSpec& current) override {
         fontRequests.push_back({target, current});
         return chosenFont;

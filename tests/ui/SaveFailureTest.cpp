@@ -1,8 +1,9 @@
 // The real window when its files cannot be written or read as expected: the
 // notebook that cannot be saved stays in its box, closing asks before notes
-// are dropped (and a No keeps everything running), and a settings file with
-// sizes and colours out of range still gives a readable window, while the
-// file itself is left as it was.
+// are dropped (and a No keeps everything running), a close from outside
+// ends that question and keeps the notes in a recovery file, which the next
+// start names, and a settings file with sizes and colours out of range still
+// gives a readable window, while the file itself is left as it was.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -12,9 +13,11 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 
 #include "WindowFixture.h"
+#include "core/Player.h"
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
 #include "ui/BalloonTip.h"
@@ -115,6 +118,84 @@ class SaveFailureTest : public QObject {
         QCOMPARE_EQ(f.hotkeys.released, std::vector<int>({1, 2, 3, 4}));
         QCOMPARE_EQ(vorlan::ReadFileBytes(f.dataDir.File("记错本")),
                     std::optional<std::string>("not a folder"));
+    }
+
+    // The learner's close waits on its question when the session ends: the
+    // question goes, the close goes through, and the notes are kept in the
+    // recovery file.
+    void closeFromOutsideEndsTheOpenQuestion() {
+        WindowFixture f;
+        QVERIFY(vorlan::WriteFileAtomic(f.dataDir.File("记错本"), "not a folder"));
+        QVERIFY(f.StartAndShow());
+        f.Find<QPlainTextEdit>("notebookBox")->setPlainText(QStringLiteral("错题 one"));
+        QSignalSpy closed(&f.window, &vorlan::MainWindow::Closed);
+        QString question;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &f.window, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box != nullptr) {
+                poll.stop();
+                question = box->text();
+                f.window.CloseFromOutside();
+            }
+        });
+        poll.start(10);
+        f.window.close();
+        QVERIFY2(question.startsWith(QStringLiteral("记错本保存失败：")), qPrintable(question));
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE_EQ(f.hotkeys.released, std::vector<int>({1, 2, 3, 4}));
+        std::vector<std::string> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(f.dataDir.Path())) {
+            if (entry.path().filename().string().starts_with(vorlan::kUnsavedNotesInDataFolder)) {
+                kept.push_back(entry.path().string());
+            }
+        }
+        QCOMPARE_EQ(kept.size(), 1u);
+        QCOMPARE_EQ(vorlan::ReadFileBytes(kept[0]),
+                    std::optional<std::string>(vorlan::Utf8ToGb18030("错题 one")));
+    }
+
+    // Once the session manager has asked for the data to be saved (the
+    // notes went into the recovery file, nothing was asked), the session's
+    // close asks nothing either.
+    void closeAfterTheSessionsSaveAsksNothing() {
+        WindowFixture f;
+        QVERIFY(vorlan::WriteFileAtomic(f.dataDir.File("记错本"), "not a folder"));
+        QVERIFY(f.StartAndShow());
+        f.Find<QPlainTextEdit>("notebookBox")->setPlainText(QStringLiteral("错题 one"));
+        QSignalSpy closed(&f.window, &vorlan::MainWindow::Closed);
+        bool asked = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &f.window, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = true;
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        poll.start(10);
+        f.window.SaveForSessionEnd();
+        QVERIFY(f.window.isVisible());
+        f.window.close();
+        QVERIFY(!asked);
+        QCOMPARE(closed.count(), 1);
+    }
+
+    // A start after such a close names the recovery files in its tip.
+    void startNamesTheRecoveryFiles() {
+        WindowFixture f;
+        const std::string playlist = f.dataDir.File("Vorlan播放列表.ini.未保存");
+        const std::string notes = f.dataDir.File("记错本-未保存-2027年1月3日6时10.txt");
+        QVERIFY(vorlan::WriteFileAtomic(playlist, "Vorlan播放列表文件"));
+        QVERIFY(vorlan::WriteFileAtomic(notes, "notes"));
+        QVERIFY(f.StartAndShow());
+        auto* tip = f.Find<vorlan::BalloonTip>("balloonTip");
+        QTRY_VERIFY(tip->isVisible());
+        const QString text = tip->Text();
+        QVERIFY2(text.startsWith(QStringLiteral("上次退出时没能保存的内容已另存为：")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QString::fromStdString(playlist)), qPrintable(text));
+        QVERIFY2(text.contains(QString::fromStdString(notes)), qPrintable(text));
     }
 
     void settingsOutOfRangeGiveAReadableWindow_data() {

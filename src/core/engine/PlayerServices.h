@@ -45,6 +45,10 @@ class PlayerHost {
                           QuestionIcon /*icon*/ = QuestionIcon::Question) {
         return true;
     }
+    // Ends the question that AskYesNo is waiting on, if any, as a No: the
+    // program is being closed from outside, and nothing may wait for an
+    // answer.
+    virtual void DismissQuestion() {}
     // Opens the font dialog of `target`'s menu loaded with `current` and
     // waits for the learner: the font confirmed (name, size in points and
     // the four styles), nothing when the dialog was cancelled. A host with

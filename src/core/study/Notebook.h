@@ -16,12 +16,14 @@ namespace vorlan {
 std::string NotebookFileName(const LocalDateTime& when, int copy = 1);
 
 // Writes `text` (UTF-8) as GB18030 bytes, nothing added, to the first name
-// for `when` that is not yet taken in `folder`, creating the folder when it is
-// missing. Returns the path written, or empty text when nothing could be
-// written; `error` (when given) then receives the reason, in Chinese, for the
-// learner: a file standing where the folder should be, a folder that cannot
-// be created, a full disk.
+// for `when` that is not yet taken in `folder`, `prefix` before the name,
+// creating the folder (0700) when it is missing. The file is readable by
+// its owner only. Returns the path written, or empty text when nothing could
+// be written; `error` (when given) then receives the reason, in Chinese, for
+// the learner: a file standing where the folder should be, a folder that
+// cannot be created, a full disk.
 std::string WriteNotebookFile(const std::string& folder, const LocalDateTime& when,
-                              std::string_view text, std::string* error = nullptr);
+                              std::string_view text, std::string* error = nullptr,
+                              std::string_view prefix = {});
 
 }  // namespace vorlan

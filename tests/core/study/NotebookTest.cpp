@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "core/text/Text.h"
 #include "core/text/TextCodec.h"
 #include "support/PlayerRig.h"
+#include "support/TempDir.h"
 
 namespace vorlan {
 namespace {
@@ -368,6 +370,70 @@ TEST_F(NotebookSaveTest, ACalledOffCloseDoesNotWriteTheSameNotesTwice) {
     EXPECT_TRUE(player.SaveBeforeClose());
     EXPECT_EQ(NotebookFile("2019年3月15日9时5(2).txt"), "first\r\nsecond\r\n");
 }
+
+// The permission bits of what is at `path`; -1 when nothing is there.
+int ModeOf(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 07777) : -1;
+}
+
+// Sets the process's umask for its lifetime.
+class Umask {
+  public:
+    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
+    ~Umask() { ::umask(saved_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+  private:
+    mode_t saved_;
+};
+
+struct ModeCase {
+    const char* name;
+    mode_t umask;
+    int existingFolderMode;  // the notebook folder's mode before the save; 0: missing
+};
+
+class NotebookModeTest : public testing::TestWithParam<ModeCase> {};
+
+// The notes are the learner's alone, whatever the umask: a notebook folder
+// the save makes (and a data folder above it) is 0700, every notebook file
+// 0600. A folder that is there keeps the mode the learner gave it.
+TEST_P(NotebookModeTest, FoldersMadeAre0700AndFiles0600) {
+    const ModeCase& c = GetParam();
+    test::TempDir dir;
+    const std::string data = dir.File("data");
+    const std::string folder = data + "/记错本";
+    if (c.existingFolderMode != 0) {
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), static_cast<mode_t>(c.existingFolderMode)), 0);
+    }
+    const Umask mask(c.umask);
+    const LocalDateTime when{2019, 3, 15, 9, 5};
+    const std::string first = WriteNotebookFile(folder, when, "one");
+    const std::string second = WriteNotebookFile(folder, when, "two", nullptr, "未保存-");
+    ASSERT_EQ(first, folder + "/2019年3月15日9时5.txt");
+    ASSERT_EQ(second, folder + "/未保存-2019年3月15日9时5.txt");
+    EXPECT_EQ(ModeOf(first), 0600);
+    EXPECT_EQ(ModeOf(second), 0600);
+    if (c.existingFolderMode != 0) {
+        EXPECT_EQ(ModeOf(folder), c.existingFolderMode);
+    } else {
+        EXPECT_EQ(ModeOf(data), 0700);
+        EXPECT_EQ(ModeOf(folder), 0700);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotebookModeTest,
+                         testing::Values(ModeCase{"NewFoldersUmask000", 0, 0},
+                                         ModeCase{"NewFoldersUmask022", 022, 0},
+                                         ModeCase{"NewFoldersUmask077", 077, 0},
+                                         ModeCase{"ExistingFolderUmask000", 0, 0755},
+                                         ModeCase{"ExistingFolderUmask022", 022, 0750}),
+                         [](const testing::TestParamInfo<ModeCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace vorlan
