@@ -1,9 +1,5 @@
 #include "core/study/Notebook.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <limits>
@@ -13,25 +9,6 @@
 #include "core/text/TextCodec.h"
 
 namespace vorlan {
-
-namespace {
-
-// Makes the notebook file just written at `path` readable by its owner only:
-// the notes are the learner's. The file is opened without following a link,
-// so nothing but the file written is changed.
-void KeepPrivate(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()) {
-        ::fchmod(fd, 0600);
-    }
-    ::close(fd);
-}
-
-}  // namespace
 
 std::string NotebookFileName(const LocalDateTime& when, int copy) {
     std::string name = std::to_string(when.year) + "年" + std::to_string(when.month) + "月" +
@@ -68,11 +45,15 @@ std::string WriteNotebookFile(const std::string& folder, const LocalDateTime& wh
         if (ec && ec != std::errc::no_such_file_or_directory) {
             return fail(path + "：" + SystemErrorText(ec.value()));
         }
+        // The notes are the learner's: readable by the owner only, and a
+        // file that appeared under the name meanwhile is not replaced.
+        WriteOptions options;
+        options.newFileMode = 0600;
+        options.expectMissing = true;
         std::string reason;
-        if (!WriteFileAtomic(path, Utf8ToGb18030(text), &reason)) {
+        if (!WriteFileAtomic(path, Utf8ToGb18030(text), &reason, options)) {
             return fail(reason);
         }
-        KeepPrivate(path);
         return path;
     }
     return fail("同一分钟内的记错本文件太多");
