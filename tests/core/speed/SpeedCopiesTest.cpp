@@ -501,6 +501,38 @@ TEST(ClearConvertedFiles, AsksHowManyCopiesThenDeletesOnlyThose) {
     }
 }
 
+TEST(ClearConvertedFiles, DeletesOnlyInTheFolderTheLessonWasLoadedFrom) {
+    const struct {
+        const char* name;
+        bool replaced;  // another folder stands at the lesson folder's path
+        const char* tip;
+    } cases[] = {
+        {"the folder was replaced by another", true, "清除失败：这已不是载入课程时的那个文件夹"},
+        {"the folder is gone", false, "清除失败：无法打开文件夹：文件或文件夹不存在"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpeedRig rig;
+        std::filesystem::rename(rig.folder, rig.dir.File("moved"));
+        if (c.replaced) {
+            std::filesystem::create_directories(rig.folder);
+            for (const char* name : {"lesson 1.mp3", "lesson1.wav", "lesson11.wav"}) {
+                std::ofstream(rig.folder + "/" + name) << "x";
+            }
+        }
+        const std::vector<std::string> before = FolderNames(rig.folder);
+
+        rig.player.ClearConvertedFiles();
+
+        ASSERT_EQ(rig.host.tips.size(), 1u);
+        EXPECT_EQ(rig.host.tips[0].text, c.tip);
+        EXPECT_EQ(rig.host.tips[0].control, Control::PlaylistBox);
+        EXPECT_TRUE(rig.host.questions.empty());
+        EXPECT_EQ(FolderNames(rig.folder), before);
+        EXPECT_NE(rig.player.GetStateFields().caption, "删除完毕！");
+    }
+}
+
 TEST(ClearConvertedFiles, BeforeAnyEntryWasStartedOnlySaysSo) {
     PlayerRig rig;
 
