@@ -103,8 +103,7 @@ int OpenTrustedInput(const std::string& path, std::string* error) {
 }
 
 ToolRunFiles::ToolRunFiles(const ToolCommand& command)
-    : output_(command.Output()),
-      arguments_(command.arguments),
+    : arguments_(command.arguments),
       outputArgument_(command.outputArgument),
       inputArgument_(command.inputArgument) {
     std::string why;
@@ -118,7 +117,7 @@ ToolRunFiles::ToolRunFiles(const ToolCommand& command)
     const auto notWritten = [this](std::string detail) {
         failure_ = ToolOutcome{ToolEnd::NotWritten, 0, std::move(detail)};
     };
-    const std::optional<std::string> target = ResolveTrustedPath(output_, &why);
+    const std::optional<std::string> target = ResolveTrustedPath(command.Output(), &why);
     if (!target) {
         notWritten(why);
         return;
@@ -163,7 +162,8 @@ ToolRunFiles::~ToolRunFiles() {
         } else if (listing >= 0) {
             ::close(listing);
         }
-        // Only the folder made here goes, wherever another account moved it.
+        // The folder made here goes only while it still stands at its name:
+        // another account may have moved it and laid something else there.
         struct stat made {};
         struct stat there {};
         if (::fstat(private_, &made) == 0 &&

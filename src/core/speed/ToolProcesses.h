@@ -28,7 +28,8 @@
 //   program does not start and the run ends as NotRead.
 // - While it runs, progress reports arrive; at its end exactly one finished
 //   report. Reports arrive later, on the thread that called Start, through
-//   the ToolReports it was made with; never from inside Start or Cancel.
+//   the ToolReports the implementation was made with; never from inside
+//   Start or Cancel.
 // - Cancel ends the program and whatever it started, removes the private
 //   folder, and no report of that run follows.
 #pragma once
@@ -147,7 +148,6 @@ class ToolRunFiles {
     ToolOutcome Finish(ToolOutcome exit);
 
   private:
-    const std::string output_;
     std::vector<std::string> arguments_;
     std::size_t outputArgument_;
     std::optional<std::size_t> inputArgument_;
