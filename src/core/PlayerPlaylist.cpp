@@ -427,7 +427,10 @@ bool Player::StartEntry(int n, std::string& failure) {
     state_.decodedWavText = std::move(paths.decodedWav);
     state_.convertedWavText = std::move(paths.convertedWav);
 
-    const bool copy = state_.speedChecked && FileExists(state_.convertedWavText);
+    // A speed copy reached through a link that another account may have laid
+    // is no copy of ours: the entry's own file plays.
+    const bool copy = state_.speedChecked && ResolveTrustedPath(state_.convertedWavText) &&
+                      FileExists(state_.convertedWavText);
     const std::string& file = copy ? state_.convertedWavText : path;
     if (!media_.OpenFile(file)) {
         return fail(copy ? TextAfterLast(file, "/") : playlist_.RowText(n - 1),

@@ -94,8 +94,11 @@ struct LearnerRig : PlayerRig {
         host.tips.clear();
     }
 
-    // The tips shown, the questions asked and the programs started since
-    // the last call, one a line.
+    // What a step noted for the test to see.
+    std::string note;
+
+    // The tips shown, the questions asked, the programs started and the note
+    // since the last call, one a line.
     std::string Said() {
         std::string said;
         for (const FakeHost::Tip& tip : host.tips) {
@@ -107,6 +110,10 @@ struct LearnerRig : PlayerRig {
         for (const ToolCommand& command : tools.started) {
             said += "started: " + command.program + "\n";
         }
+        if (!note.empty()) {
+            said += "note: " + note + "\n";
+        }
+        note.clear();
         host.tips.clear();
         host.questions.clear();
         tools.started.clear();
@@ -133,6 +140,7 @@ TEST(SharedLessonFolder, NoOtherAccountCanMakeTheCopiesWriteReadOrDeleteTheLearn
     const LearnerStep runPrograms = [](LearnerRig& rig) {
         rig.tools.RunPending();
         rig.tools.RunPending();
+        rig.note = "playing " + rig.media.OpenPath().substr(rig.folder.size());
     };
     const LearnerStep clear = [](LearnerRig& rig) { rig.player.ClearConvertedFiles(); };
     const LearnerStep nothing = [](LearnerRig&) {};
@@ -180,7 +188,8 @@ TEST(SharedLessonFolder, NoOtherAccountCanMakeTheCopiesWriteReadOrDeleteTheLearn
             runPrograms,
             "started: lame\ntip: 处理失败：无法写入 "
             "lesson1.wav：“lesson1.wav”不是普通文件，不能替换\n"
-            "tip: 如字幕不同步，请点击【变速】！\n",
+            // The entry's own file plays, not the link laid at the copy's name.
+            "note: playing /lesson 1.mp3\n",
             {},  // the other account's links and its moved folder
         },
         {"a planted decoded copy leading to the learner's recording",
@@ -192,6 +201,20 @@ TEST(SharedLessonFolder, NoOtherAccountCanMakeTheCopiesWriteReadOrDeleteTheLearn
          nothing,
          "tip: 处理失败：“lesson1.wav”是其他用户建立的符号链接，不经由它读写\n",
          {"lesson 1.lrc", "lesson 1.mp3", "lesson1.wav"}},
+        {"a planted speed copy leading to the learner's recording is not played",
+         lessons,
+         nothing,
+         LinkAt(lessons + "/lesson11.wav", m.recording),
+         [](LearnerRig& rig) {
+             rig.player.PlaylistRowDoubleClicked(0);
+             rig.host.tips.clear();
+         },
+         [] {},
+         [](LearnerRig& rig) {
+             rig.note = "playing " + rig.media.OpenPath().substr(rig.folder.size());
+         },
+         "note: playing /lesson 1.mp3\n",
+         {"lesson 1.lrc", "lesson 1.mp3", "lesson11.wav"}},
         {"the lesson folder swapped for a link to the learner's music before 清除",
          lessons,
          makeCopies,
@@ -231,7 +254,8 @@ TEST(SharedLessonFolder, NoOtherAccountCanMakeTheCopiesWriteReadOrDeleteTheLearn
          [] {},
          runPrograms,
          // The copy plays: its start tells about the subtitles.
-         "started: soundstretch\ntip: 如字幕不同步，请点击【变速】！\n",
+         "started: soundstretch\ntip: 如字幕不同步，请点击【变速】！\nnote: playing "
+         "/lesson11.wav\n",
          {"lesson 1.lrc", "lesson 1.mp3", "lesson1.wav", "lesson11.wav"}},
         {"清除 in the learner's own folder reached through the learner's own link",
          m.home + "/link-to-lessons",
