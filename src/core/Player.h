@@ -34,6 +34,7 @@
 #include "core/speed/SpeedTable.h"
 #include "core/speed/ToolProcesses.h"
 #include "core/subtitles/PauseLines.h"
+#include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
 
 namespace vorlan {
@@ -418,6 +419,7 @@ class Player {
     // lyricText is its normalised CR LF form.
     std::string lyricFileText_;
     bool lyricFormExact_ = false;   // lyricFileText_ in lyricForm_ gives the file's bytes
+    FileIdentity lyricIdentity_;    // the subtitle file read, or last written
     std::uint64_t lyricLoads_ = 0;  // counts LoadTrack's reads, to see a track change
     // ---- Lines found from the pauses.
     enum class PauseLinesState { None, Searching, Shown };

@@ -43,6 +43,7 @@ void Player::LoadTrack() {
     lyricFileText_ = std::move(file.fileText);
     lyricForm_ = file.form;
     lyricFormExact_ = file.exact;
+    lyricIdentity_ = file.identity;
     ++lyricLoads_;
 
     table_.Clear();
@@ -144,11 +145,46 @@ void Player::SavePauseLines() {
     if (!ShowsPauseLines()) {
         return;
     }
+    auto fail = [this](const std::string& why) {
+        host_.ShowBalloonTip("保存失败：" + why, Control::SubtitleTable, 35, 32);
+    };
     const std::string path = state_.lyricPathText;
-    if (FileExists(path) &&
-        !host_.AskYesNo("“" + FileNameOf(path) + "”已经存在。\r\n要用按停顿分出的句子替换它吗？")) {
+    std::string why;
+    const std::optional<std::string> target = ResolveTrustedPath(path, &why);
+    if (!target) {
+        fail(why);
         return;
     }
+    // Only a regular file is replaced, and only the one the learner agreed
+    // to lose, named as it really is; a link leading nowhere is no place to
+    // make one.
+    const std::optional<FileIdentity> asked = IdentityOf(*target);
+    if (!asked && PathExists(*target)) {
+        fail("“" + FileNameOf(*target) + "”不是普通文件，不能替换");
+        return;
+    }
+    if (asked) {
+        std::string question = "“" + FileNameOf(path) + "”已经存在";
+        if (*target != path) {
+            question += "（它链接到“" + *target + "”）";
+        }
+        question += "。\r\n";
+        const FileReadResult present = ReadRegularFile(*target, kMaxSubtitleFileBytes);
+        if (!present.bytes) {
+            question +=
+                "这个文件无法读取（" + present.error + "），替换后它原来的内容就没有了。\r\n";
+        }
+        if (!host_.AskYesNo(question + "要用按停顿分出的句子替换它吗？")) {
+            return;
+        }
+    }
+    WriteOptions options;
+    options.throughDanglingLink = false;
+    options.expected = asked ? &*asked : nullptr;
+    options.expectMissing = !asked;
+    options.changedReason = kSubtitleFileChanged;
+    FileIdentity written;
+    options.written = &written;
     // The lines as found: their time texts, not the table's times, which
     // follow a speed-changed copy or a time correction.
     std::string fileText;
@@ -157,14 +193,15 @@ void Player::SavePauseLines() {
     }
     fileText += "\r\n";
     std::string error;
-    if (!WriteFileAtomic(path, fileText, &error)) {
-        host_.ShowBalloonTip("保存失败：" + error, Control::SubtitleTable, 35, 32);
+    if (!WriteFileAtomic(path, fileText, &error, options)) {
+        fail(error);
         return;
     }
     state_.lyricText = LyricTextOf(fileText);
     lyricFileText_ = std::move(fileText);
     lyricForm_ = TextForm{TextEncoding::Utf8, false, LineBreakStyle::CrLf};
     lyricFormExact_ = true;
+    lyricIdentity_ = written;
     pauseLines_ = PauseLinesState::None;
     host_.ShowBalloonTip("已保存为" + FileNameOf(path), Control::SubtitleTable, 35, 32);
 }
@@ -207,6 +244,7 @@ void Player::ApplyTimeCorrection() {
     const std::string fileText = lyricFileText_;
     const TextForm form = lyricForm_;
     const bool exact = lyricFormExact_;
+    FileIdentity identity = lyricIdentity_;
     const std::uint64_t load = lyricLoads_;
 
     // The table follows at once; rows at 0 (information tags) and rows that
@@ -240,7 +278,11 @@ void Player::ApplyTimeCorrection() {
         return;
     }
     std::string error;
-    if (WriteSubtitleFile(path, *corrected, form, &error)) {
+    const bool written = WriteSubtitleFile(path, *corrected, form, identity, &error);
+    if (load == lyricLoads_) {
+        lyricIdentity_ = identity;
+    }
+    if (written) {
         host_.ShowBalloonTip("修改完毕，已保存歌词！", Control::TimeOffsetBox, 35, 32);
     } else {
         host_.ShowBalloonTip("保存失败：" + error, Control::TimeOffsetBox, 35, 32);

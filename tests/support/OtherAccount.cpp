@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <exception>
 
@@ -56,6 +57,8 @@ bool CanSwitchAccounts() {
 }
 
 AccountProcess::AccountProcess(const Account& account, std::vector<Step> steps) {
+    // A child that ended early must not end the test with SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
     int toChild[2] = {-1, -1};
     int fromChild[2] = {-1, -1};
     if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) {

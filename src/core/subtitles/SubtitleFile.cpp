@@ -21,6 +21,7 @@ SubtitleFileText ReadSubtitleFile(const std::string& path) {
         result.text = LyricTextOf(decoded.text);
         result.fileText = std::move(decoded.text);
         result.form = decoded.form;
+        result.identity = read.identity;
         result.readable = true;
     } catch (const std::bad_alloc&) {
         result = SubtitleFileText{};
@@ -37,7 +38,7 @@ std::string LyricTextOf(std::string_view fileText) {
 }
 
 bool WriteSubtitleFile(const std::string& path, std::string_view fileText, const TextForm& form,
-                       std::string* error) {
+                       FileIdentity& read, std::string* error) {
     const std::string bytes = EncodeText(fileText, form);
     // The file must read back as this very text, or a later read would not
     // give what the learner saved.
@@ -49,7 +50,11 @@ bool WriteSubtitleFile(const std::string& path, std::string_view fileText, const
         }
         return false;
     }
-    return WriteFileAtomic(path, bytes, error);
+    WriteOptions options;
+    options.expected = &read;
+    options.changedReason = kSubtitleFileChanged;
+    options.written = &read;
+    return WriteFileAtomic(path, bytes, error, options);
 }
 
 }  // namespace vorlan

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
 
 namespace vorlan {
@@ -28,6 +29,8 @@ struct SubtitleFileText {
     // false the file must not be rewritten.
     bool exact = false;
     bool readable = false;
+    // The file read, so that a write-back replaces only that file, unchanged.
+    FileIdentity identity;
     bool missing = false;  // nothing at the path
     std::string error;     // why it was not read (Chinese); empty when read
 };
@@ -40,11 +43,17 @@ SubtitleFileText ReadSubtitleFile(const std::string& path);
 // text: up to the first NUL, line breaks as CR LF, NormalizeLyricText.
 std::string LyricTextOf(std::string_view fileText);
 
-// Replaces the file at `path` with `fileText` (line breaks as they are)
-// written in `form`, atomically. Refuses (false, the file untouched) when
-// the written bytes would not read back as the same text in the same form.
-// On failure `error` gets the reason in Chinese.
+// The reason a write-back gives when the file is no longer the one read.
+inline constexpr const char* kSubtitleFileChanged = "字幕文件已被其他程序改动，请重新打开";
+
+// Replaces the subtitle file at `path`, the file `read` when it was loaded
+// (or last written), with `fileText` (line breaks as they are) written in
+// `form`, atomically, and moves `read` on to the file written. Refuses
+// (false, the file untouched) when the written bytes would not read back as
+// the same text in the same form, and when the file at `path` is no longer
+// that file, unchanged: the text is then written nowhere. On failure `error`
+// gets the reason in Chinese.
 bool WriteSubtitleFile(const std::string& path, std::string_view fileText, const TextForm& form,
-                       std::string* error);
+                       FileIdentity& read, std::string* error);
 
 }  // namespace vorlan

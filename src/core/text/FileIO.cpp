@@ -248,6 +248,11 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 FileIdentity IdentityOfStat(const struct stat& st) {
     FileIdentity identity;
     identity.device = st.st_dev;
@@ -333,7 +338,8 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
     } else if (!options.throughDanglingLink && *target != path) {
         return refuse("“" + FileNameOf(path) + "”是指向不存在的文件的符号链接");
     }
-    if (options.expected != nullptr && (!exists || IdentityOfStat(st) != *options.expected)) {
+    if ((options.expected != nullptr && (!exists || IdentityOfStat(st) != *options.expected)) ||
+        (options.expectMissing && exists)) {
         return refuse(options.changedReason);
     }
 
@@ -382,6 +388,10 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
     }
     if (::fsync(fd.Get()) != 0) {
         return failAndRemove("写入失败", errno);
+    }
+    struct stat written {};
+    if (options.written != nullptr && ::fstat(fd.Get(), &written) == 0) {
+        *options.written = IdentityOfStat(written);
     }
     if (fd.Close() != 0) {
         return failAndRemove("写入失败", errno);

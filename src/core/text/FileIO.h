@@ -63,12 +63,18 @@ struct WriteOptions {
     // When given, the file is written only while it is still this one,
     // unchanged: otherwise nothing is written and the error is `changedReason`.
     const FileIdentity* expected = nullptr;
+    // When true, the file is written only while nothing is at the target yet.
+    bool expectMissing = false;
+    // The reason given when either expectation fails.
     const char* changedReason = "文件已被其他程序改动";
     // Whether a trusted link that leads to nothing yet may make its target.
     bool throughDanglingLink = true;
     // The permissions of a new file (the umask applies); a replaced file
     // keeps its own.
     mode_t newFileMode = 0666;
+    // When given, receives the identity of the file written, for a later
+    // write that insists on it.
+    FileIdentity* written = nullptr;
 };
 
 // Replaces the file at `path` with `bytes`: the bytes go to a new temporary
@@ -98,6 +104,9 @@ int RemoveStaleTempFiles(const std::string& folder);
 bool CheckFolderWritable(const std::string& folder, std::string* error = nullptr);
 
 bool FileExists(const std::string& path);
+
+// True when anything at all, a dangling link included, is at `path`.
+bool PathExists(const std::string& path);
 
 // The identity of the regular file at `path` (links followed); nothing when
 // there is none.

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 namespace vorlan {
 namespace {
 
+using test::TempDir;
 using test::WriteBytes;
 using Call = VirtualMediaPlayer::Call;
 
@@ -240,6 +244,81 @@ TEST_F(PauseLinesTrackTest, AsksBeforeReplacingAFile) {
         ASSERT_EQ(host.questions.size(), 1u);
         EXPECT_EQ(host.questions[0], "“talk.lrc”已经存在。\r\n要用按停顿分出的句子替换它吗？");
         EXPECT_EQ(ReadFileBytes(dir.File("talk.lrc")) == "my own notes\r\n", !yes);
+    }
+}
+
+// What stands at the subtitle file's name decides what saving found lines
+// may do: a link is named in the question with the file it leads to, a file
+// that cannot be read is said to be lost, and anything but a regular file
+// (or a link that leads nowhere) is refused without a question.
+TEST_F(PauseLinesTrackTest, SavingNamesWhatItReplacesAndReplacesOnlyARegularFile) {
+    const std::string kAsk = "要用按停顿分出的句子替换它吗？";
+    const struct {
+        const char* name;
+        std::function<void(const TempDir& d)> make;
+        const char* question;  // nothing asked when null
+        const char* refusal;   // the tip's text when refused; saved when null
+    } cases[] = {
+        {"a link to a file of the learner's",
+         [](const TempDir& d) {
+             WriteBytes(d.File("notes.txt"), "mine\r\n");
+             std::filesystem::create_symlink("notes.txt", d.File("talk.lrc"));
+         },
+         "“talk.lrc”已经存在（它链接到“DIR/notes.txt”）。\r\n", nullptr},
+        {"a file too large to read",
+         [](const TempDir& d) {
+             std::ofstream{d.File("talk.lrc")};
+             std::filesystem::resize_file(d.File("talk.lrc"), 40u << 20);
+         },
+         "“talk.lrc”已经存在。\r\n这个文件无法读取（文件太大（超过32 "
+         "MB）），替换后它原来的内容就没有了。"
+         "\r\n",
+         nullptr},
+        {"a FIFO",
+         [](const TempDir& d) { ASSERT_EQ(::mkfifo(d.File("talk.lrc").c_str(), 0600), 0); },
+         nullptr, "保存失败：“talk.lrc”不是普通文件，不能替换"},
+        {"a link to a device",
+         [](const TempDir& d) { std::filesystem::create_symlink("/dev/null", d.File("talk.lrc")); },
+         nullptr, "保存失败：“null”不是普通文件，不能替换"},
+        {"a link that leads nowhere",
+         [](const TempDir& d) {
+             std::filesystem::create_symlink("autostart/x.desktop", d.File("talk.lrc"));
+             std::filesystem::create_directory(d.File("autostart"));
+         },
+         nullptr, "保存失败：“talk.lrc”是指向不存在的文件的符号链接"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir.File("talk.lrc"));
+        c.make(dir);
+        LoadWithLines();
+        host.questions.clear();
+        host.tips.clear();
+        host.answer = true;
+        player.SavePauseLines();
+
+        if (c.question != nullptr) {
+            std::string question = c.question;
+            const std::size_t at = question.find("DIR");
+            if (at != std::string::npos) {
+                question.replace(at, 3, dir.Path());
+            }
+            ASSERT_EQ(host.questions.size(), 1u);
+            EXPECT_EQ(host.questions[0], question + kAsk);
+        } else {
+            EXPECT_TRUE(host.questions.empty());
+        }
+        ASSERT_EQ(host.tips.size(), 1u);
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(host.tips[0].text, c.refusal);
+            EXPECT_TRUE(player.ShowsPauseLines());
+            EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+            EXPECT_FALSE(std::filesystem::exists(dir.File("autostart/x.desktop")));
+        } else {
+            EXPECT_EQ(host.tips[0].text, "已保存为talk.lrc");
+            EXPECT_EQ(ReadFileBytes(dir.File("talk.lrc")),
+                      "[00:00.45]第1句\r\n[00:03.60]第2句\r\n[00:06.87]第3句\r\n");
+        }
     }
 }
 

@@ -2,13 +2,16 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "SubtitleTestFiles.h"
 #include "core/Player.h"
 #include "core/subtitles/TimeCorrection.h"
+#include "core/text/FileIO.h"
 #include "core/text/Text.h"
+#include "support/Files.h"
 #include "support/PlayerRig.h"
 #include "support/StateFieldsAccess.h"
 
@@ -207,6 +210,39 @@ TEST_F(ApplyTimeCorrectionTest, FailedWriteIsReportedAndCreatesNothing) {
     EXPECT_GT(host.tips[0].text.size(), std::string("保存失败：").size());
     EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_EQ(Starts(), (std::vector<std::string>{"1100"}));
+}
+
+// A correction writes only the file it read: a file changed, replaced or
+// removed since loading is left as it is (or missing), and the text of the
+// file read goes nowhere.
+TEST_F(ApplyTimeCorrectionTest, AFileChangedSinceLoadingIsNotWritten) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string& lrc)> change;
+        std::optional<std::string> left;  // what the file holds afterwards
+    } cases[] = {
+        {"edited by another program",
+         [](const std::string& lrc) { WriteBytes(lrc, "[00:05.00]edited elsewhere\r\n"); },
+         "[00:05.00]edited elsewhere\r\n"},
+        {"replaced by another file",
+         [](const std::string& lrc) {
+             WriteBytes(lrc + ".new", "[00:01.00]a\r\n");
+             std::filesystem::rename(lrc + ".new", lrc);
+         },
+         "[00:01.00]a\r\n"},
+        {"removed", [](const std::string& lrc) { std::filesystem::remove(lrc); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load("[00:01.00]a\r\n");
+        c.change(LrcPath());
+        Correct("+100");
+
+        ASSERT_FALSE(host.tips.empty());
+        EXPECT_EQ(host.tips.back().text, "保存失败：字幕文件已被其他程序改动，请重新打开");
+        EXPECT_EQ(ReadFileBytes(LrcPath()), c.left);
+        EXPECT_EQ(test::FolderNames(dir.Path()).size(), c.left ? 1u : 0u);
+    }
 }
 
 // The same subtitles stored in several ways: each gives the rows of the

@@ -237,6 +237,174 @@ TEST(FileIOTest, WriteThroughALinkUpdatesTheTargetAndKeepsTheLink) {
     }
 }
 
+// Links are followed only where nobody but the learner (or root) can have
+// laid them or can swap them: the link is the learner's, in a folder nobody
+// else can write, or a sticky one. Otherwise nothing is written and the
+// reason names the link.
+TEST(FileIOTest, FollowsOnlyLinksNobodyElseCanHaveLaidOrSwapped) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving a link to another account needs root";
+    }
+    constexpr uid_t kOther = 47002;
+    constexpr gid_t kSharedGroup = 47010;
+    const struct {
+        const char* name;
+        uid_t linkOwner;
+        uid_t folderOwner;
+        gid_t folderGroup;
+        mode_t folderMode;
+        bool followed;
+    } cases[] = {
+        {"own link in a private folder", 0, 0, 0, 0700, true},
+        {"own link in a folder others may only read", 0, 0, 0, 0755, true},
+        {"own link in a sticky folder everybody writes", 0, 0, 0, 01777, true},
+        {"own link in a folder of a shared group", 0, 0, kSharedGroup, 02775, false},
+        {"own link in a folder everybody writes", 0, 0, 0, 0777, false},
+        {"own link in a folder of another account", 0, kOther, 0, 0755, false},
+        {"another account's link in a private folder", kOther, 0, 0, 0700, false},
+        {"another account's link in a sticky folder", kOther, 0, 0, 01777, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string folder = dir.File("lessons");
+        std::filesystem::create_directory(folder);
+        std::filesystem::create_directory(dir.File("real"));
+        const std::string target = dir.File("real/lesson.lrc");
+        std::ofstream(target) << "old";
+        const std::string link = folder + "/lesson.lrc";
+        std::filesystem::create_symlink(target, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, 0), 0);
+        ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderGroup), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+
+        std::string error;
+        EXPECT_EQ(WriteFileAtomic(link, "new", &error), c.followed) << error;
+        EXPECT_EQ(ReadFileBytes(target), c.followed ? "new" : "old");
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(ResolveTrustedPath(link).has_value(), c.followed);
+        if (!c.followed) {
+            EXPECT_NE(error.find("“lesson.lrc”"), std::string::npos) << error;
+            EXPECT_EQ(NamesIn(folder), std::set<std::string>{"lesson.lrc"});
+        }
+    }
+}
+
+// Only a regular file, or nothing, is replaced: a FIFO, a device or a folder
+// at the path (or at the end of the learner's own link) refuses the write
+// and stays what it was.
+TEST(FileIOTest, ReplacesNothingButARegularFile) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        std::function<bool(const std::string& path)> stillThere;
+    } cases[] = {
+        {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         [](const std::string& p) { return std::filesystem::is_fifo(p); }},
+        {"link to /dev/zero",
+         [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         [](const std::string&) { return std::filesystem::is_character_file("/dev/zero"); }},
+        {"folder", [](const std::string& p) { std::filesystem::create_directory(p); },
+         [](const std::string& p) { return std::filesystem::is_directory(p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.File("lesson.lrc");
+        c.make(path);
+        std::string error;
+        EXPECT_FALSE(WriteFileAtomic(path, "new", &error));
+        EXPECT_NE(error.find("不是普通文件"), std::string::npos) << error;
+        EXPECT_TRUE(c.stillThere(path));
+        EXPECT_EQ(FilesIn(dir.Path()), 1u);
+    }
+}
+
+// A write that insists on the file read replaces it only while it is that
+// very file, unchanged; the identity it hands back lets the next write go on.
+TEST(FileIOTest, AnExpectedFileIsReplacedOnlyWhileItIsTheFileRead) {
+    const struct {
+        const char* name;
+        std::function<void(const TempDir& dir)> change;  // nothing when null
+        bool written;
+    } cases[] = {
+        {"unchanged", nullptr, true},
+        {"rewritten in place", [](const TempDir& d) { std::ofstream(d.File("f")) << "longer"; },
+         false},
+        {"replaced by another file of the same bytes",
+         [](const TempDir& d) {
+             std::ofstream(d.File("g")) << "old";
+             std::filesystem::rename(d.File("g"), d.File("f"));
+         },
+         false},
+        {"removed", [](const TempDir& d) { std::filesystem::remove(d.File("f")); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::ofstream(dir.File("f")) << "old";
+        const FileReadResult read = ReadRegularFile(dir.File("f"));
+        ASSERT_TRUE(read.bytes);
+        if (c.change) {
+            c.change(dir);
+        }
+        const std::optional<std::string> before = ReadFileBytes(dir.File("f"));
+        FileIdentity identity = read.identity;
+        WriteOptions options;
+        options.expected = &identity;
+        options.changedReason = "改过了";
+        options.written = &identity;
+        std::string error;
+        EXPECT_EQ(WriteFileAtomic(dir.File("f"), "new", &error, options), c.written);
+        if (!c.written) {
+            EXPECT_EQ(error, "改过了");
+            EXPECT_EQ(ReadFileBytes(dir.File("f")), before);
+            continue;
+        }
+        EXPECT_EQ(identity, IdentityOf(dir.File("f")));
+        EXPECT_TRUE(WriteFileAtomic(dir.File("f"), "newer", &error, options)) << error;
+        EXPECT_EQ(ReadFileBytes(dir.File("f")), "newer");
+    }
+}
+
+TEST(FileIOTest, NewFilesTakeTheModeAskedAndReplacedOnesKeepTheirs) {
+    TempDir dir;
+    WriteOptions options;
+    options.newFileMode = 0600;
+    ASSERT_TRUE(WriteFileAtomic(dir.File("new"), "x", nullptr, options));
+    std::ofstream(dir.File("kept")) << "x";
+    ASSERT_EQ(::chmod(dir.File("kept").c_str(), 0640), 0);
+    ASSERT_TRUE(WriteFileAtomic(dir.File("kept"), "y", nullptr, options));
+
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.File("new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(dir.File("kept").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A write that must make a new file makes nothing through a link that leads
+// nowhere yet, and replaces nothing that appeared meanwhile.
+TEST(FileIOTest, AWriteOfANewFileNeitherFollowsADanglingLinkNorReplaces) {
+    TempDir dir;
+    std::filesystem::create_symlink("made/here.desktop", dir.File("dangling.lrc"));
+    std::filesystem::create_directory(dir.File("made"));
+    std::ofstream(dir.File("present.lrc")) << "mine";
+    WriteOptions options;
+    options.throughDanglingLink = false;
+    options.expectMissing = true;
+    options.changedReason = "已经有了";
+
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomic(dir.File("dangling.lrc"), "x", &error, options));
+    EXPECT_EQ(error, "“dangling.lrc”是指向不存在的文件的符号链接");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("made/here.desktop")));
+    EXPECT_FALSE(WriteFileAtomic(dir.File("present.lrc"), "x", &error, options));
+    EXPECT_EQ(error, "已经有了");
+    EXPECT_EQ(ReadFileBytes(dir.File("present.lrc")), "mine");
+    EXPECT_TRUE(WriteFileAtomic(dir.File("fresh.lrc"), "x", &error, options)) << error;
+}
+
 // Only regular files named "NAME.vorlan-tmp-" and six letters or digits are
 // an interrupted write's leftovers.
 TEST(FileIOTest, RemovesOnlyStaleTemporaryFiles) {
