@@ -30,6 +30,7 @@
 #include "core/media/MediaPlayer.h"
 #include "core/playlist/Playlist.h"
 #include "core/settings/DisplaySettings.h"
+#include "core/speed/ConvertedCopies.h"
 #include "core/speed/SpeedTable.h"
 #include "core/speed/ToolProcesses.h"
 #include "core/subtitles/PauseLines.h"
@@ -593,6 +594,14 @@ class Player {
         std::uint64_t load = 0;  // lyricLoads_ at the start: no track was started since
     };
     std::optional<Conversion> conversion_;
+    // The folder trackFolderText named when it was set: 清除 removes copies
+    // only in that very folder.
+    std::optional<FolderId> trackFolderId_;
+    // 清除 in the lesson folder `folder`, open as `opened`: asks, then
+    // removes our copies there.
+    void ClearCopiesIn(int opened, const std::string& folder);
+    // 清除's tips stand at the playlist.
+    void ShowClearTip(const std::string& text);
     void StartConversionStep(std::string step, ToolCommand command);
     void StartTempoStep();
     std::string FindProgram(const ToolCommand& command);

@@ -182,6 +182,7 @@ bool Player::SaveAfterEdit() {
 
 void Player::AddFiles(const std::vector<std::string>& chosenFiles) {
     state_.trackFolderText.clear();
+    trackFolderId_.reset();
     std::vector<std::string> refused;
     for (const std::string& path : chosenFiles) {
         AddChosenEntry(path, refused);
@@ -193,6 +194,7 @@ void Player::AddFiles(const std::vector<std::string>& chosenFiles) {
 
 void Player::AddFolder(const std::optional<std::string>& chosenFolder) {
     state_.trackFolderText.clear();
+    trackFolderId_.reset();
     std::vector<std::string> refused;
     if (chosenFolder) {
         for (const std::string& path : ListMp3Files(*chosenFolder)) {
@@ -420,11 +422,15 @@ bool Player::StartEntry(int n, std::string& failure) {
     }
     TrackPaths paths = DeriveTrackPaths(path);
     state_.trackFolderText = std::move(paths.folder);
+    trackFolderId_ = FolderIdOf(state_.trackFolderText);
     state_.entryPathText = path;
     state_.decodedWavText = std::move(paths.decodedWav);
     state_.convertedWavText = std::move(paths.convertedWav);
 
-    const bool copy = state_.speedChecked && FileExists(state_.convertedWavText);
+    // A speed copy reached through a link that another account may have laid
+    // is no copy of ours: the entry's own file plays.
+    const bool copy = state_.speedChecked && ResolveTrustedPath(state_.convertedWavText) &&
+                      FileExists(state_.convertedWavText);
     const std::string& file = copy ? state_.convertedWavText : path;
     if (!media_.OpenFile(file)) {
         return fail(copy ? TextAfterLast(file, "/") : playlist_.RowText(n - 1),
@@ -503,6 +509,7 @@ void Player::OpenPaths(const std::vector<std::string>& paths) {
         return;
     }
     state_.trackFolderText.clear();
+    trackFolderId_.reset();
     SaveAfterEdit();
     PlaylistRowDoubleClicked(firstAdded - 1);
 }

@@ -1,12 +1,11 @@
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
+#include <unistd.h>
+
 #include <utility>
 
 #include "core/Player.h"
 #include "core/media/WavFile.h"
-#include "core/playlist/FolderListing.h"
 #include "core/speed/ConversionPlan.h"
+#include "core/speed/ConvertedCopies.h"
 #include "core/speed/SpeedTable.h"
 #include "core/text/FileIO.h"
 #include "core/text/Text.h"
@@ -19,6 +18,8 @@ constexpr const char* kConvertingTip = "正在变速处理，请稍候！";
 constexpr const char* kFailed = "处理失败：";
 constexpr const char* kDecodeStep = "解码";
 constexpr const char* kTempoStep = "变速";
+// 清除's question names the copies when there are at most this many.
+constexpr std::size_t kListedCopies = 10;
 
 }  // namespace
 
@@ -33,6 +34,10 @@ std::string Player::TempoArgument() {
 
 void Player::ShowSpeedTip(const std::string& text) {
     host_.ShowBalloonTip(text, Control::SpeedCheck, 14, 30);
+}
+
+void Player::ShowClearTip(const std::string& text) {
+    host_.ShowBalloonTip(text, Control::PlaylistBox, 35, 32);
 }
 
 void Player::SetCaption(std::string caption) {
@@ -104,8 +109,15 @@ void Player::StartConversionStep(std::string step, ToolCommand command) {
 void Player::StartTempoStep() {
     ToolCommand tempo = TempoCommand(conversion_->decodedWav, conversion_->convertedWav,
                                      conversion_->tempoArgument);
-    tempo.expectedBytes =
-        TempoOutputBytes(ReadWavHeader(conversion_->decodedWav).dataBytes, *conversion_->speed);
+    // Only through links the learner may follow; when the copy may not be
+    // opened so, the run itself says why.
+    std::string why;
+    const int decoded = OpenTrustedInput(conversion_->decodedWav, &why);
+    if (decoded >= 0) {
+        tempo.expectedBytes =
+            TempoOutputBytes(ReadWavHeaderOf(decoded).dataBytes, *conversion_->speed);
+        ::close(decoded);
+    }
     StartConversionStep(kTempoStep, std::move(tempo));
 }
 
@@ -170,38 +182,64 @@ void Player::ClearConvertedFiles() {
     }
     const std::string folder = state_.trackFolderText;
     if (folder.empty()) {
-        host_.ShowBalloonTip("请双击选择文件后再删除！", Control::PlaylistBox, 35, 32);
+        ShowClearTip("请双击选择文件后再删除！");
         return;
     }
     host_.OpenFolder(folder);
-    if (!host_.AskYesNo("是否全部删除 ‘" + folder +
-                            "’ 路径带后缀wav变速音频文件？\r\n\r\n请不要把有用的后缀带wav音频文件"
-                            "放在此路径，以防误删！",
-                        "Vorlan提示", QuestionIcon::Information)) {
+    // One open folder, checked to be the lesson's, for the listing and every
+    // removal: whatever is renamed or linked meanwhile, nothing outside it
+    // goes.
+    std::string why = "文件夹不存在";
+    const int opened = trackFolderId_ ? OpenSameFolder(folder, *trackFolderId_, &why) : -1;
+    if (opened < 0) {
+        ShowClearTip("清除失败：" + why);
         return;
     }
-    const std::vector<std::string> files = ListFiles(folder, MatchesWavPattern);
-    SetCaption("开始处理！");
-    if (std::find(files.begin(), files.end(), state_.songPathText) != files.end()) {
-        if (!state_.resumeEnabled) {
-            PausePlayback();
+    ClearCopiesIn(opened, folder);
+    ::close(opened);
+}
+
+void Player::ClearCopiesIn(int opened, const std::string& folder) {
+    const std::vector<std::string> copies = ConvertedCopiesIn(opened);
+    if (copies.empty()) {
+        ShowClearTip("此文件夹中没有由本程序生成的变速文件");
+        return;
+    }
+    std::string question = "将删除 " + std::to_string(copies.size()) + " 个由本程序生成的变速文件";
+    if (copies.size() <= kListedCopies) {
+        question += "：\r\n";
+        for (const std::string& name : copies) {
+            question += "\r\n" + name;
         }
-        media_.Stop();
-        media_.Close();
+    }
+    question += "\r\n\r\n位置：‘" + folder + "’\r\n其他WAV文件不会删除。";
+    if (!host_.AskYesNo(question, "Vorlan提示", QuestionIcon::Information)) {
+        return;
+    }
+    SetCaption("开始处理！");
+    for (const std::string& name : copies) {
+        if (state_.songPathText == folder + name) {
+            if (!state_.resumeEnabled) {
+                PausePlayback();
+            }
+            media_.Stop();
+            media_.Close();
+        }
     }
     std::vector<std::string> kept;
-    for (const std::string& file : files) {
-        if (std::remove(file.c_str()) != 0) {
-            kept.push_back(FileNameOf(file) + "（" + SystemErrorText(errno) + "）");
+    for (const std::string& name : copies) {
+        std::string why;
+        if (!RemoveConvertedCopy(opened, name, &why)) {
+            kept.push_back(name + "（" + why + "）");
         }
     }
     SetCaption("删除完毕！");
     if (!kept.empty()) {
-        std::string tip = "未能删除：" + kept.front();
+        std::string text = "未能删除：" + kept.front();
         if (kept.size() > 1) {
-            tip += " 等" + std::to_string(kept.size()) + "个文件";
+            text += " 等" + std::to_string(kept.size()) + "个文件";
         }
-        host_.ShowBalloonTip(tip, Control::PlaylistBox, 35, 32);
+        ShowClearTip(text);
     }
 }
 

@@ -1,12 +1,11 @@
 #include "platform/ToolRunner.h"
 
+#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QStringList>
 #include <algorithm>
-#include <cstdio>
 
 #include "core/text/Text.h"
 #include "platform/Tools.h"
@@ -24,11 +23,6 @@ constexpr std::size_t kLastWordsBytes = 200;
 
 QString ToQ(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::uint64_t FileSize(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
 }  // namespace
@@ -49,38 +43,50 @@ std::string ToolRunner::Find(const ToolCommand& command) {
 
 void ToolRunner::Start(const ToolCommand& command) {
     const std::uint64_t run = ++run_;
-    output_ = command.Output();
-    temporary_ = TemporaryOutputPath(output_);
     expectedBytes_ = command.expectedBytes;
     outputTail_.clear();
     percentFromOutput_ = -1;
     reported_ = ToolProgress{};
 
-    const std::string program = Find(command);
-    if (program.empty()) {
-        // Reported later, as every end is.
-        QTimer::singleShot(0, &guard_, [this, run] {
+    // A run that cannot start is reported later, as every end is.
+    const auto endLater = [this, run](ToolOutcome outcome) {
+        QTimer::singleShot(0, &guard_, [this, run, outcome] {
             if (run == run_) {
-                End({ToolEnd::NotFound, 0, {}});
+                End(outcome);
             }
         });
+    };
+    const std::string program = Find(command);
+    if (program.empty()) {
+        endLater({ToolEnd::NotFound, 0, {}});
+        return;
+    }
+    files_ = std::make_unique<ToolRunFiles>(command);
+    if (files_->Failure()) {
+        endLater(*files_->Failure());
         return;
     }
     QStringList arguments;
-    for (std::size_t i = 0; i < command.arguments.size(); ++i) {
-        arguments << ToQ(i == command.outputArgument ? temporary_ : command.arguments[i]);
+    for (const std::string& argument : files_->Arguments()) {
+        arguments << ToQ(argument);
     }
     process_ = std::make_unique<QProcess>();
     process_->setProgram(ToQ(program));
     process_->setArguments(arguments);
     process_->setProcessChannelMode(QProcess::MergedChannels);
     process_->setStandardInputFile(QProcess::nullDevice());
-    const std::size_t slash = output_.rfind('/');
-    if (slash != std::string::npos) {
-        process_->setWorkingDirectory(ToQ(slash == 0 ? "/" : output_.substr(0, slash)));
-    }
     // A group of its own: Cancel ends the program and whatever it started.
-    process_->setChildProcessModifier([] { ::setpgid(0, 0); });
+    // It works in the private folder as opened, and keeps the open input.
+    const int folder = files_->PrivateFolder();
+    const int input = files_->Input();
+    process_->setChildProcessModifier([folder, input] {
+        ::setpgid(0, 0);
+        if (::fchdir(folder) != 0 || (input >= 0 && ::fcntl(input, F_SETFD, 0) != 0)) {
+            static constexpr char kWords[] = "无法进入临时文件夹\n";
+            [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kWords, sizeof kWords - 1);
+            ::_exit(127);
+        }
+    });
     QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, &guard_,
                      [this] { ReadOutput(); });
     // Queued: a program that cannot be started may be told inside start().
@@ -121,10 +127,7 @@ void ToolRunner::Cancel() {
         process_->waitForFinished(-1);
         process_.reset();
     }
-    if (!temporary_.empty()) {
-        std::remove(temporary_.c_str());
-        temporary_.clear();
-    }
+    files_.reset();
 }
 
 void ToolRunner::ReadOutput() {
@@ -146,10 +149,10 @@ void ToolRunner::ReportProgress() {
     ToolProgress progress;
     progress.elapsedSeconds = static_cast<int>(clock_.elapsed() / 1000);
     progress.percent = percentFromOutput_;
-    if (progress.percent < 0 && expectedBytes_ > 0) {
+    if (progress.percent < 0 && expectedBytes_ > 0 && files_ != nullptr) {
         // Not done until the program says so.
         progress.percent = static_cast<int>(
-            std::min<std::uint64_t>(FileSize(temporary_) * 100 / expectedBytes_, 99));
+            std::min<std::uint64_t>(files_->WrittenBytes() * 100 / expectedBytes_, 99));
     }
     if (progress.percent == reported_.percent &&
         progress.elapsedSeconds == reported_.elapsedSeconds) {
@@ -168,8 +171,8 @@ void ToolRunner::End(ToolOutcome exit) {
         // Not destroyed inside its own signal.
         process_.release()->deleteLater();
     }
-    const ToolOutcome outcome = FinishToolOutput(temporary_, output_, std::move(exit));
-    temporary_.clear();
+    const ToolOutcome outcome = files_ != nullptr ? files_->Finish(std::move(exit)) : exit;
+    files_.reset();
     if (reports_.finished) {
         reports_.finished(outcome);
     }

@@ -1,8 +1,10 @@
 // The real ToolProcesses: each run is a process started with the program's
-// path and its argument list (no shell, no batch file), its input empty, in a
-// process group of its own so that Cancel ends whatever it started. Its
-// output is read as it comes, for the progress and for the last words of a
-// failure. Runs only on a thread with a Qt event loop.
+// path and its argument list (no shell, no batch file), its standard input
+// empty, in a process group of its own so that Cancel ends whatever it
+// started, working in the run's private folder and keeping the run's open
+// input (ToolRunFiles). Its output is read as it comes, for the progress and
+// for the last words of a failure. Runs only on a thread with a Qt event
+// loop.
 #pragma once
 
 #include <QElapsedTimer>
@@ -37,8 +39,8 @@ class ToolRunner final : public ToolProcesses {
   private:
     void ReadOutput();
     void ReportProgress();
-    // The run's end: its outcome as the program left it, put through
-    // FinishToolOutput and reported.
+    // The run's end: its outcome as the program left it, put through the
+    // run files' Finish and reported.
     void End(ToolOutcome exit);
     // The program's last line of output, for a failure's detail.
     std::string LastWords() const;
@@ -51,8 +53,7 @@ class ToolRunner final : public ToolProcesses {
     std::unique_ptr<QProcess> process_;
     QTimer progressTimer_;
     QElapsedTimer clock_;
-    std::string temporary_;
-    std::string output_;
+    std::unique_ptr<ToolRunFiles> files_;  // the run's files while it goes
     std::uint64_t expectedBytes_ = 0;
     std::string outputTail_;  // the last bytes the program printed
     int percentFromOutput_ = -1;

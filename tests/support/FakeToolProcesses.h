@@ -1,14 +1,16 @@
 // A ToolProcesses that runs no program: a started run waits until the test
 // plays the program's part with a Script, and then ends exactly as the real
-// one's contract says (core/speed/ToolProcesses.h): the script's bytes go to
-// the temporary file, FinishToolOutput puts them in place or removes them,
-// and the reports arrive through the ToolReports it was made with. The
-// contract test runs one table of scripts on this fake and on the real
-// processes.
+// one's contract says (core/speed/ToolProcesses.h): the run's files
+// (ToolRunFiles) are had at the start, the script's bytes go to the output's
+// name in the private folder, Finish puts them in place or not, and the
+// reports arrive through the ToolReports it was made with. The contract test
+// runs one table of scripts on this fake and on the real processes.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -56,17 +58,15 @@ class FakeToolProcesses : public ToolProcesses {
     void Start(const ToolCommand& command) override {
         started.push_back(command);
         pending_ = command;
-        temporary_ = TemporaryOutputPath(command.Output());
-    }
-    void Cancel() override {
-        if (pending_) {
-            std::remove(temporary_.c_str());
-            pending_.reset();
+        if (missing.count(command.program) == 0) {
+            files_.emplace(command);
         }
     }
+    void Cancel() override {
+        files_.reset();
+        pending_.reset();
+    }
     bool Running() const { return pending_.has_value(); }
-    // The temporary file of the run that is going.
-    const std::string& Temporary() const { return temporary_; }
 
     // Reports `percent` for the run that is going, as the real one does while
     // its program runs.
@@ -85,16 +85,28 @@ class FakeToolProcesses : public ToolProcesses {
         const ToolCommand command = *pending_;
         pending_.reset();
         ToolOutcome exit{ToolEnd::NotFound, 0, {}};
-        if (missing.count(command.program) == 0) {
+        if (missing.count(command.program) != 0) {
+            files_.reset();
+        } else if (files_ && files_->Failure()) {
+            exit = *files_->Failure();
+        } else if (files_) {
             if (script.writes) {
-                std::ofstream(temporary_, std::ios::binary) << *script.writes;
+                const int fd =
+                    ::openat(files_->PrivateFolder(), files_->OutputName().c_str(),
+                             O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+                if (fd >= 0) {
+                    [[maybe_unused]] const ssize_t n =
+                        ::write(fd, script.writes->data(), script.writes->size());
+                    ::close(fd);
+                }
             }
             exit = script.crashes ? ToolOutcome{ToolEnd::Crashed, 0, script.lastWords}
                    : script.exitCode != 0
                        ? ToolOutcome{ToolEnd::Failed, script.exitCode, script.lastWords}
                        : ToolOutcome{ToolEnd::Done, 0, {}};
         }
-        const ToolOutcome outcome = FinishToolOutput(temporary_, command.Output(), exit);
+        const ToolOutcome outcome = files_ ? files_->Finish(exit) : exit;
+        files_.reset();
         finished.push_back(command);
         if (reports_.finished) {
             reports_.finished(outcome);
@@ -104,7 +116,7 @@ class FakeToolProcesses : public ToolProcesses {
   private:
     ToolReports reports_;
     std::optional<ToolCommand> pending_;
-    std::string temporary_;
+    std::optional<ToolRunFiles> files_;
 };
 
 }  // namespace vorlan::test

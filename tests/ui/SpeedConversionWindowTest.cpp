@@ -137,10 +137,11 @@ class SpeedConversionWindowTest : public QObject {
         std::ofstream(release) << "go";
     }
 
-    void clearAsksThenDeletesTheWavFiles() {
+    void clearAsksThenDeletesTheCopiesOnly() {
         SpeedWindow w;
         QVERIFY(w.Start());
-        for (const char* name : {"lesson.wav", "LESSON1.WAV", "other.wav"}) {
+        for (const char* name :
+             {"lesson.wav", "lesson1.wav", "other.wav", "my-own-recording.wav"}) {
             std::ofstream(w.lessons.File(name)) << "x";
         }
         std::filesystem::create_directory(w.lessons.File("sub"));
@@ -173,15 +174,16 @@ class SpeedConversionWindowTest : public QObject {
             QCOMPARE_EQ(title, QStringLiteral("Vorlan提示"));
             QCOMPARE_EQ(icon, QMessageBox::Information);
             QCOMPARE_EQ(defaultButton, QMessageBox::No);
-            QCOMPARE_EQ(text, QString::fromStdString("是否全部删除 ‘" + w.lessons.Path() +
-                                                     "/’ 路径带后缀wav变速音频文件？\n\n请不要"
-                                                     "把有用的后缀带wav音频文件放在此路径，以防"
-                                                     "误删！"));
+            QCOMPARE_EQ(text,
+                        QString::fromStdString("将删除 2 个由本程序生成的变速文件：\n\n"
+                                               "lesson.wav\nlesson1.wav\n\n位置：‘" +
+                                               w.lessons.Path() + "/’\n其他WAV文件不会删除。"));
             if (answer == QMessageBox::No) {
-                QCOMPARE_EQ(vorlan::test::FolderNames(w.lessons.Path()).size(), std::size_t{6});
+                QCOMPARE_EQ(vorlan::test::FolderNames(w.lessons.Path()).size(), std::size_t{7});
             } else {
                 QCOMPARE_EQ(vorlan::test::FolderNames(w.lessons.Path()),
-                            (std::vector<std::string>{"lesson.lrc", "lesson.mp3", "sub"}));
+                            (std::vector<std::string>{"lesson.lrc", "lesson.mp3",
+                                                      "my-own-recording.wav", "other.wav", "sub"}));
                 QVERIFY(std::filesystem::exists(w.lessons.File("sub/inner.wav")));
                 QCOMPARE_EQ(w.Caption(), QStringLiteral("删除完毕！"));
             }

@@ -87,12 +87,7 @@ WavHeader ParseWavHeader(std::string_view head, std::uint64_t fileSize) {
     return header;
 }
 
-WavHeader ReadWavHeader(const std::string& path) {
-    // O_NONBLOCK: a FIFO at the path must not hold the window.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return {};
-    }
+WavHeader ReadWavHeaderOf(int fd) {
     struct stat st {};
     std::string head;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -111,8 +106,18 @@ WavHeader ReadWavHeader(const std::string& path) {
         }
         head.resize(used);
     }
-    ::close(fd);
     return ParseWavHeader(head, static_cast<std::uint64_t>(st.st_size));
+}
+
+WavHeader ReadWavHeader(const std::string& path) {
+    // O_NONBLOCK: a FIFO at the path must not hold the window.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return {};
+    }
+    const WavHeader header = ReadWavHeaderOf(fd);
+    ::close(fd);
+    return header;
 }
 
 }  // namespace vorlan

@@ -46,4 +46,8 @@ WavHeader ParseWavHeader(std::string_view head, std::uint64_t fileSize);
 // is there or it is no regular file; never blocks on a FIFO or a device.
 WavHeader ReadWavHeader(const std::string& path);
 
+// The same for the file open at `fd` (which stays open), read from its start
+// whatever its offset.
+WavHeader ReadWavHeaderOf(int fd);
+
 }  // namespace vorlan

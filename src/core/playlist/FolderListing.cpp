@@ -70,10 +70,6 @@ bool HasMp3ExtensionInAnyCase(std::string_view name) {
     return EndsWithIgnoringCase(name, ".mp3");
 }
 
-bool MatchesWavPattern(std::string_view name) {
-    return EndsWithIgnoringCase(name, ".wav");
-}
-
 std::vector<std::string> ListFiles(const std::string& folder, bool (*matches)(std::string_view)) {
     std::vector<std::string> names;
     std::error_code error;

@@ -1,5 +1,5 @@
-// Listing a folder's files (its MP3 files, its WAV files) in the order a file
-// manager shows them.
+// Listing a folder's files (its MP3 files) in the order a file manager shows
+// them.
 #pragma once
 
 #include <string>
@@ -24,11 +24,6 @@ bool HasMp3Extension(std::string_view name);
 // case ("mp3", "MP3", "Mp3"), as the pattern "*.mp3" of a folder's listing
 // matches on the desktops learners come from.
 bool HasMp3ExtensionInAnyCase(std::string_view name);
-
-// True when `name` matches the pattern "*.wav" as the desktops learners come
-// from match it: any name ending in ".wav", in any letter case ("x.WAV",
-// ".wav", "a.b.wav"), hidden names too.
-bool MatchesWavPattern(std::string_view name);
 
 // The full paths of the regular files directly in `folder` (not in its
 // subfolders; a link counts by what it leads to) whose names `matches`, in

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "core/media/WavFile.h"
+#include "core/text/FileIO.h"
 #include "core/text/Text.h"
 
 namespace vorlan {
@@ -14,13 +15,13 @@ bool AnythingAt(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Why nothing may be written at `wav`, a path derived from `source`; empty
-// when it may.
-std::string WavPathRefusal(const std::string& wav) {
+// Why nothing may be written at `wav`, a path derived from the source, which
+// names `target`; empty when it may.
+std::string WavPathRefusal(const std::string& wav, const std::string& target) {
     if (!EndsWithIgnoringCase(wav, ".wav")) {
         return FileNameOf(wav) + " 不是WAV文件名，不会写入";
     }
-    if (AnythingAt(wav) && ReadWavHeader(wav).kind == WavKind::NotWav) {
+    if (AnythingAt(target) && ReadWavHeader(target).kind == WavKind::NotWav) {
         return FileNameOf(wav) + " 已存在且不是WAV文件，不会覆盖它";
     }
     return {};
@@ -76,6 +77,7 @@ ToolCommand TempoCommand(const std::string& decodedWav, const std::string& conve
         decodedWav, convertedWav,
         std::string(start == std::string_view::npos ? std::string_view{}
                                                     : tempoArgument.substr(start))};
+    command.inputArgument = 0;
     command.outputArgument = 1;
     return command;
 }
@@ -93,7 +95,18 @@ ConversionPlan PlanConversion(const std::string& source, const std::string& deco
             return plan;
         }
     }
-    const bool decoded = ReadWavHeader(decodedWav).kind == WavKind::Playable;
+    // Both copies are looked at, and later read and written, only through
+    // links the learner may follow.
+    std::string resolved[2];
+    for (int i = 0; i < 2; ++i) {
+        std::optional<std::string> target =
+            ResolveTrustedPath(i == 0 ? decodedWav : convertedWav, &plan.refusal);
+        if (!target) {
+            return plan;
+        }
+        resolved[i] = std::move(*target);
+    }
+    const bool decoded = ReadWavHeader(resolved[0]).kind == WavKind::Playable;
     const Decoder* decoder = DecoderFor(source);
     if (!decoded && decoder == nullptr) {
         const std::string name = FileNameOf(source);
@@ -103,8 +116,8 @@ ConversionPlan PlanConversion(const std::string& source, const std::string& deco
                        "（能解码的有 mp3、flac、ape、m4a）";
         return plan;
     }
-    for (const std::string* wav : {&decodedWav, &convertedWav}) {
-        plan.refusal = WavPathRefusal(*wav);
+    for (int i = 0; i < 2; ++i) {
+        plan.refusal = WavPathRefusal(i == 0 ? decodedWav : convertedWav, resolved[i]);
         if (!plan.refusal.empty()) {
             return plan;
         }
@@ -136,6 +149,8 @@ std::string ToolFailureText(std::string_view step, const ToolCommand& command,
             return program + " 没有写出可以播放的WAV文件";
         case ToolEnd::NotWritten:
             return "无法写入 " + FileNameOf(command.Output()) + words;
+        case ToolEnd::NotRead:
+            return outcome.detail;
     }
     return {};
 }

@@ -44,6 +44,7 @@ std::string TempoArgumentText(const SpeedRow& speed);
 
 // The command that changes the tempo of `decodedWav` into `convertedWav` by
 // `tempoArgument` (TempoArgumentText's text): "soundstretch W C -tempo=N".
+// The run opens W for the program (its input argument).
 ToolCommand TempoCommand(const std::string& decodedWav, const std::string& convertedWav,
                          std::string_view tempoArgument);
 
@@ -61,8 +62,10 @@ struct ConversionPlan {
 };
 
 // Checks a conversion of `source` through `decodedWav` into `convertedWav`
-// before anything is written. It is refused when either WAV path is the
-// source itself, when the source must be decoded but no decoder takes its
+// before anything is read or written. It is refused when either WAV path is
+// the source itself, when either is reached through a link the learner may
+// not follow (ResolveTrustedPath's reason; nothing behind it is looked at),
+// when the source must be decoded but no decoder takes its
 // extension, when either WAV path is no ".wav" name, and when either names
 // something that is no WAV file (the learner's own file, a folder: never
 // written over). A WAV at either path that is broken (cut short by an

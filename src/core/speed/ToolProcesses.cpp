@@ -1,13 +1,16 @@
 #include "core/speed/ToolProcesses.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "core/media/WavFile.h"
 #include "core/text/FileIO.h"
+#include "core/text/Text.h"
 
 namespace vorlan {
 
@@ -76,36 +79,146 @@ int LastPercentSign(std::string_view text, std::size_t& where) {
 
 }  // namespace
 
-std::string TemporaryOutputPath(const std::string& output) {
-    const std::size_t slash = output.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : output.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
-    constexpr std::string_view kEnd = ".wav";
-    std::string path =
-        folder + "." + name + std::string(kTempFileMark) + "XXXXXX" + std::string(kEnd);
-    // mkstemps finds a free name by making the file; the program makes it
-    // again itself (some programs refuse to write over a file).
-    const int fd = ::mkstemps(path.data(), static_cast<int>(kEnd.size()));
-    if (fd >= 0) {
-        ::close(fd);
-        ::unlink(path.c_str());
+int OpenTrustedInput(const std::string& path, std::string* error) {
+    const std::string name = "“" + FileNameOf(path) + "”";
+    const std::optional<std::string> target = ResolveTrustedPath(path, error);
+    if (!target) {
+        return -1;
     }
-    return path;
+    // O_NOFOLLOW: a link laid at the resolved name since is not followed.
+    const int fd =
+        ::open(target->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *error = errno == ELOOP ? name + "已被换成符号链接，不经由它读写"
+                                : "无法读取" + name + "：" + SystemErrorText(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *error = name + "不是普通文件";
+        return -1;
+    }
+    return fd;
 }
 
-ToolOutcome FinishToolOutput(const std::string& temporary, const std::string& output,
-                             ToolOutcome exit) {
-    if (exit.end == ToolEnd::Done) {
-        if (ReadWavHeader(temporary).kind != WavKind::Playable) {
-            exit.end = ToolEnd::NoOutput;
-        } else if (std::rename(temporary.c_str(), output.c_str()) != 0) {
-            exit.end = ToolEnd::NotWritten;
-            exit.detail = SystemErrorText(errno);
-        } else {
-            return exit;
+ToolRunFiles::ToolRunFiles(const ToolCommand& command)
+    : arguments_(command.arguments),
+      outputArgument_(command.outputArgument),
+      inputArgument_(command.inputArgument) {
+    std::string why;
+    if (inputArgument_) {
+        input_ = OpenTrustedInput(arguments_[*inputArgument_], &why);
+        if (input_ < 0) {
+            failure_ = ToolOutcome{ToolEnd::NotRead, 0, why};
+            return;
         }
     }
-    std::remove(temporary.c_str());
+    const auto notWritten = [this](std::string detail) {
+        failure_ = ToolOutcome{ToolEnd::NotWritten, 0, std::move(detail)};
+    };
+    const std::optional<std::string> target = ResolveTrustedPath(command.Output(), &why);
+    if (!target) {
+        notWritten(why);
+        return;
+    }
+    const std::size_t slash = target->rfind('/');
+    name_ = FileNameOf(*target);
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : target->substr(0, slash);
+    folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0) {
+        notWritten(SystemErrorText(errno));
+        return;
+    }
+    // Made in the folder just opened, whatever is renamed meanwhile.
+    std::string pattern = "/proc/self/fd/" + std::to_string(folder_) + "/." + name_ +
+                          std::string(kTempFileMark) + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        notWritten(SystemErrorText(errno));
+        return;
+    }
+    privateName_ = FileNameOf(pattern);
+    private_ =
+        ::openat(folder_, privateName_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (private_ < 0) {
+        notWritten(SystemErrorText(errno));
+        ::unlinkat(folder_, privateName_.c_str(), AT_REMOVEDIR);
+    }
+}
+
+ToolRunFiles::~ToolRunFiles() {
+    if (private_ >= 0) {
+        const int listing = ::dup(private_);
+        if (DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing)) {
+            while (const dirent* entry = ::readdir(dir)) {
+                const std::string_view name = entry->d_name;
+                if (name != "." && name != "..") {
+                    ::unlinkat(private_, entry->d_name, 0);
+                }
+            }
+            ::closedir(dir);
+        } else if (listing >= 0) {
+            ::close(listing);
+        }
+        // The folder made here goes only while it still stands at its name:
+        // another account may have moved it and laid something else there.
+        struct stat made {};
+        struct stat there {};
+        if (::fstat(private_, &made) == 0 &&
+            ::fstatat(folder_, privateName_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+            made.st_dev == there.st_dev && made.st_ino == there.st_ino) {
+            ::unlinkat(folder_, privateName_.c_str(), AT_REMOVEDIR);
+        }
+        ::close(private_);
+    }
+    for (const int fd : {folder_, input_}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
+
+std::vector<std::string> ToolRunFiles::Arguments() const {
+    std::vector<std::string> arguments = arguments_;
+    // "./": a name that starts with "-" is no option.
+    arguments[outputArgument_] = "./" + name_;
+    if (inputArgument_) {
+        arguments[*inputArgument_] = "/dev/fd/" + std::to_string(input_);
+    }
+    return arguments;
+}
+
+std::uint64_t ToolRunFiles::WrittenBytes() const {
+    struct stat st {};
+    return private_ >= 0 && ::fstatat(private_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+               ? static_cast<std::uint64_t>(st.st_size)
+               : 0;
+}
+
+ToolOutcome ToolRunFiles::Finish(ToolOutcome exit) {
+    if (exit.end != ToolEnd::Done) {
+        return exit;
+    }
+    const int written =
+        ::openat(private_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const bool playable = written >= 0 && ReadWavHeaderOf(written).kind == WavKind::Playable;
+    if (written >= 0) {
+        ::close(written);
+    }
+    if (!playable) {
+        exit.end = ToolEnd::NoOutput;
+        return exit;
+    }
+    struct stat st {};
+    if (::fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+        exit.end = ToolEnd::NotWritten;
+        exit.detail = "“" + name_ + "”不是普通文件，不能替换";
+    } else if (::renameat(private_, name_.c_str(), folder_, name_.c_str()) != 0) {
+        exit.end = ToolEnd::NotWritten;
+        exit.detail = SystemErrorText(errno);
+    }
     return exit;
 }
 

@@ -1,8 +1,12 @@
 // The conversion's commands and the checks made before anything is written:
 // which decoder takes a file, the argument lists the programs get, when a
-// conversion is refused, what the learner is told when a program fails, and
-// how a program's progress is read.
+// conversion is refused, what the learner is told when a program fails, how
+// a program's progress is read, the files of a run, and the copies 清除
+// finds.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,9 +14,10 @@
 #include <vector>
 
 #include "core/media/WavFile.h"
-#include "core/playlist/FolderListing.h"
 #include "core/speed/ConversionPlan.h"
+#include "core/speed/ConvertedCopies.h"
 #include "support/FakeToolProcesses.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 namespace vorlan {
@@ -234,6 +239,40 @@ TEST(PlanConversion, AFolderAtACopysPathIsNeverWrittenOver) {
         "a1.wav 已存在且不是WAV文件，不会覆盖它");
 }
 
+TEST(PlanConversion, ACopysPathIsFollowedOnlyThroughTheLearnersOwnLinks) {
+    const struct {
+        const char* name;
+        const char* linked;  // the copy's name that is a link to a playable WAV
+        bool others;         // the link is another account's
+        bool decodes;
+        const char* refusal;
+    } cases[] = {
+        {"the learner's own link at the decoded copy is used", "a.wav", false, false, ""},
+        {"the learner's own link at the speed copy", "a1.wav", false, true, ""},
+        {"another account's link at the decoded copy", "a.wav", true, false,
+         "“a.wav”是其他用户建立的符号链接，不经由它读写"},
+        {"another account's link at the speed copy", "a1.wav", true, false,
+         "“a1.wav”是其他用户建立的符号链接，不经由它读写"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.others && ::geteuid() != 0) {
+            continue;  // giving a link to another account needs root
+        }
+        PlanFiles files;
+        files.Put("a.mp3", "ID3");
+        const std::string recording = files.Put("recording.wav", test::SilentWavBytes(100));
+        std::filesystem::create_symlink(recording, files.dir.File(c.linked));
+        if (c.others) {
+            ASSERT_EQ(::lchown(files.dir.File(c.linked).c_str(), 47002, 47002), 0);
+        }
+        const ConversionPlan plan = PlanConversion(files.dir.File("a.mp3"), files.dir.File("a.wav"),
+                                                   files.dir.File("a1.wav"));
+        EXPECT_EQ(plan.refusal, c.refusal);
+        EXPECT_EQ(plan.decode.has_value(), c.decodes);
+    }
+}
+
 TEST(ToolFailureText, NamesTheStepTheProgramAndWhy) {
     ToolCommand lame = DecodeCommand(*DecoderFor("a.mp3"), "/m/a.mp3", "/m/a.wav");
     ToolCommand mac = DecodeCommand(*DecoderFor("a.ape"), "/m/a.ape", "/m/a.wav");
@@ -269,6 +308,10 @@ TEST(ToolFailureText, NamesTheStepTheProgramAndWhy) {
         {"变速", &tempo, {ToolEnd::Crashed, 0, {}}, "变速程序 soundstretch 意外中止"},
         {"解码", &lame, {ToolEnd::NoOutput, 0, {}}, "解码程序 lame 没有写出可以播放的WAV文件"},
         {"变速", &tempo, {ToolEnd::NotWritten, 0, "磁盘已满"}, "无法写入 a1.wav：磁盘已满"},
+        {"变速",
+         &tempo,
+         {ToolEnd::NotRead, 0, "“a.wav”是其他用户建立的符号链接，不经由它读写"},
+         "“a.wav”是其他用户建立的符号链接，不经由它读写"},
         {"变速", &tempo, {ToolEnd::Done, 0, {}}, ""},
     };
     for (const auto& c : cases) {
@@ -306,22 +349,75 @@ TEST(ToolPercent, ReadsTheLastProgressAProgramPrinted) {
     }
 }
 
-TEST(TemporaryOutput, AHiddenFreeWavNameBesideTheOutput) {
-    test::TempDir dir;
-    const std::string output = dir.File("lesson 1.wav");
-    const std::string first = TemporaryOutputPath(output);
-    const std::string second = TemporaryOutputPath(output);
-    EXPECT_NE(first, second);
-    for (const std::string& temporary : {first, second}) {
-        EXPECT_EQ(std::filesystem::path(temporary).parent_path(), dir.Path());
-        const std::string name = std::filesystem::path(temporary).filename();
-        EXPECT_TRUE(name.starts_with(".lesson 1.wav.")) << name;
-        EXPECT_TRUE(MatchesWavPattern(name)) << name;
-        EXPECT_FALSE(std::filesystem::exists(temporary)) << "the program makes it";
-    }
+// A command whose program reads `input` and writes `output`, as the tempo
+// changer's.
+ToolCommand ReadingCommand(const std::string& input, const std::string& output) {
+    ToolCommand command;
+    command.program = "tool";
+    command.arguments = {input, output, "-x"};
+    command.inputArgument = 0;
+    command.outputArgument = 1;
+    return command;
 }
 
-TEST(FinishToolOutput, PutsOnlyAPlayableWavOfACleanExitInPlace) {
+// Writes `bytes` as the program would: the output's name in the private
+// folder.
+void WriteAsTheProgram(const ToolRunFiles& files, const std::string& bytes) {
+    const int fd = ::openat(files.PrivateFolder(), files.OutputName().c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+TEST(ToolRunFiles, APrivateFolderBesideTheOutputForTheRunOnly) {
+    test::TempDir dir;
+    const std::string input = dir.File("lesson 1.wav");
+    std::ofstream(input, std::ios::binary) << test::SilentWavBytes(100);
+    const std::string output = dir.File("-lesson 11.wav");
+    {
+        const ToolRunFiles first(ReadingCommand(input, output));
+        const ToolRunFiles second(ReadingCommand(input, output));
+        ASSERT_FALSE(first.Failure().has_value());
+        ASSERT_FALSE(second.Failure().has_value());
+        const std::vector<std::string> names = test::FolderNames(dir.Path());
+        ASSERT_EQ(names.size(), 3u) << "two private folders and the input";
+        for (const std::string& name : {names[0], names[1]}) {
+            EXPECT_TRUE(name.starts_with(".-lesson 11.wav.vorlan-tmp-")) << name;
+            struct stat st {};
+            ASSERT_EQ(::lstat(dir.File(name).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+        }
+        // The input as the open file, the output by its name, no option.
+        const std::vector<std::string> arguments = first.Arguments();
+        EXPECT_EQ(arguments[0], "/dev/fd/" + std::to_string(first.Input()));
+        EXPECT_EQ(arguments[1], "./-lesson 11.wav");
+        EXPECT_EQ(arguments[2], "-x");
+        EXPECT_EQ(first.OutputName(), "-lesson 11.wav");
+        WriteAsTheProgram(first, "half a WAV");
+        EXPECT_EQ(first.WrittenBytes(), 10u);
+    }
+    EXPECT_EQ(test::FolderNames(dir.Path()), std::vector<std::string>{"lesson 1.wav"})
+        << "the private folders go with what was written there";
+}
+
+TEST(ToolRunFiles, TheProgramReadsTheFileOpenedForItWhateverIsPutAtThePathSince) {
+    test::TempDir dir;
+    const std::string input = dir.File("a.wav");
+    const std::string other = dir.File("private.wav");
+    std::ofstream(input, std::ios::binary) << "the decoded copy";
+    std::ofstream(other, std::ios::binary) << "the learner's recording";
+    const ToolRunFiles files(ReadingCommand(input, dir.File("a1.wav")));
+    ASSERT_FALSE(files.Failure().has_value());
+
+    std::filesystem::remove(input);
+    std::filesystem::create_symlink(other, input);
+
+    EXPECT_EQ(test::ReadAll(files.Arguments()[0]), "the decoded copy");
+}
+
+TEST(ToolRunFiles, FinishPutsOnlyAPlayableWavOfACleanExitInPlace) {
     const std::string wav = test::SilentWavBytes(100);
     const std::string older = test::SilentWavBytes(300);
     const struct {
@@ -347,41 +443,184 @@ TEST(FinishToolOutput, PutsOnlyAPlayableWavOfACleanExitInPlace) {
         test::TempDir dir;
         const std::string output = dir.File("a1.wav");
         std::ofstream(output, std::ios::binary) << older;
-        const std::string temporary = TemporaryOutputPath(output);
-        if (c.written) {
-            std::ofstream(temporary, std::ios::binary) << *c.written;
+        std::ofstream(dir.File("a.mp3"), std::ios::binary) << "ID3";
+        ToolOutcome outcome;
+        {
+            ToolRunFiles files(DecodeCommand(*DecoderFor("a.mp3"), dir.File("a.mp3"), output));
+            ASSERT_FALSE(files.Failure().has_value());
+            EXPECT_EQ(files.Input(), -1) << "a decoder opens the lesson itself";
+            if (c.written) {
+                WriteAsTheProgram(files, *c.written);
+            }
+            outcome = files.Finish(c.exit);
         }
-        const ToolOutcome outcome = FinishToolOutput(temporary, output, c.exit);
         EXPECT_EQ(outcome.end, c.end);
         EXPECT_EQ(outcome.exitCode, c.exit.exitCode);
-        EXPECT_FALSE(std::filesystem::exists(temporary));
         EXPECT_EQ(ReadWavHeader(output).LengthMs(), c.replaced ? 100 : 300);
+        EXPECT_EQ(test::FolderNames(dir.Path()), (std::vector<std::string>{"a.mp3", "a1.wav"}));
     }
 }
 
-TEST(ClearingPattern, MatchesWavNamesAsTheDesktopsLearnersComeFromDo) {
+// What stands at the input or the output: links are followed only when the
+// learner may follow them, and only regular files are read or replaced.
+TEST(ToolRunFiles, OnlyTheLearnersOwnLinksAreFollowed) {
+    const std::string wav = test::SilentWavBytes(100);
     const struct {
         const char* name;
-        bool matches;
+        const char* at;   // "input" or "output"
+        const char* put;  // what stands there: "link", "others-link", "folder", "fifo", "none"
+        bool needsRoot;   // giving a link to another account needs root
+        std::optional<ToolEnd> failure;
+        const char* detail;
     } cases[] = {
-        {"a.wav", true},      {"a.WAV", true},   {"a.Wav", true},     {"a b.wav", true},
-        {".wav", true},       {".a.wav", true},  {"a.mp3.wav", true}, {"第1课1.wav", true},
-        {"a.wav.mp3", false}, {"a.wave", false}, {"awav", false},     {"a.wa", false},
-        {"a.wav ", false},    {"wav", false},
+        {"the learner's own link to the output", "output", "link", false, std::nullopt, ""},
+        {"the learner's own link to the input", "input", "link", false, std::nullopt, ""},
+        {"another account's link at the output", "output", "others-link", true, ToolEnd::NotWritten,
+         "“a1.wav”是其他用户建立的符号链接，不经由它读写"},
+        {"another account's link at the input", "input", "others-link", true, ToolEnd::NotRead,
+         "“a.wav”是其他用户建立的符号链接，不经由它读写"},
+        {"a folder at the input", "input", "folder", false, ToolEnd::NotRead,
+         "“a.wav”不是普通文件"},
+        {"a FIFO at the input", "input", "fifo", false, ToolEnd::NotRead, "“a.wav”不是普通文件"},
+        {"no input", "input", "none", false, ToolEnd::NotRead,
+         "无法读取“a.wav”：文件或文件夹不存在"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(MatchesWavPattern(c.name), c.matches) << c.name;
-    }
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            continue;
+        }
+        test::TempDir dir;
+        const std::string elsewhere = dir.File("elsewhere.wav");
+        std::ofstream(elsewhere, std::ios::binary) << wav;
+        const std::string input = dir.File("a.wav");
+        const std::string output = dir.File("a1.wav");
+        const std::string at = std::string(c.at) == "input" ? input : output;
+        if (std::string(c.at) == "output") {
+            std::ofstream(input, std::ios::binary) << wav;
+        }
+        const std::string put = c.put;
+        if (put == "link" || put == "others-link") {
+            std::filesystem::create_symlink(elsewhere, at);
+            if (put == "others-link") {
+                ASSERT_EQ(::lchown(at.c_str(), 47002, 47002), 0);
+            }
+        } else if (put == "folder") {
+            std::filesystem::create_directory(at);
+        } else if (put == "fifo") {
+            ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+        }
 
+        ToolOutcome outcome;
+        {
+            ToolRunFiles files(ReadingCommand(input, output));
+            if (c.failure) {
+                ASSERT_TRUE(files.Failure().has_value());
+                EXPECT_EQ(files.Failure()->end, *c.failure);
+                EXPECT_EQ(files.Failure()->detail, c.detail);
+                EXPECT_EQ(test::ReadAll(elsewhere), wav) << "nothing written behind the link";
+                continue;
+            }
+            ASSERT_FALSE(files.Failure().has_value());
+            EXPECT_EQ(test::ReadAll(files.Arguments()[0]), wav);
+            WriteAsTheProgram(files, test::SilentWavBytes(200));
+            outcome = files.Finish({ToolEnd::Done, 0, {}});
+        }
+        EXPECT_EQ(outcome.end, ToolEnd::Done);
+        if (std::string(c.at) == "output") {
+            EXPECT_TRUE(std::filesystem::is_symlink(output)) << "the link stays";
+            EXPECT_EQ(ReadWavHeader(elsewhere).LengthMs(), 200) << "its file is replaced";
+        } else {
+            EXPECT_EQ(ReadWavHeader(output).LengthMs(), 200);
+        }
+    }
+}
+
+TEST(ToolRunFiles, AnythingButAFileAtTheOutputSinceTheStartStays) {
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link laid since" : "a folder made since");
+        test::TempDir dir;
+        const std::string elsewhere = dir.File("thesis.txt");
+        std::ofstream(elsewhere) << "my thesis";
+        std::ofstream(dir.File("a.wav"), std::ios::binary) << test::SilentWavBytes(100);
+        const std::string output = dir.File("a1.wav");
+        ToolOutcome outcome;
+        {
+            ToolRunFiles files(ReadingCommand(dir.File("a.wav"), output));
+            ASSERT_FALSE(files.Failure().has_value());
+            WriteAsTheProgram(files, test::SilentWavBytes(200));
+            if (link) {
+                std::filesystem::create_symlink(elsewhere, output);
+            } else {
+                std::filesystem::create_directory(output);
+            }
+            outcome = files.Finish({ToolEnd::Done, 0, {}});
+        }
+        EXPECT_EQ(outcome.end, ToolEnd::NotWritten);
+        EXPECT_EQ(outcome.detail, "“a1.wav”不是普通文件，不能替换");
+        EXPECT_EQ(test::ReadAll(elsewhere), "my thesis");
+        EXPECT_EQ(link, std::filesystem::is_symlink(output));
+        EXPECT_EQ(test::FolderNames(dir.Path()),
+                  (std::vector<std::string>{"a.wav", "a1.wav", "thesis.txt"}));
+    }
+}
+
+// 清除's list: the copies our naming rule derives from the folder's lessons.
+TEST(ConvertedCopies, OnlyTheCopiesDerivedFromTheFoldersLessons) {
     test::TempDir dir;
-    for (const char* name : {"a.wav", "B.WAV", "c.mp3", "d.wav.txt", ".hidden.wav"}) {
+    for (const char* name :
+         {"lesson 1.mp3", "lesson1.wav", "lesson11.wav", "Unit2.FLAC", "Unit2.wav", "Unit21.wav",
+          "talk.m4a", "talk1.wav", "book.APE", "book.wav", "my-own-recording.wav", "OTHER.WAV",
+          "lesson2.wav", "notes.txt", ".x.vorlan-tmp-abc123.wav", "song.ogg", "song.wav"}) {
         std::ofstream(dir.File(name)) << "x";
     }
-    std::filesystem::create_directories(dir.File("sub.wav/inner"));
-    std::ofstream(dir.File("sub.wav/inner.wav")) << "x";
-    EXPECT_EQ(
-        ListFiles(dir.Path(), MatchesWavPattern),
-        (std::vector<std::string>{dir.File(".hidden.wav"), dir.File("a.wav"), dir.File("B.WAV")}));
+    // A folder or a link at a copy's name is no copy.
+    std::filesystem::create_directory(dir.File("clip.mp3"));
+    std::filesystem::create_directory(dir.File("clip.wav"));
+    std::ofstream(dir.File("x.mp3")) << "x";
+    std::filesystem::create_symlink(dir.File("my-own-recording.wav"), dir.File("x.wav"));
+
+    const int folder = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    EXPECT_EQ(ConvertedCopiesIn(folder),
+              (std::vector<std::string>{"book.wav", "lesson1.wav", "lesson11.wav", "talk1.wav",
+                                        "Unit2.wav", "Unit21.wav"}));
+    std::string why;
+    EXPECT_TRUE(RemoveConvertedCopy(folder, "lesson1.wav", &why));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("lesson1.wav")));
+    EXPECT_TRUE(RemoveConvertedCopy(folder, "lesson1.wav", &why)) << "gone already";
+    EXPECT_FALSE(RemoveConvertedCopy(folder, "x.wav", &why));
+    EXPECT_EQ(why, "已不是普通文件");
+    EXPECT_TRUE(std::filesystem::exists(dir.File("my-own-recording.wav")));
+    ::close(folder);
+}
+
+TEST(ConvertedCopies, OnlyTheFolderTheLessonWasLoadedFromIsOpened) {
+    test::TempDir dir;
+    const std::string lessons = dir.File("lessons");
+    std::filesystem::create_directory(lessons);
+    const std::optional<FolderId> id = FolderIdOf(lessons + "/");
+    ASSERT_TRUE(id.has_value());
+    std::string why;
+    for (const std::string& path : {lessons, lessons + "/", lessons + "//"}) {
+        const int fd = OpenSameFolder(path, *id, &why);
+        EXPECT_GE(fd, 0) << path;
+        ::close(fd);
+    }
+    // The learner's own link to it leads there.
+    std::filesystem::create_directory_symlink(lessons, dir.File("link"));
+    const int linked = OpenSameFolder(dir.File("link/"), *id, &why);
+    EXPECT_GE(linked, 0);
+    ::close(linked);
+
+    // Another folder put in its place is not it.
+    std::filesystem::rename(lessons, dir.File("old"));
+    std::filesystem::create_directory(lessons);
+    EXPECT_EQ(OpenSameFolder(lessons + "/", *id, &why), -1);
+    EXPECT_EQ(why, "这已不是载入课程时的那个文件夹");
+    std::filesystem::remove(lessons);
+    EXPECT_EQ(OpenSameFolder(lessons + "/", *id, &why), -1);
+    EXPECT_EQ(why, "无法打开文件夹：文件或文件夹不存在");
 }
 
 }  // namespace

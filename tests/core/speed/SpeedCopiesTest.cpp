@@ -396,39 +396,140 @@ TEST(PlayConverted, ResumesResetsStopsClosesAndStartsTheHighlightedEntry) {
     EXPECT_EQ(rig.player.GetStateFields().playbackTimerPeriod, 1);
 }
 
-TEST(ClearConvertedFiles, AsksThenDeletesTheFoldersWavFilesOnly) {
-    for (const bool yes : {true, false}) {
-        SCOPED_TRACE(yes);
+// 清除 in a folder of lessons, their copies and the learner's own WAV files.
+TEST(ClearConvertedFiles, AsksHowManyCopiesThenDeletesOnlyThose) {
+    // Twelve lessons with both copies: too many to name in the question.
+    std::vector<std::string> manyLessons;
+    std::vector<std::string> manyCopies;
+    for (char part = 'A'; part <= 'L'; ++part) {
+        manyLessons.push_back(std::string("part ") + part + ".mp3");
+        manyCopies.push_back(std::string("part") + part + ".wav");
+        manyCopies.push_back(std::string("part") + part + "1.wav");
+    }
+    manyLessons.insert(manyLessons.end(), manyCopies.begin(), manyCopies.end());
+    const std::vector<std::string> learnersOwn{"my-own-recording.wav",     "OTHER.WAV", "notes.txt",
+                                               ".x.vorlan-tmp-abc123.wav", "song.ogg",  "song.wav"};
+    const struct {
+        const char* name;
+        std::vector<std::string> files;  // besides the rig's lesson and the learner's own
+        bool yes;
+        const char* question;  // its first line; empty: none is asked
+        std::vector<std::string> listed;
+        const char* tip;  // empty: none
+        std::vector<std::string> gone;
+    } cases[] = {
+        {"the lesson's copies",
+         {"lesson1.wav", "lesson11.wav"},
+         true,
+         "将删除 2 个由本程序生成的变速文件：",
+         {"lesson1.wav", "lesson11.wav"},
+         "",
+         {"lesson1.wav", "lesson11.wav"}},
+        {"copies of other lessons in any case, and a copy whose lesson is gone stays",
+         {"lesson1.wav", "Unit2.FLAC", "Unit21.wav", "talk.M4A", "talk.wav", "lesson2.wav"},
+         true,
+         "将删除 3 个由本程序生成的变速文件：",
+         {"lesson1.wav", "talk.wav", "Unit21.wav"},
+         "",
+         {"lesson1.wav", "talk.wav", "Unit21.wav"}},
+        {"answered No",
+         {"lesson1.wav", "lesson11.wav"},
+         false,
+         "将删除 2 个由本程序生成的变速文件：",
+         {"lesson1.wav", "lesson11.wav"},
+         "",
+         {}},
+        {"many copies are counted, not named",
+         manyLessons,
+         true,
+         "将删除 24 个由本程序生成的变速文件",
+         {},
+         "",
+         manyCopies},
+        {"no copies: nothing to ask", {}, true, "", {}, "此文件夹中没有由本程序生成的变速文件", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         SpeedRig rig;
-        for (const char* name : {"lesson1.wav", "lesson11.wav", "OTHER.WAV", "notes.txt",
-                                 ".x.vorlan-tmp-abc123.wav"}) {
+        for (const std::string& name : learnersOwn) {
+            std::ofstream(rig.folder + "/" + name) << "x";
+        }
+        for (const std::string& name : c.files) {
             std::ofstream(rig.folder + "/" + name) << "x";
         }
         std::filesystem::create_directories(rig.folder + "/sub");
-        std::ofstream(rig.folder + "/sub/inner.wav") << "x";
-        rig.host.answer = yes;
+        std::ofstream(rig.folder + "/sub/lesson1.wav") << "x";
+        const std::vector<std::string> before = FolderNames(rig.folder);
+        rig.host.answer = c.yes;
 
         rig.player.ClearConvertedFiles();
 
         EXPECT_EQ(rig.host.openedFolders, std::vector<std::string>{rig.folder + "/"});
-        ASSERT_EQ(rig.host.questions.size(), 1u);
-        EXPECT_EQ(
-            rig.host.questions[0],
-            "是否全部删除 ‘" + rig.folder +
-                "/’ 路径带后缀wav变速音频文件？\r\n\r\n请不要把有用的后缀带wav音频文件放在此路"
-                "径，以防误删！");
-        EXPECT_EQ(rig.host.questionTitles, std::vector<std::string>{"Vorlan提示"});
-        EXPECT_EQ(rig.host.questionIcons, std::vector<QuestionIcon>{QuestionIcon::Information});
-        if (yes) {
-            EXPECT_EQ(
-                FolderNames(rig.folder),
-                (std::vector<std::string>{"lesson 1.lrc", "lesson 1.mp3", "notes.txt", "sub"}));
-            EXPECT_TRUE(std::filesystem::exists(rig.folder + "/sub/inner.wav"));
-            EXPECT_EQ(rig.player.GetStateFields().caption, "删除完毕！");
+        if (*c.question == '\0') {
+            EXPECT_TRUE(rig.host.questions.empty());
         } else {
-            EXPECT_EQ(FolderNames(rig.folder).size(), 8u);
-            EXPECT_NE(rig.player.GetStateFields().caption, "删除完毕！");
+            ASSERT_EQ(rig.host.questions.size(), 1u);
+            std::string expected = c.question;
+            if (!c.listed.empty()) {
+                expected += "\r\n";
+                for (const std::string& name : c.listed) {
+                    expected += "\r\n" + name;
+                }
+            }
+            expected += "\r\n\r\n位置：‘" + rig.folder + "/’\r\n其他WAV文件不会删除。";
+            EXPECT_EQ(rig.host.questions[0], expected);
+            EXPECT_EQ(rig.host.questionTitles, std::vector<std::string>{"Vorlan提示"});
+            EXPECT_EQ(rig.host.questionIcons, std::vector<QuestionIcon>{QuestionIcon::Information});
         }
+        if (*c.tip == '\0') {
+            EXPECT_TRUE(rig.host.tips.empty());
+        } else {
+            ASSERT_EQ(rig.host.tips.size(), 1u);
+            EXPECT_EQ(rig.host.tips[0].text, c.tip);
+            EXPECT_EQ(rig.host.tips[0].control, Control::PlaylistBox);
+        }
+        std::vector<std::string> left;
+        for (const std::string& name : before) {
+            if (std::find(c.gone.begin(), c.gone.end(), name) == c.gone.end()) {
+                left.push_back(name);
+            }
+        }
+        EXPECT_EQ(FolderNames(rig.folder), left);
+        EXPECT_TRUE(std::filesystem::exists(rig.folder + "/sub/lesson1.wav"));
+        const bool deleted = c.yes && *c.question != '\0';
+        EXPECT_EQ(rig.player.GetStateFields().caption == "删除完毕！", deleted);
+    }
+}
+
+TEST(ClearConvertedFiles, DeletesOnlyInTheFolderTheLessonWasLoadedFrom) {
+    const struct {
+        const char* name;
+        bool replaced;  // another folder stands at the lesson folder's path
+        const char* tip;
+    } cases[] = {
+        {"the folder was replaced by another", true, "清除失败：这已不是载入课程时的那个文件夹"},
+        {"the folder is gone", false, "清除失败：无法打开文件夹：文件或文件夹不存在"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpeedRig rig;
+        std::filesystem::rename(rig.folder, rig.dir.File("moved"));
+        if (c.replaced) {
+            std::filesystem::create_directories(rig.folder);
+            for (const char* name : {"lesson 1.mp3", "lesson1.wav", "lesson11.wav"}) {
+                std::ofstream(rig.folder + "/" + name) << "x";
+            }
+        }
+        const std::vector<std::string> before = FolderNames(rig.folder);
+
+        rig.player.ClearConvertedFiles();
+
+        ASSERT_EQ(rig.host.tips.size(), 1u);
+        EXPECT_EQ(rig.host.tips[0].text, c.tip);
+        EXPECT_EQ(rig.host.tips[0].control, Control::PlaylistBox);
+        EXPECT_TRUE(rig.host.questions.empty());
+        EXPECT_EQ(FolderNames(rig.folder), before);
+        EXPECT_NE(rig.player.GetStateFields().caption, "删除完毕！");
     }
 }
 

@@ -5,6 +5,8 @@
 // that what the Player's tests see on the fake is what the learner gets.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -215,17 +217,67 @@ TEST_P(ToolContractTest, CancelEndsTheRunWithoutReportOrTemporaryFile) {
     EXPECT_EQ(rig->outcomes[0].end, ToolEnd::Done);
 }
 
+TEST_P(ToolContractTest, AnInputIsReadOnlyAsARegularFileThroughTheLearnersOwnLinks) {
+    const struct {
+        const char* name;
+        const char* put;  // what stands at the input: "link", "others-link", "fifo", "none"
+        std::optional<ToolEnd> end;  // nothing: the program runs
+        const char* detail;
+    } cases[] = {
+        {"the learner's own link", "link", std::nullopt, ""},
+        {"another account's link", "others-link", ToolEnd::NotRead,
+         "“input.wav”是其他用户建立的符号链接，不经由它读写"},
+        {"a FIFO", "fifo", ToolEnd::NotRead, "“input.wav”不是普通文件"},
+        {"nothing", "none", ToolEnd::NotRead, "无法读取“input.wav”：文件或文件夹不存在"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string put = c.put;
+        if (put == "others-link" && ::geteuid() != 0) {
+            continue;  // giving a link to another account needs root
+        }
+        const std::unique_ptr<Rig> rig = GetParam()();
+        rig->Install("tool", ToolScript{test::SilentWavBytes(100), 0, false, {}});
+        const std::string input = rig->files.File("input.wav");
+        const std::string target = rig->files.File("target.wav");
+        std::ofstream(target, std::ios::binary) << test::SilentWavBytes(300);
+        if (put == "link" || put == "others-link") {
+            std::filesystem::create_symlink(target, input);
+            if (put == "others-link") {
+                ASSERT_EQ(::lchown(input.c_str(), 47002, 47002), 0);
+            }
+        } else if (put == "fifo") {
+            ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0);
+        }
+        ToolCommand command = Command(*rig, "tool");
+        command.arguments[0] = input;
+        command.inputArgument = 0;
+
+        rig->Tools().Start(command);
+        EXPECT_TRUE(rig->outcomes.empty()) << "never reported from inside Start";
+        rig->RunToEnd();
+
+        ASSERT_EQ(rig->outcomes.size(), 1u);
+        EXPECT_EQ(rig->outcomes[0].end, c.end.value_or(ToolEnd::Done));
+        EXPECT_EQ(rig->outcomes[0].detail, c.detail);
+        EXPECT_EQ(std::filesystem::exists(rig->files.File("out.wav")), !c.end.has_value());
+        EXPECT_EQ(ReadWavHeader(target).LengthMs(), 300);
+    }
+}
+
 // A program of the real processes that does `prelude`, then waits until the
-// test creates the release file.
+// test creates the release file, then does `after`.
 class WaitingProgram {
   public:
-    WaitingProgram(Rig& rig, const std::string& prelude) : release_(rig.files.File("release")) {
+    WaitingProgram(Rig& rig, const std::string& prelude, const std::string& after = "")
+        : release_(rig.files.File("release")) {
         const std::string folder = rig.data.File("Encoder");
         std::filesystem::create_directories(folder);
         const std::string path = folder + "/waiting";
         std::ofstream(path) << "#!/bin/sh\n"
                             << prelude << "\nwhile [ ! -e " << test::ShellQuoted(release_)
-                            << " ]; do sleep 0.02; done\n";
+                            << " ]; do sleep 0.02; done\n"
+                            << after << "\n";
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     }
     void Release() const { std::ofstream(release_) << "go"; }
@@ -242,6 +294,45 @@ void RunEventsUntil(Condition done) {
     while (!done() && clock.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
+}
+
+// What is laid at the names a running program reads and writes leads it
+// nowhere: it reads the input opened for it and writes in its private
+// folder as opened.
+TEST(ToolRunFiles, ARunningProgramReadsAndWritesOnlyItsOwnFiles) {
+    RealRig rig;
+    const std::string input = rig.files.File("input.wav");
+    const std::string secret = rig.files.File("secret.wav");
+    const std::string elsewhere = rig.files.File("elsewhere");
+    std::ofstream(input, std::ios::binary) << test::SilentWavBytes(100);
+    std::ofstream(secret, std::ios::binary) << test::SilentWavBytes(900);
+    std::filesystem::create_directory(elsewhere);
+    const WaitingProgram program(rig, "", "cat \"$1\" > \"$2\"");
+    ToolCommand command = Command(rig, "waiting");
+    command.arguments[0] = input;
+    command.inputArgument = 0;
+    rig.Tools().Start(command);
+    RunEventsUntil([&] { return !rig.progress.empty(); });
+
+    // The input becomes a link to another file; the private folder is moved
+    // away and a link to another folder laid at its name.
+    std::filesystem::remove(input);
+    std::filesystem::create_symlink(secret, input);
+    for (const std::string& name : test::FolderNames(rig.files.Path())) {
+        if (name.starts_with(".out.wav.vorlan-tmp-")) {
+            std::filesystem::rename(rig.files.File(name), rig.files.File("moved"));
+            std::filesystem::create_directory_symlink(elsewhere, rig.files.File(name));
+        }
+    }
+    ASSERT_TRUE(std::filesystem::exists(rig.files.File("moved")));
+    program.Release();
+    RunEventsUntil([&] { return !rig.outcomes.empty(); });
+
+    ASSERT_EQ(rig.outcomes.size(), 1u);
+    EXPECT_EQ(rig.outcomes[0].end, ToolEnd::Done);
+    EXPECT_EQ(test::ReadAll(rig.files.File("out.wav")), test::SilentWavBytes(100));
+    EXPECT_TRUE(test::FolderNames(elsewhere).empty());
+    EXPECT_EQ(test::ReadAll(secret), test::SilentWavBytes(900));
 }
 
 TEST(ToolProgress, ReadFromTheProgramsWordsElseFromTheOutputsSize) {
