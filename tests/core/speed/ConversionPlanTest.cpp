@@ -324,23 +324,24 @@ TEST(TemporaryOutput, AHiddenFreeWavNameBesideTheOutput) {
 TEST(FinishToolOutput, PutsOnlyAPlayableWavOfACleanExitInPlace) {
     const std::string wav = test::SilentWavBytes(100);
     const std::string older = test::SilentWavBytes(300);
+    // The program's outcome as plain values: the table holds no strings of
+    // its own (GCC 12 at -O3 takes their clean-up for a read of unset ones).
     const struct {
         const char* name;
-        ToolOutcome exit;
+        ToolEnd exitEnd;
+        int exitCode;
+        const char* exitDetail;
         std::optional<std::string> written;
         ToolEnd end;
         bool replaced;
     } cases[] = {
-        {"a WAV and 0", {ToolEnd::Done, 0, {}}, wav, ToolEnd::Done, true},
-        {"no WAV and 0", {ToolEnd::Done, 0, {}}, "text", ToolEnd::NoOutput, false},
-        {"nothing and 0", {ToolEnd::Done, 0, {}}, std::nullopt, ToolEnd::NoOutput, false},
-        {"a WAV cut short and 0",
-         {ToolEnd::Done, 0, {}},
-         wav.substr(0, 80),
-         ToolEnd::NoOutput,
+        {"a WAV and 0", ToolEnd::Done, 0, "", wav, ToolEnd::Done, true},
+        {"no WAV and 0", ToolEnd::Done, 0, "", "text", ToolEnd::NoOutput, false},
+        {"nothing and 0", ToolEnd::Done, 0, "", std::nullopt, ToolEnd::NoOutput, false},
+        {"a WAV cut short and 0", ToolEnd::Done, 0, "", wav.substr(0, 80), ToolEnd::NoOutput,
          false},
-        {"a WAV and 2", {ToolEnd::Failed, 2, "bad"}, wav, ToolEnd::Failed, false},
-        {"a WAV and a signal", {ToolEnd::Crashed, 0, {}}, wav, ToolEnd::Crashed, false},
+        {"a WAV and 2", ToolEnd::Failed, 2, "bad", wav, ToolEnd::Failed, false},
+        {"a WAV and a signal", ToolEnd::Crashed, 0, "", wav, ToolEnd::Crashed, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,9 +352,10 @@ TEST(FinishToolOutput, PutsOnlyAPlayableWavOfACleanExitInPlace) {
         if (c.written) {
             std::ofstream(temporary, std::ios::binary) << *c.written;
         }
-        const ToolOutcome outcome = FinishToolOutput(temporary, output, c.exit);
+        const ToolOutcome exit{c.exitEnd, c.exitCode, c.exitDetail};
+        const ToolOutcome outcome = FinishToolOutput(temporary, output, exit);
         EXPECT_EQ(outcome.end, c.end);
-        EXPECT_EQ(outcome.exitCode, c.exit.exitCode);
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
         EXPECT_FALSE(std::filesystem::exists(temporary));
         EXPECT_EQ(ReadWavHeader(output).LengthMs(), c.replaced ? 100 : 300);
     }
