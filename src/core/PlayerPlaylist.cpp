@@ -271,6 +271,11 @@ void Player::StartHighlightedEntry() {
     SetPlaybackTimer(0);
     media_.Stop();
     media_.Close();
+    // A pause ends with the track it held: the entry started next plays, so
+    // the buttons, the desktop's status and the next ← follow what is heard.
+    if (state_.resumeEnabled) {
+        SetPauseButtons(false);
+    }
     PlayPlaylistItem(playlist_.SelectedRow() + 1);
 }
 
