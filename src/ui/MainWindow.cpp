@@ -35,16 +35,6 @@
 
 namespace vorlan {
 
-namespace {
-
-void SetBaseColour(QWidget& widget, const QColor& colour) {
-    QPalette colours = widget.palette();
-    colours.setColor(QPalette::Base, colour);
-    widget.setPalette(colours);
-}
-
-}  // namespace
-
 MainWindow::MainWindow(const std::string& dataDir, WindowServices services)
     : services_(services),
       balloonTip_(new BalloonTip(this)),
@@ -427,7 +417,7 @@ void MainWindow::ShowDisplay() {
     const DisplaySettings& display = player_.Display();
     subtitleBox_->setFont(ToQFont(display.boxFont));
     subtitleTable_->setFont(ToQFont(display.tableFont));
-    SetBaseColour(*subtitleBox_, ToQColor(display.boxBackground));
+    subtitleBox_->SetBackground(ToQColor(display.boxBackground));
     subtitleTable_->SetBackground(ToQColor(display.tableBackground));
     tableModel_->SetTextBackground(ToQColor(display.tableTextBackground));
 }
