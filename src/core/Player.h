@@ -350,6 +350,16 @@ class Player {
     // it, the first line before the first start), through JumpToLine, so that
     // the repeat state is a click's. Nothing without a loaded track or lines.
     void SeekToPosition(std::int64_t ms);
+    // The desktop's rate: 0 pauses (PauseIfPlaying); a rate within the speed
+    // table's range plays at the speed of the nearest speed box item in real
+    // time, or at 1 (real-time speed unchecked) when 1 is nearest. A rate
+    // outside the range, or not a number, changes nothing.
+    void SetPlaybackRate(double rate);
+    // The play order that the desktop's loop status names: Track 单曲循环,
+    // Playlist 列表循环, None 顺序播放. Nothing when it is marked already.
+    void SetLoopStatus(LoopStatus loop);
+    // On: 随机播放; off while 随机播放 is marked: 顺序播放.
+    void SetShuffle(bool shuffle);
     // What the desktop shows of the playback now.
     MediaStatus DescribePlayback();
 
