@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -101,7 +102,13 @@ class Player {
     // file (KeepChoices) for the next start.
     void ApplyVolume();
     void MuteOutput();
+    // The volume the learner (or the desktop) set. It is kept in the
+    // settings file at most once a second: a volume set within a second of
+    // the last keeping waits for KeepSetVolume or the close.
     void SetVolumeSlider(int percent);
+    // Keeps a volume that waits, once the second since the last keeping is
+    // over; the window's status timer calls it.
+    void KeepSetVolume();
     // The volume follows a slider being dragged without keeping each step;
     // SetVolumeSlider keeps the value where the slider is let go.
     void MoveVolumeSlider(int percent);
@@ -374,6 +381,8 @@ class Player {
     // Writes every kept choice as it stands now; nothing before the data
     // folder is held (start-up, a second instance).
     void KeepChoices();
+    std::chrono::steady_clock::time_point choicesKeptAt_{};
+    bool volumeWaits_ = false;  // set since the choices were last kept
     // Takes back each kept choice as choosing it would, without its tip; a
     // missing choice, or one that is not among the control's items, leaves
     // the start value.

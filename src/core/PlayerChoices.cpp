@@ -181,6 +181,8 @@ void Player::KeepChoices() {
     if (!holdsDataFolder_) {
         return;
     }
+    volumeWaits_ = false;
+    choicesKeptAt_ = std::chrono::steady_clock::now();
     std::vector<std::string> texts;
     std::vector<ProfileEntry> entries;
     texts.reserve(std::size(kKeptChoices));

@@ -62,6 +62,9 @@ bool Player::ShutDown(GlobalHotkeys& hotkeys) {
     if (!mayClose) {
         return false;
     }
+    if (volumeWaits_) {
+        KeepChoices();
+    }
     KeepPlace();
     holdsDataFolder_ = false;
     UnregisterHotkeys(hotkeys);

@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 
 #include "platform/MprisService.h"
@@ -387,15 +388,27 @@ class MprisWindowTest : public QObject {
                                   QStringLiteral("Playing"), kWaitMs);
     }
 
+    // A volume from the bus moves the slider, clamped to 0..1; one that is
+    // not a number or is infinite is refused.
     void volumeFollowsTheSlider() {
         MprisWindow f;
         QVERIFY(f.Start());
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("Set"));
-        call << kPlayer << QStringLiteral("Volume") << QVariant::fromValue(QDBusVariant(0.3));
-        QCOMPARE_EQ(CallAndWait(f.client, call).type(), QDBusMessage::ReplyMessage);
-        QCOMPARE_EQ(f.Find<QSlider>("volumeSlider")->value(), 30);
-        QCOMPARE_EQ(f.Get(QStringLiteral("Volume")).toDouble(), 0.3);
+        const struct {
+            double set;
+            int slider;
+        } steps[] = {{0.3, 30},  {std::numeric_limits<double>::quiet_NaN(), 30},
+                     {1.7, 100}, {std::numeric_limits<double>::infinity(), 100},
+                     {-0.5, 0},  {-std::numeric_limits<double>::infinity(), 0},
+                     {0.55, 55}, {std::numeric_limits<double>::max(), 100}};
+        for (const auto& step : steps) {
+            QDBusMessage call =
+                QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("Set"));
+            call << kPlayer << QStringLiteral("Volume")
+                 << QVariant::fromValue(QDBusVariant(step.set));
+            QCOMPARE_EQ(CallAndWait(f.client, call).type(), QDBusMessage::ReplyMessage);
+            QCOMPARE_EQ(f.Find<QSlider>("volumeSlider")->value(), step.slider);
+            QCOMPARE_EQ(f.Get(QStringLiteral("Volume")).toDouble(), step.slider / 100.0);
+        }
     }
 
     void raiseShowsTheWindow() {

@@ -378,7 +378,8 @@ class WindowHandlersTest : public QObject {
     }
 
     // The volume follows every step of a drag at once, and the settings file
-    // is written once, with the value where the slider is let go.
+    // is written once, with the value where the slider is let go: within a
+    // second of the last keeping, once that second is over.
     void volumeDragKeepsWhereItIsLetGo() {
         WindowFixture f;
         QVERIFY(f.StartAndShow());
@@ -393,7 +394,7 @@ class WindowHandlersTest : public QObject {
             QCOMPARE_EQ(Setting(f, "学习设置", "音量"), "60");
         }
         slider->setSliderDown(false);
-        QCOMPARE_EQ(Setting(f, "学习设置", "音量"), "10");
+        QTRY_COMPARE_WITH_TIMEOUT(Setting(f, "学习设置", "音量"), "10", 3000);
     }
 };
 
