@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -172,10 +174,20 @@ void MainWindow::ConnectViews() {
             [this] { RunAndRefresh([&] { player_.PauseOrResume(); }); });
 }
 
+QString MainWindow::DialogFolder() const {
+    // The folder of the lesson added last, where the next ones usually lie;
+    // the home folder before any was added.
+    const Playlist& playlist = player_.GetPlaylist();
+    const QString last = ToQString(playlist.Path(playlist.Count()));
+    return last.isEmpty() ? QDir::homePath() : QFileInfo(last).absolutePath();
+}
+
 void MainWindow::AddFilesFromDialog() {
+    // Qt's own dialog, in the player's skin and language, not the desktop's.
     const QStringList chosen = QFileDialog::getOpenFileNames(
-        this, QStringLiteral("打开MP3文件"), QString(), QStringLiteral("MP3文件（*.mp3）(*.mp3)"),
-        nullptr, QFileDialog::HideNameFilterDetails);
+        this, QStringLiteral("打开MP3文件"), DialogFolder(),
+        QStringLiteral("MP3文件（*.mp3）(*.mp3)"), nullptr,
+        QFileDialog::HideNameFilterDetails | QFileDialog::DontUseNativeDialog);
     std::vector<std::string> files;
     for (const QString& file : chosen) {
         files.push_back(ToUtf8(file));
@@ -184,7 +196,9 @@ void MainWindow::AddFilesFromDialog() {
 }
 
 void MainWindow::AddFolderFromDialog() {
-    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("添加文件夹"));
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("添加文件夹"), DialogFolder(),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     std::optional<std::string> folder;
     if (!chosen.isEmpty()) {
         folder = ToUtf8(chosen);
@@ -224,7 +238,7 @@ bool MainWindow::Start(const std::vector<std::string>& handOver) {
 
 void MainWindow::ShowFailure(const char* reason) {
     balloonTip_->ShowAt(ToDisplayText(std::string("操作失败：") + reason),
-                        mapToGlobal(subtitleBox_->pos() + QPoint(35, 32)));
+                        subtitleBox_->pos() + QPoint(35, 32));
 }
 
 void MainWindow::OnHotkey(int id) {
@@ -380,6 +394,7 @@ void MainWindow::WakePlaybackTimer() {
 
 void MainWindow::RefreshStatusLine() {
     malloc_trim(0);
+    player_.KeepSetVolume();
     const std::array<std::string, 4> texts = player_.StatusLineTexts();
     for (std::size_t pane = 0; pane < texts.size(); ++pane) {
         statusBar_->SetPaneText(static_cast<int>(pane), ToQString(texts[pane]));

@@ -157,6 +157,8 @@ class MainWindow : public QWidget {
     void OfferBoxColour();
     void OfferTableColour();
     // The add menu's items: the files or the folder the learner picks.
+    // Where the file and folder dialogs open.
+    QString DialogFolder() const;
     void AddFilesFromDialog();
     void AddFolderFromDialog();
     void HideIntoTray();

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(vorlan::ProgramIcon());
     // Qt's own dialogs speak the program's language.
-    const std::unique_ptr<QTranslator> qtTexts = vorlan::LoadQtTranslation(QLocale::system());
+    const std::unique_ptr<QTranslator> qtTexts = vorlan::LoadQtTranslation();
     if (qtTexts != nullptr) {
         QCoreApplication::installTranslator(qtTexts.get());
     }
