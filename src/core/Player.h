@@ -308,6 +308,20 @@ class Player {
     // played. The window calls it once start-up is finished, unless the
     // start was given files to play.
     void ReturnToLastPlace();
+    // The main window's place on the desktop: its client area in screen
+    // coordinates as it stands when not maximised, and whether it is
+    // maximised. Kept with the choices at the close (nothing before the data
+    // folder is held); nothing to take back when none was kept or the kept
+    // text is not four whole numbers and a flag.
+    struct WindowPlace {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        bool maximised = false;
+    };
+    void KeepWindowPlace(const WindowPlace& place);
+    std::optional<WindowPlace> KeptWindowPlace() const;
     // homePageButton: opens the shop page, then the home page, as the
     // settings file's [官网] keys 商店页 and 主页 give them. Only a web
     // address is opened; any other value gives way to the page carried in the

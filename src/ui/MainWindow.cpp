@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include <array>
 #include <exception>
 #include <optional>
+#include <tuple>
 
 #include "platform/MprisService.h"
 #include "platform/MpvMediaPlayer.h"
@@ -230,6 +232,7 @@ bool MainWindow::Start(const std::vector<std::string>& handOver) {
     }
     statusTimer_.start();
     RunAndRefresh([&] { player_.FinishStartUp(); });
+    ReturnToKeptPlace();
     if (handOver.empty()) {
         RunAndRefresh([&] { player_.ReturnToLastPlace(); });
     }
@@ -404,11 +407,28 @@ void MainWindow::RefreshStatusLine() {
 void MainWindow::ApplySizeRules() {
     const int w = width();
     const int h = height();
-    subtitleTable_->resize(w - 226, h - 242);
-    playlistBox_->resize(playlistBox_->width(), h - 275);
-    subtitleBox_->resize(w - 226, subtitleBox_->height());
-    lyricsFontFrame_->resize(w - 565, lyricsFontFrame_->height());
-    lyricsFontSizeBox_->resize(w - 679, lyricsFontSizeBox_->height());
+    // Room beyond the start size goes to what holds text: a quarter of the
+    // width to the left column (the notebook, the playlist and the frames of
+    // its rows), the rest to the subtitle box and list beside it; a third of
+    // the height to the subtitle box, the rest to the list and the playlist.
+    // The top bar keeps its boxes as they are.
+    const int wider = std::max(0, w - kStartWidth) / 4;
+    const int higher = std::max(0, h - kStartHeight) / 3;
+    const int right = 221 + wider;
+    const int textWidth = w - 226 - wider;
+    for (const auto& [name, top, height] :
+         {std::tuple{"notebookBox", 37, 117}, {"外形框6", 157, 28}, {"外形框1", 219, 30}}) {
+        findChild<QWidget*>(QString::fromUtf8(name))->setGeometry(6, top, 211 + wider, height);
+    }
+    playlistBox_->setGeometry(6, 253, 211 + wider, h - 275);
+    subtitleBox_->setGeometry(right, 37, textWidth, 180 + higher);
+    subtitleTable_->setGeometry(right, 220 + higher, textWidth, h - 242 - higher);
+    boxColourPicker_->move(right + 2, 36);
+    tableColourPicker_->move(right + 2, 222 + higher);
+    findChild<QWidget*>(QStringLiteral("透明标签8"))->move(right + 1, 216 + higher);
+    findChild<QWidget*>(QStringLiteral("透明标签5"))->move(right + 2, 251 + higher);
+    lyricsFontFrame_->resize(kStartWidth - 565, lyricsFontFrame_->height());
+    lyricsFontSizeBox_->resize(kStartWidth - 679, lyricsFontSizeBox_->height());
     statusBar_->setGeometry(0, h - StatusLine::kHeight, w, StatusLine::kHeight);
 }
 
@@ -430,10 +450,12 @@ void MainWindow::ShowDisplay() {
     // first show, when the skin was already in place) would replace them.
     ensurePolished();
     const DisplaySettings& display = player_.Display();
-    subtitleBox_->setFont(ToQFont(display.boxFont));
-    subtitleTable_->setFont(ToQFont(display.tableFont));
+    // The colours before the fonts: a colour is a style sheet of the box's
+    // own, and taking one polishes the box anew, its font with it.
     subtitleBox_->SetBackground(ToQColor(display.boxBackground));
     subtitleTable_->SetBackground(ToQColor(display.tableBackground));
+    subtitleBox_->setFont(ToQFont(display.boxFont));
+    subtitleTable_->setFont(ToQFont(display.tableFont));
     tableModel_->SetTextBackground(ToQColor(display.tableTextBackground));
 }
 
@@ -473,7 +495,27 @@ void MainWindow::RestoreFromTray() {
     trayIcon_->hide();
 }
 
+void MainWindow::ReturnToKeptPlace() {
+    const std::optional<Player::WindowPlace> place = player_.KeptWindowPlace();
+    if (!place) {
+        return;
+    }
+    const QRect kept(place->x, place->y, place->width, place->height);
+    // A place on a screen that is gone keeps only its size.
+    if (QGuiApplication::screenAt(kept.center()) != nullptr) {
+        setGeometry(kept);
+    } else {
+        resize(kept.size());
+    }
+    if (place->maximised) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+    const QRect normal = isMaximized() ? normalGeometry() : geometry();
+    player_.KeepWindowPlace(
+        {normal.x(), normal.y(), normal.width(), normal.height(), isMaximized()});
     if (!player_.ShutDown(services_.hotkeys)) {
         event->ignore();
         return;

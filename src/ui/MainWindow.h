@@ -149,6 +149,8 @@ class MainWindow : public QWidget {
     void WakePlaybackTimer();
     // The sizes that follow the window's client size.
     void ApplySizeRules();
+    // The size, place and maximised state kept at the last close.
+    void ReturnToKeptPlace();
     void PopUpBelow(QMenu& menu, const QWidget& button);
     void ShowDisplay();
     // The menus' font and colour items of the subtitle box and table.

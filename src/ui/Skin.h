@@ -73,6 +73,7 @@ bool ApplySkin(const QByteArray& skin, int hue = 0, int saturation = 0);
 // with scroll bars) with `colour` and leaves its children alone. Under the
 // skin's style sheet a widget's palette is not what it draws with, so a
 // colour of the learner's is given as a rule of the widget's own class.
+// Setting it polishes the widget anew (its font is reset): set it first.
 QString BackgroundStyleSheet(const QWidget& widget, const QColor& colour);
 
 }  // namespace vorlan
