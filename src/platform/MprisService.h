@@ -38,8 +38,6 @@ class MprisService : public QObject {
     // be had.
     bool Register(QDBusConnection connection);
     bool Registered() const { return connection_.has_value(); }
-    // The bus name taken; empty before Register.
-    const QString& BusName() const { return busName_; }
 
     // Something the player shows may have changed: sends PropertiesChanged
     // with the properties whose values differ from those last sent, and
