@@ -59,18 +59,14 @@ const Command kCommands[] = {
      vorlan::cli::RunSimulate},
 };
 
-void PrintUsage(std::FILE* to) {
+void PrintHelp() {
     std::string text;
     for (const Command& command : kCommands) {
         text += text.empty() ? "usage: " : "       ";
         text += std::string(kProgram) + " " + command.synopsis + "\n";
     }
     text += "       " + std::string(kProgram) + " --help | --version\n";
-    std::fputs(text.c_str(), to);
-}
-
-void PrintHelp() {
-    PrintUsage(stdout);
+    std::fputs(text.c_str(), stdout);
     std::fputs(
         "\n"
         "The command-line tools of the vorlan study player.\n"
@@ -91,9 +87,10 @@ int UsageError(const std::string& message) {
     return 2;
 }
 
+// "-x" and "--name"; not "-", "--", nor a negative number (an offset such
+// as -100).
 bool IsOption(const std::string& arg) {
-    return arg.size() > 1 && arg.front() == '-' && arg != "--" &&
-           (arg[1] == '-' || (arg[1] < '0' || arg[1] > '9'));
+    return arg.size() > 1 && arg.front() == '-' && arg != "--" && (arg[1] < '0' || arg[1] > '9');
 }
 
 }  // namespace
