@@ -14,6 +14,12 @@ int RunSimulate(const std::vector<std::string>& args) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
     };
+    if (!options && error.starts_with(kUnknownOption)) {
+        std::fprintf(stderr,
+                     "vorlan-cli: %s\nTry 'vorlan-cli simulate --help' for more information.\n",
+                     error.c_str());
+        return 2;
+    }
     if (!options || !RunSimulation(*options, print, error)) {
         std::fprintf(stderr, "vorlan-cli simulate: %s\n", error.c_str());
         return 1;

@@ -44,7 +44,18 @@ void Player::MuteOutput() {
 
 void Player::SetVolumeSlider(int percent) {
     MoveVolumeSlider(percent);
-    KeepChoices();
+    // Before the data folder is held (a restored volume), nothing is kept.
+    volumeWaits_ = holdsDataFolder_;
+    KeepSetVolume();
+}
+
+void Player::KeepSetVolume() {
+    // A slider moved by the keys or the wheel, or a desktop's volume ramp,
+    // sets many volumes a second; each keeping rewrites the file.
+    if (volumeWaits_ &&
+        std::chrono::steady_clock::now() - choicesKeptAt_ >= std::chrono::seconds(1)) {
+        KeepChoices();
+    }
 }
 
 void Player::MoveVolumeSlider(int percent) {

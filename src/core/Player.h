@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -117,7 +118,13 @@ class Player {
     // file (KeepChoices) for the next start.
     void ApplyVolume();
     void MuteOutput();
+    // The volume the learner (or the desktop) set. It is kept in the
+    // settings file at most once a second: a volume set within a second of
+    // the last keeping waits for KeepSetVolume or the close.
     void SetVolumeSlider(int percent);
+    // Keeps a volume that waits, once the second since the last keeping is
+    // over; the window's status timer calls it.
+    void KeepSetVolume();
     // The volume follows a slider being dragged without keeping each step;
     // SetVolumeSlider keeps the value where the slider is let go.
     void MoveVolumeSlider(int percent);
@@ -337,6 +344,20 @@ class Player {
     // played. The window calls it once start-up is finished, unless the
     // start was given files to play.
     void ReturnToLastPlace();
+    // The main window's place on the desktop: its client area in screen
+    // coordinates as it stands when not maximised, and whether it is
+    // maximised. Kept with the choices at the close (nothing before the data
+    // folder is held); nothing to take back when none was kept or the kept
+    // text is not four whole numbers and a flag.
+    struct WindowPlace {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        bool maximised = false;
+    };
+    void KeepWindowPlace(const WindowPlace& place);
+    std::optional<WindowPlace> KeptWindowPlace() const;
     // homePageButton: opens the shop page, then the home page, as the
     // settings file's [官网] keys 商店页 and 主页 give them. Only a web
     // address is opened; any other value gives way to the page carried in the
@@ -386,6 +407,16 @@ class Player {
     // it, the first line before the first start), through JumpToLine, so that
     // the repeat state is a click's. Nothing without a loaded track or lines.
     void SeekToPosition(std::int64_t ms);
+    // The desktop's rate: 0 pauses (PauseIfPlaying); a rate within the speed
+    // table's range plays at the speed of the nearest speed box item in real
+    // time, or at 1 (real-time speed unchecked) when 1 is nearest. A rate
+    // outside the range, or not a number, changes nothing.
+    void SetPlaybackRate(double rate);
+    // The play order that the desktop's loop status names: Track 单曲循环,
+    // Playlist 列表循环, None 顺序播放. Nothing when it is marked already.
+    void SetLoopStatus(LoopStatus loop);
+    // On: 随机播放; off while 随机播放 is marked: 顺序播放.
+    void SetShuffle(bool shuffle);
     // What the desktop shows of the playback now.
     MediaStatus DescribePlayback();
 
@@ -400,6 +431,8 @@ class Player {
     // Writes every kept choice as it stands now; nothing before the data
     // folder is held (start-up, a second instance).
     void KeepChoices();
+    std::chrono::steady_clock::time_point choicesKeptAt_{};
+    bool volumeWaits_ = false;  // set since the choices were last kept
     // Takes back each kept choice as choosing it would, without its tip; a
     // missing choice, or one that is not among the control's items, leaves
     // the start value.

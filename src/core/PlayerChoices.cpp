@@ -21,11 +21,15 @@ constexpr std::string_view kChoicesSection = "学习设置";
 constexpr std::string_view kPlaceEntryKey = "播放文件";
 constexpr std::string_view kPlaceLineKey = "播放行";
 constexpr std::string_view kPlacePositionKey = "播放位置";
+constexpr std::string_view kWindowKey = "窗口";  // "x,y,width,height"
+constexpr std::string_view kMaximisedKey = "窗口最大化";
 
 constexpr std::string_view kTrue = "真";
 constexpr std::string_view kFalse = "假";
 // The play order's value when no item of the play-mode menu is checked.
 constexpr std::string_view kNoPlayMode = "无";
+// No desktop is wider or higher than this many pixels.
+constexpr int kMostWindowPixels = 100'000;
 
 // The whole of `text` as a decimal number from `low` to `high`; nothing for
 // any other text (a sign, blanks, a fraction, another range).
@@ -181,6 +185,8 @@ void Player::KeepChoices() {
     if (!holdsDataFolder_) {
         return;
     }
+    volumeWaits_ = false;
+    choicesKeptAt_ = std::chrono::steady_clock::now();
     std::vector<std::string> texts;
     std::vector<ProfileEntry> entries;
     texts.reserve(std::size(kKeptChoices));
@@ -221,6 +227,42 @@ void Player::KeepPlace() {
                         {{kPlaceEntryKey, playlist_.Path(n)},
                          {kPlaceLineKey, line},
                          {kPlacePositionKey, positionText}});
+}
+
+void Player::KeepWindowPlace(const WindowPlace& place) {
+    if (!holdsDataFolder_) {
+        return;
+    }
+    const std::string window = std::to_string(place.x) + "," + std::to_string(place.y) + "," +
+                               std::to_string(place.width) + "," + std::to_string(place.height);
+    WriteProfileStrings(DisplaySettingsPath(dataDir_), kChoicesSection,
+                        {{kWindowKey, window}, {kMaximisedKey, place.maximised ? kTrue : kFalse}});
+}
+
+std::optional<Player::WindowPlace> Player::KeptWindowPlace() const {
+    const std::optional<std::string> bytes = ReadFileBytes(DisplaySettingsPath(dataDir_));
+    if (!bytes) {
+        return std::nullopt;
+    }
+    const ProfileText file(*bytes);
+    const std::string window = file.Get(kChoicesSection, kWindowKey).value_or("");
+    const std::optional<bool> maximised =
+        FlagOf(file.Get(kChoicesSection, kMaximisedKey).value_or(""));
+    std::vector<int> numbers;
+    for (const std::string_view part : SplitText(window, ",")) {
+        // A place may lie left of or above the first screen.
+        const bool negative = part.starts_with('-');
+        const std::optional<int> number =
+            WholeNumberIn(part.substr(negative ? 1 : 0), 0, kMostWindowPixels);
+        if (!number) {
+            return std::nullopt;
+        }
+        numbers.push_back(negative ? -*number : *number);
+    }
+    if (numbers.size() != 4 || numbers[2] == 0 || numbers[3] == 0 || !maximised) {
+        return std::nullopt;
+    }
+    return WindowPlace{numbers[0], numbers[1], numbers[2], numbers[3], *maximised};
 }
 
 void Player::ReturnToLastPlace() {

@@ -2,6 +2,8 @@
 // operations of the window's own controls (the buttons, a click on a line, a
 // double-click on an entry), so that the engine, the buttons and the captions
 // end up as those controls would leave them.
+#include <cmath>
+
 #include "core/Player.h"
 #include "core/text/Text.h"
 
@@ -27,6 +29,17 @@ std::string LineWithoutBreak(std::string text) {
         text.pop_back();
     }
     return text;
+}
+
+// The value of the information tag `name` ("ti:", "ar:", "al:") among the
+// rows, as the reader made it a row's text; empty when the lesson has none.
+std::string TagValue(const SubtitleTable& table, std::string_view name) {
+    for (const SubtitleRow& row : table.Rows()) {
+        if (row.text.starts_with(name)) {
+            return LineWithoutBreak(row.text.substr(name.size()));
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -106,6 +119,54 @@ void Player::SeekToPosition(std::int64_t ms) {
     JumpToRow(row < 0 ? 0 : row);
 }
 
+void Player::SetPlaybackRate(double rate) {
+    if (rate == 0) {
+        PauseIfPlaying();
+        return;
+    }
+    // NaN fails both comparisons, so it is refused with the rest.
+    if (!(rate >= SlowestRealTimeSpeed() && rate <= FastestRealTimeSpeed())) {
+        return;
+    }
+    const SpeedRow* nearest = nullptr;
+    double distance = std::abs(rate - 1);
+    for (const SpeedRow& row : kSpeedTable) {
+        if (std::abs(rate - RealTimeSpeed(row)) < distance) {
+            nearest = &row;
+            distance = std::abs(rate - RealTimeSpeed(row));
+        }
+    }
+    if (nearest == nullptr) {
+        if (state_.realTimeSpeedChecked) {
+            SetRealTimeSpeed(false);
+        }
+        return;
+    }
+    if (state_.speedText != nearest->speedText) {
+        ChooseSpeed(std::string(nearest->speedText));
+    }
+    if (!state_.realTimeSpeedChecked) {
+        SetRealTimeSpeed(true);
+    }
+}
+
+void Player::SetLoopStatus(LoopStatus loop) {
+    const PlayMode mode = loop == LoopStatus::Track      ? PlayMode::RepeatOne
+                          : loop == LoopStatus::Playlist ? PlayMode::RepeatAll
+                                                         : PlayMode::InOrder;
+    if (state_.playMode != mode) {
+        ChoosePlayMode(mode);
+    }
+}
+
+void Player::SetShuffle(bool shuffle) {
+    if (shuffle && state_.playMode != PlayMode::Random) {
+        ChoosePlayMode(PlayMode::Random);
+    } else if (!shuffle && state_.playMode == PlayMode::Random) {
+        ChoosePlayMode(PlayMode::InOrder);
+    }
+}
+
 int Player::RowAt(std::int64_t ms) const {
     int row = -1;
     double rowStart = 0;
@@ -129,13 +190,33 @@ MediaStatus Player::DescribePlayback() {
     }
     if (loaded) {
         status.trackNumber = lyricLoads_;
-        status.title =
-            TitleOf(state_.entryPathText.empty() ? state_.songPathText : state_.entryPathText);
+        status.title = TagValue(table_, "ti:");
+        if (status.title.empty()) {
+            status.title =
+                TitleOf(state_.entryPathText.empty() ? state_.songPathText : state_.entryPathText);
+        }
+        status.artist = TagValue(table_, "ar:");
+        status.album = TagValue(table_, "al:");
         status.filePath = state_.songPathText;
-        status.lengthMs = media_.GetLength() * 1000;
+        status.lengthMs = media_.GetLengthMs();
         status.lineText = LineWithoutBreak(table_.Cell(table_.CurrentRow(), 3));
     }
     status.volumePercent = state_.volumePercent;
+    status.rate = playbackSpeed_;
+    switch (state_.playMode) {
+        case PlayMode::RepeatOne:
+            status.loop = LoopStatus::Track;
+            break;
+        case PlayMode::RepeatAll:
+            status.loop = LoopStatus::Playlist;
+            break;
+        case PlayMode::Random:
+            status.shuffle = true;
+            break;
+        case PlayMode::None:
+        case PlayMode::InOrder:
+            break;
+    }
     status.canGoNext = playlist_.Count() > 0;
     status.canGoPrevious = playlist_.SelectedRow() > 0;
     status.canPlay = loaded || playlist_.Count() > 0;

@@ -273,6 +273,11 @@ void Player::StartHighlightedEntry() {
     SetPlaybackTimer(0);
     media_.Stop();
     media_.Close();
+    // A pause ends with the track it held: the entry started next plays, so
+    // the buttons, the desktop's status and the next ← follow what is heard.
+    if (state_.resumeEnabled) {
+        SetPauseButtons(false);
+    }
     PlayPlaylistItem(playlist_.SelectedRow() + 1);
 }
 
@@ -492,17 +497,28 @@ void Player::ResetRepeatCounter() {
 void Player::OpenPaths(const std::vector<std::string>& paths) {
     const int firstAdded = playlist_.Count() + 1;
     std::vector<std::string> refused;
+    std::string unopened;
     for (const std::string& given : paths) {
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(given, error);
         const std::string path = error ? given : absolute.lexically_normal().string();
-        if (std::filesystem::is_directory(path, error)) {
+        const std::string problem = GivenPathProblem(path);
+        if (!problem.empty()) {
+            unopened += (unopened.empty() ? "" : "\r\n") + std::string("无法打开：") + given +
+                        "（" + problem + "）";
+        } else if (std::filesystem::is_directory(path, error)) {
+            // A folder handed over again adds only what the list lacks.
             for (const std::string& file : ListMp3Files(path)) {
-                AddChosenEntry(file, refused);
+                if (!playlist_.Contains(file)) {
+                    AddChosenEntry(file, refused);
+                }
             }
-        } else if (HasMp3Extension(path) && FileExists(path)) {
+        } else {
             AddChosenEntry(path, refused);
         }
+    }
+    if (!unopened.empty()) {
+        host_.ShowBalloonTip(unopened, Control::PlaylistBox, 35, 150);
     }
     ShowRefusedEntries(refused);
     if (playlist_.Count() < firstAdded) {

@@ -74,6 +74,9 @@ bool Player::ShutDown(GlobalHotkeys& hotkeys, CloseRequest request) {
     if (!mayClose) {
         return false;
     }
+    if (volumeWaits_) {
+        KeepChoices();
+    }
     KeepPlace();
     holdsDataFolder_ = false;
     UnregisterHotkeys(hotkeys);

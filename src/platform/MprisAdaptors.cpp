@@ -1,5 +1,10 @@
 #include "platform/MprisAdaptors.h"
 
+#include <QUrl>
+#include <cmath>
+
+#include "core/speed/SpeedTable.h"
+
 namespace vorlan {
 
 namespace {
@@ -56,7 +61,39 @@ double MprisPlayerAdaptor::Volume() const {
     return Status().volumePercent / 100.0;
 }
 
+void MprisPlayerAdaptor::SetRate(double rate) {
+    service_.Controls().SetRate(rate);
+}
+
+double MprisPlayerAdaptor::MinimumRate() const {
+    return SlowestRealTimeSpeed();
+}
+
+double MprisPlayerAdaptor::MaximumRate() const {
+    return FastestRealTimeSpeed();
+}
+
+QString MprisPlayerAdaptor::LoopStatus() const {
+    return MprisService::LoopStatusText(Status().loop);
+}
+
+void MprisPlayerAdaptor::SetLoopStatus(const QString& loop) {
+    for (const vorlan::LoopStatus status :
+         {vorlan::LoopStatus::None, vorlan::LoopStatus::Track, vorlan::LoopStatus::Playlist}) {
+        if (loop == MprisService::LoopStatusText(status)) {
+            service_.Controls().SetLoop(status);
+        }
+    }
+}
+
+void MprisPlayerAdaptor::SetShuffle(bool shuffle) {
+    service_.Controls().SetShuffle(shuffle);
+}
+
 void MprisPlayerAdaptor::SetVolume(double volume) {
+    if (!std::isfinite(volume)) {
+        return;
+    }
     const double clamped = volume < 0 ? 0 : (volume > 1 ? 1 : volume);
     service_.Controls().SetVolume(static_cast<int>(clamped * 100 + 0.5));
 }
@@ -137,9 +174,16 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong p
     service_.AnnounceSeek();
 }
 
-// Lessons come in through the playlist (the window, a drop, the command
-// line), where their subtitles are paired; an address from the bus is left
-// alone, as the interface allows.
-void MprisPlayerAdaptor::OpenUri(const QString&) {}
+// A local file's address is added and played as the same path on the
+// command line would be (the same checks, the same tip); any other address
+// is left alone, as the interface allows.
+void MprisPlayerAdaptor::OpenUri(const QString& uri) {
+    const QUrl url(uri, QUrl::StrictMode);
+    if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty()) {
+        return;
+    }
+    const QByteArray path = url.toLocalFile().toUtf8();
+    service_.Controls().Open(path.toStdString());
+}
 
 }  // namespace vorlan

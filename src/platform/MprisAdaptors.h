@@ -53,8 +53,10 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QVariantMap Metadata READ Metadata)
     Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
     Q_PROPERTY(qlonglong Position READ Position)
-    Q_PROPERTY(double MinimumRate READ Rate)
-    Q_PROPERTY(double MaximumRate READ Rate)
+    Q_PROPERTY(double MinimumRate READ MinimumRate)
+    Q_PROPERTY(double MaximumRate READ MaximumRate)
+    Q_PROPERTY(QString LoopStatus READ LoopStatus WRITE SetLoopStatus)
+    Q_PROPERTY(bool Shuffle READ Shuffle WRITE SetShuffle)
     Q_PROPERTY(bool CanGoNext READ CanGoNext)
     Q_PROPERTY(bool CanGoPrevious READ CanGoPrevious)
     Q_PROPERTY(bool CanPlay READ CanPlay)
@@ -65,11 +67,18 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     explicit MprisPlayerAdaptor(MprisService& service);
 
     QString PlaybackStatus() const;
-    // The speed is changed by converting the file, never while it plays.
-    double Rate() const { return 1.0; }
-    void SetRate(double) {}
+    // The real-time speed, within the speed table's range.
+    double Rate() const { return Status().rate; }
+    void SetRate(double rate);
+    double MinimumRate() const;
+    double MaximumRate() const;
+    QString LoopStatus() const;
+    void SetLoopStatus(const QString& loop);
+    bool Shuffle() const { return Status().shuffle; }
+    void SetShuffle(bool shuffle);
     QVariantMap Metadata() const;
     double Volume() const;
+    // A volume that is not a number, or infinite, is refused.
     void SetVolume(double volume);
     qlonglong Position() const;
     bool CanGoNext() const;

@@ -1,5 +1,6 @@
 #include "platform/MprisService.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QStringList>
@@ -18,8 +19,9 @@ QString FromUtf8(const std::string& text) {
 }
 
 bool SameMetadata(const MediaStatus& a, const MediaStatus& b) {
-    return a.trackNumber == b.trackNumber && a.title == b.title && a.filePath == b.filePath &&
-           a.lengthMs == b.lengthMs && a.lineText == b.lineText;
+    return a.trackNumber == b.trackNumber && a.title == b.title && a.artist == b.artist &&
+           a.album == b.album && a.filePath == b.filePath && a.lengthMs == b.lengthMs &&
+           a.lineText == b.lineText;
 }
 
 }  // namespace
@@ -34,7 +36,7 @@ MprisService::MprisService(MediaControls& controls, QObject* parent)
 
 MprisService::~MprisService() {
     if (connection_) {
-        connection_->unregisterService(QLatin1String(kBusName));
+        connection_->unregisterService(busName_);
         connection_->unregisterObject(QLatin1String(kObjectPath));
     }
 }
@@ -47,11 +49,16 @@ bool MprisService::Register(QDBusConnection connection) {
                                    QDBusConnection::ExportAdaptors)) {
         return false;
     }
-    if (!connection.registerService(QLatin1String(kBusName))) {
-        connection.unregisterObject(QLatin1String(kObjectPath));
-        return false;
+    QString name = QLatin1String(kBusName);
+    if (!connection.registerService(name)) {
+        name += QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid());
+        if (!connection.registerService(name)) {
+            connection.unregisterObject(QLatin1String(kObjectPath));
+            return false;
+        }
     }
     connection_ = connection;
+    busName_ = name;
     published_ = controls_.Status();
     return true;
 }
@@ -73,6 +80,15 @@ void MprisService::Update() {
     }
     if (now.volumePercent != published_.volumePercent) {
         changed.insert(QStringLiteral("Volume"), now.volumePercent / 100.0);
+    }
+    if (now.rate != published_.rate) {
+        changed.insert(QStringLiteral("Rate"), now.rate);
+    }
+    if (now.loop != published_.loop) {
+        changed.insert(QStringLiteral("LoopStatus"), LoopStatusText(now.loop));
+    }
+    if (now.shuffle != published_.shuffle) {
+        changed.insert(QStringLiteral("Shuffle"), now.shuffle);
     }
     const struct {
         const char* name;
@@ -111,6 +127,18 @@ QString MprisService::PlaybackStatusText(PlaybackStatus status) {
     return QStringLiteral("Stopped");
 }
 
+QString MprisService::LoopStatusText(LoopStatus status) {
+    switch (status) {
+        case LoopStatus::Track:
+            return QStringLiteral("Track");
+        case LoopStatus::Playlist:
+            return QStringLiteral("Playlist");
+        case LoopStatus::None:
+            break;
+    }
+    return QStringLiteral("None");
+}
+
 QString MprisService::TrackId(const MediaStatus& status) {
     if (status.trackNumber == 0) {
         return QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
@@ -126,6 +154,12 @@ QVariantMap MprisService::Metadata(const MediaStatus& status) {
         return metadata;
     }
     metadata.insert(QStringLiteral("xesam:title"), FromUtf8(status.title));
+    if (!status.artist.empty()) {
+        metadata.insert(QStringLiteral("xesam:artist"), QStringList{FromUtf8(status.artist)});
+    }
+    if (!status.album.empty()) {
+        metadata.insert(QStringLiteral("xesam:album"), FromUtf8(status.album));
+    }
     metadata.insert(QStringLiteral("xesam:url"),
                     QUrl::fromLocalFile(FromUtf8(status.filePath)).toString(QUrl::FullyEncoded));
     metadata.insert(QStringLiteral("mpris:length"),

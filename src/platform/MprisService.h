@@ -1,6 +1,8 @@
 // The player as the desktop's media controls see it: the MPRIS 2 interfaces
 // (org.mpris.MediaPlayer2 and org.mpris.MediaPlayer2.Player) at
-// /org/mpris/MediaPlayer2 under the bus name org.mpris.MediaPlayer2.vorlan.
+// /org/mpris/MediaPlayer2 under the bus name org.mpris.MediaPlayer2.vorlan,
+// or, for a further player on the same bus (another data folder),
+// org.mpris.MediaPlayer2.vorlan.instance<pid>.
 //
 // Every method goes to MediaControls, and every property is read from it
 // when asked, so the desktop sees true values. PropertiesChanged goes out
@@ -30,9 +32,10 @@ class MprisService : public QObject {
     MprisService(const MprisService&) = delete;
     MprisService& operator=(const MprisService&) = delete;
 
-    // Offers the interfaces on `connection`. False, with nothing said and
-    // nothing left behind, when the bus is not connected or the name is
-    // already held (by another player on the same bus).
+    // Offers the interfaces on `connection`, under the instance name when
+    // another player holds the plain one. False, with nothing said and
+    // nothing left behind, when the bus is not connected or neither name can
+    // be had.
     bool Register(QDBusConnection connection);
     bool Registered() const { return connection_.has_value(); }
 
@@ -47,6 +50,7 @@ class MprisService : public QObject {
 
     // The values as they go on the bus.
     static QString PlaybackStatusText(PlaybackStatus status);
+    static QString LoopStatusText(LoopStatus status);
     static QString TrackId(const MediaStatus& status);
     static QVariantMap Metadata(const MediaStatus& status);
 
@@ -56,6 +60,7 @@ class MprisService : public QObject {
   private:
     MediaControls& controls_;
     std::optional<QDBusConnection> connection_;
+    QString busName_;
     MediaStatus published_;
 };
 

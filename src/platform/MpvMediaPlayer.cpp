@@ -465,11 +465,15 @@ std::int64_t MpvMediaPlayer::GetPosition() {
 }
 
 std::int64_t MpvMediaPlayer::GetLength() {
+    return GetLengthMs() / 1000;
+}
+
+std::int64_t MpvMediaPlayer::GetLengthMs() {
     if (mpv_ == nullptr) {
         return 0;
     }
     DrainEvents();
-    return open_ && lengthMs_ > 0 ? lengthMs_ / 1000 : 0;
+    return open_ && lengthMs_ > 0 ? lengthMs_ : 0;
 }
 
 bool MpvMediaPlayer::IsAtEnd() {

@@ -66,6 +66,7 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     // the frames less the encoder delay and padding it records (mpv's own
     // duration counts them and runs some 30 ms long).
     std::int64_t GetLength() override;
+    std::int64_t GetLengthMs() override;
     bool IsAtEnd() override;
     bool Play(std::int64_t ms) override;
     // Joins the passes with mpv's own A-B loop, one round at a time: mpv

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWindow>
 
 namespace vorlan {
 
@@ -38,11 +39,35 @@ BalloonTip::BalloonTip(QWidget* owner)
     setAttribute(Qt::WA_ShowWithoutActivating);
     hideTimer_.setSingleShot(true);
     connect(&hideTimer_, &QTimer::timeout, this, &QWidget::hide);
+    owner->installEventFilter(this);
 }
 
-void BalloonTip::ShowAt(const QString& text, const QPoint& screenPoint) {
+QPoint BalloonTip::StemPoint() const {
+    return parentWidget()->mapToGlobal(windowPoint_);
+}
+
+bool BalloonTip::OwnerOnScreen() const {
+    const QWindow* window = parentWidget()->windowHandle();
+    return parentWidget()->isVisible() && window != nullptr && window->isExposed();
+}
+
+bool BalloonTip::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::Show && parentWidget()->windowHandle() != nullptr) {
+            // The window's mapping is told to its QWindow, not to the widget.
+            parentWidget()->windowHandle()->installEventFilter(this);
+        } else if (event->type() == QEvent::Move && isVisible()) {
+            move(StemPoint());
+        }
+    } else if (event->type() == QEvent::Expose && waiting_ && OwnerOnScreen()) {
+        Reveal();
+    }
+    return false;
+}
+
+void BalloonTip::ShowAt(const QString& text, const QPoint& windowPoint) {
     text_ = text;
-    stemPoint_ = screenPoint;
+    windowPoint_ = windowPoint;
     const QFontMetrics metrics(font());
     const QRect bounds =
         metrics.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::AlignTop, text_);
@@ -51,7 +76,18 @@ void BalloonTip::ShowAt(const QString& text, const QPoint& screenPoint) {
                      textRect_.bottom() + 1 + kPadding);
     setFixedSize(size);
     setMask(QRegion(BalloonPath(size).toFillPolygon().toPolygon()));
-    move(screenPoint);
+    if (!OwnerOnScreen()) {
+        hideTimer_.stop();
+        hide();
+        waiting_ = true;
+        return;
+    }
+    Reveal();
+}
+
+void BalloonTip::Reveal() {
+    waiting_ = false;
+    move(StemPoint());
     show();
     raise();
     update();

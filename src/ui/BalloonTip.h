@@ -1,6 +1,9 @@
 // The main window's balloon tip: a small rounded box with a stem whose tip
-// stands at a given screen point, showing a text without icon or title. A new
-// tip replaces the one shown; a click or a few seconds hide it.
+// stands at a given point of the window, showing a text without icon or
+// title. A new tip replaces the one shown; a click or a few seconds hide it.
+// A tip asked for before the window is on the screen (the first-run tip,
+// given while the window is made) waits until the window is shown and
+// placed; a shown tip follows the window when it moves.
 #pragma once
 
 #include <QString>
@@ -14,20 +17,27 @@ class BalloonTip : public QWidget {
   public:
     explicit BalloonTip(QWidget* owner);
 
-    // Shows `text` (line breaks as "\n") with the stem's tip at `screenPoint`.
-    void ShowAt(const QString& text, const QPoint& screenPoint);
+    // Shows `text` (line breaks as "\n") with the stem's tip at `windowPoint`
+    // of the owner's client area.
+    void ShowAt(const QString& text, const QPoint& windowPoint);
 
     const QString& Text() const { return text_; }
-    // The screen point the stem of the shown tip touches.
-    QPoint StemPoint() const { return stemPoint_; }
+    // The screen point the stem of the tip touches.
+    QPoint StemPoint() const;
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
+    // True once the owner is mapped (exposed) on the screen.
+    bool OwnerOnScreen() const;
+    void Reveal();
+
     QString text_;
-    QPoint stemPoint_;
+    QPoint windowPoint_;
+    bool waiting_ = false;  // asked for while the owner was not on the screen
     QRect textRect_;
     QTimer hideTimer_;
 };

@@ -24,6 +24,22 @@ void DesktopControls::SetVolume(int percent) {
     }
 }
 
+void DesktopControls::SetRate(double rate) {
+    window_.RunAndRefresh([&] { player_.SetPlaybackRate(rate); });
+}
+
+void DesktopControls::SetLoop(LoopStatus loop) {
+    window_.RunAndRefresh([&] { player_.SetLoopStatus(loop); });
+}
+
+void DesktopControls::SetShuffle(bool shuffle) {
+    window_.RunAndRefresh([&] { player_.SetShuffle(shuffle); });
+}
+
+void DesktopControls::Open(const std::string& path) {
+    window_.OpenPaths({path});
+}
+
 void DesktopControls::Raise() {
     window_.BringToFront();
 }

@@ -29,6 +29,10 @@ class DesktopControls : public MediaControls {
     void Previous() override { Run(&Player::PreviousTrack); }
     void SeekTo(std::int64_t ms) override;
     void SetVolume(int percent) override;
+    void SetRate(double rate) override;
+    void SetLoop(LoopStatus loop) override;
+    void SetShuffle(bool shuffle) override;
+    void Open(const std::string& path) override;
     void Raise() override;
     // After the bus has had its answer: the close may ask the learner first.
     void Quit() override;

@@ -5,8 +5,11 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,6 +22,7 @@
 #include <array>
 #include <exception>
 #include <optional>
+#include <tuple>
 
 #include "platform/MprisService.h"
 #include "platform/MpvMediaPlayer.h"
@@ -34,16 +38,6 @@
 #include "ui/VisibleText.h"
 
 namespace vorlan {
-
-namespace {
-
-void SetBaseColour(QWidget& widget, const QColor& colour) {
-    QPalette colours = widget.palette();
-    colours.setColor(QPalette::Base, colour);
-    widget.setPalette(colours);
-}
-
-}  // namespace
 
 MainWindow::MainWindow(const std::string& dataDir, WindowServices services)
     : services_(services),
@@ -182,10 +176,20 @@ void MainWindow::ConnectViews() {
             [this] { RunAndRefresh([&] { player_.PauseOrResume(); }); });
 }
 
+QString MainWindow::DialogFolder() const {
+    // The folder of the lesson added last, where the next ones usually lie;
+    // the home folder before any was added.
+    const Playlist& playlist = player_.GetPlaylist();
+    const QString last = ToQString(playlist.Path(playlist.Count()));
+    return last.isEmpty() ? QDir::homePath() : QFileInfo(last).absolutePath();
+}
+
 void MainWindow::AddFilesFromDialog() {
+    // Qt's own dialog, in the player's skin and language, not the desktop's.
     const QStringList chosen = QFileDialog::getOpenFileNames(
-        this, QStringLiteral("打开MP3文件"), QString(), QStringLiteral("MP3文件（*.mp3）(*.mp3)"),
-        nullptr, QFileDialog::HideNameFilterDetails);
+        this, QStringLiteral("打开MP3文件"), DialogFolder(),
+        QStringLiteral("MP3文件（*.mp3）(*.mp3)"), nullptr,
+        QFileDialog::HideNameFilterDetails | QFileDialog::DontUseNativeDialog);
     std::vector<std::string> files;
     for (const QString& file : chosen) {
         files.push_back(ToUtf8(file));
@@ -194,7 +198,9 @@ void MainWindow::AddFilesFromDialog() {
 }
 
 void MainWindow::AddFolderFromDialog() {
-    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("添加文件夹"));
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("添加文件夹"), DialogFolder(),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     std::optional<std::string> folder;
     if (!chosen.isEmpty()) {
         folder = ToUtf8(chosen);
@@ -226,6 +232,7 @@ bool MainWindow::Start(const std::vector<std::string>& handOver) {
     }
     statusTimer_.start();
     RunAndRefresh([&] { player_.FinishStartUp(); });
+    ReturnToKeptPlace();
     if (handOver.empty()) {
         RunAndRefresh([&] { player_.ReturnToLastPlace(); });
     }
@@ -234,7 +241,7 @@ bool MainWindow::Start(const std::vector<std::string>& handOver) {
 
 void MainWindow::ShowFailure(const char* reason) {
     balloonTip_->ShowAt(ToDisplayText(std::string("操作失败：") + reason),
-                        mapToGlobal(subtitleBox_->pos() + QPoint(35, 32)));
+                        subtitleBox_->pos() + QPoint(35, 32));
 }
 
 void MainWindow::OnHotkey(int id) {
@@ -390,6 +397,7 @@ void MainWindow::WakePlaybackTimer() {
 
 void MainWindow::RefreshStatusLine() {
     malloc_trim(0);
+    player_.KeepSetVolume();
     const std::array<std::string, 4> texts = player_.StatusLineTexts();
     for (std::size_t pane = 0; pane < texts.size(); ++pane) {
         statusBar_->SetPaneText(static_cast<int>(pane), ToQString(texts[pane]));
@@ -399,11 +407,28 @@ void MainWindow::RefreshStatusLine() {
 void MainWindow::ApplySizeRules() {
     const int w = width();
     const int h = height();
-    subtitleTable_->resize(w - 226, h - 242);
-    playlistBox_->resize(playlistBox_->width(), h - 275);
-    subtitleBox_->resize(w - 226, subtitleBox_->height());
-    lyricsFontFrame_->resize(w - 565, lyricsFontFrame_->height());
-    lyricsFontSizeBox_->resize(w - 679, lyricsFontSizeBox_->height());
+    // Room beyond the start size goes to what holds text: a quarter of the
+    // width to the left column (the notebook, the playlist and the frames of
+    // its rows), the rest to the subtitle box and list beside it; a third of
+    // the height to the subtitle box, the rest to the list and the playlist.
+    // The top bar keeps its boxes as they are.
+    const int wider = std::max(0, w - kStartWidth) / 4;
+    const int higher = std::max(0, h - kStartHeight) / 3;
+    const int right = 221 + wider;
+    const int textWidth = w - 226 - wider;
+    for (const auto& [name, top, height] :
+         {std::tuple{"notebookBox", 37, 117}, {"外形框6", 157, 28}, {"外形框1", 219, 30}}) {
+        findChild<QWidget*>(QString::fromUtf8(name))->setGeometry(6, top, 211 + wider, height);
+    }
+    playlistBox_->setGeometry(6, 253, 211 + wider, h - 275);
+    subtitleBox_->setGeometry(right, 37, textWidth, 180 + higher);
+    subtitleTable_->setGeometry(right, 220 + higher, textWidth, h - 242 - higher);
+    boxColourPicker_->move(right + 2, 36);
+    tableColourPicker_->move(right + 2, 222 + higher);
+    findChild<QWidget*>(QStringLiteral("透明标签8"))->move(right + 1, 216 + higher);
+    findChild<QWidget*>(QStringLiteral("透明标签5"))->move(right + 2, 251 + higher);
+    lyricsFontFrame_->resize(kStartWidth - 565, lyricsFontFrame_->height());
+    lyricsFontSizeBox_->resize(kStartWidth - 679, lyricsFontSizeBox_->height());
     statusBar_->setGeometry(0, h - StatusLine::kHeight, w, StatusLine::kHeight);
 }
 
@@ -425,10 +450,12 @@ void MainWindow::ShowDisplay() {
     // first show, when the skin was already in place) would replace them.
     ensurePolished();
     const DisplaySettings& display = player_.Display();
+    // The colours before the fonts: a colour is a style sheet of the box's
+    // own, and taking one polishes the box anew, its font with it.
+    subtitleBox_->SetBackground(ToQColor(display.boxBackground));
+    subtitleTable_->SetBackground(ToQColor(display.tableBackground));
     subtitleBox_->setFont(ToQFont(display.boxFont));
     subtitleTable_->setFont(ToQFont(display.tableFont));
-    SetBaseColour(*subtitleBox_, ToQColor(display.boxBackground));
-    subtitleTable_->SetBackground(ToQColor(display.tableBackground));
     tableModel_->SetTextBackground(ToQColor(display.tableTextBackground));
 }
 
@@ -481,7 +508,27 @@ void MainWindow::SaveForSessionEnd() {
     player_.SaveForSessionEnd();
 }
 
+void MainWindow::ReturnToKeptPlace() {
+    const std::optional<Player::WindowPlace> place = player_.KeptWindowPlace();
+    if (!place) {
+        return;
+    }
+    const QRect kept(place->x, place->y, place->width, place->height);
+    // A place on a screen that is gone keeps only its size.
+    if (QGuiApplication::screenAt(kept.center()) != nullptr) {
+        setGeometry(kept);
+    } else {
+        resize(kept.size());
+    }
+    if (place->maximised) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+    const QRect normal = isMaximized() ? normalGeometry() : geometry();
+    player_.KeepWindowPlace(
+        {normal.x(), normal.y(), normal.width(), normal.height(), isMaximized()});
     if (!player_.ShutDown(services_.hotkeys,
                           sessionEnding_ ? CloseRequest::FromOutside : CloseRequest::ByLearner)) {
         event->ignore();

@@ -159,6 +159,8 @@ class MainWindow : public QWidget {
     void WakePlaybackTimer();
     // The sizes that follow the window's client size.
     void ApplySizeRules();
+    // The size, place and maximised state kept at the last close.
+    void ReturnToKeptPlace();
     void PopUpBelow(QMenu& menu, const QWidget& button);
     void ShowDisplay();
     // The menus' font and colour items of the subtitle box and table.
@@ -167,6 +169,8 @@ class MainWindow : public QWidget {
     void OfferBoxColour();
     void OfferTableColour();
     // The add menu's items: the files or the folder the learner picks.
+    // Where the file and folder dialogs open.
+    QString DialogFolder() const;
     void AddFilesFromDialog();
     void AddFolderFromDialog();
     void HideIntoTray();

@@ -4,12 +4,15 @@
 // wiring of the controls from these tables.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <algorithm>
 
 #include "ui/ColourPicker.h"
 #include "ui/MainWindow.h"
@@ -63,6 +66,35 @@ QStringList LyricsFontSizeItems() {
 }
 QStringList SpeedItems() {
     return TextsOf(kSpeedTable, &SpeedRow::speedText);
+}
+
+// Room a push button's frame and a drop-down list's frame and arrow take
+// from their width.
+constexpr int kButtonFrame = 6;
+constexpr int kListFrameAndArrow = 22;
+constexpr int kSmallestCaptionPixels = 8;
+
+// Makes the widest of `texts` fit `room` pixels in `widget`'s font: a face
+// that draws wider than the form's (another desktop theme, another face)
+// gets a smaller size of itself, so that every caption shows whole and the
+// form keeps its places.
+void FitCaptions(QWidget& widget, const QStringList& texts, int room) {
+    QFont font = widget.font();
+    const auto widest = [&texts](const QFont& face) {
+        const QFontMetrics metrics(face);
+        int width = 0;
+        for (const QString& text : texts) {
+            width = std::max(width, metrics.horizontalAdvance(text));
+        }
+        return width;
+    };
+    int pixels = QFontInfo(font).pixelSize();
+    while (widest(font) > room && pixels > kSmallestCaptionPixels) {
+        font.setPixelSize(--pixels);
+    }
+    if (font != widget.font()) {
+        widget.setFont(font);
+    }
 }
 
 }  // namespace
@@ -258,6 +290,7 @@ void MainWindow::BuildControls() {
                 auto* label = new QLabel(QString::fromUtf8(control.text), this);
                 label->setTextFormat(Qt::PlainText);
                 label->setAttribute(Qt::WA_TransparentForMouseEvents);
+                FitCaptions(*label, {label->text()}, control.place.width());
                 widget = label;
                 break;
             }
@@ -266,12 +299,14 @@ void MainWindow::BuildControls() {
                 box->setEditable(false);
                 box->setMaxVisibleItems(15);
                 box->addItems(control.listItems());
+                FitCaptions(*box, control.listItems(), control.place.width() - kListFrameAndArrow);
                 widget = this->*control.list = box;
                 break;
             }
             case Kind::Button: {
                 auto* button = new QPushButton(QString::fromUtf8(control.text), this);
                 button->setAutoDefault(false);
+                FitCaptions(*button, {button->text()}, control.place.width() - kButtonFrame);
                 widget = this->*control.button = button;
                 break;
             }

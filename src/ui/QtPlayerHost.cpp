@@ -48,7 +48,7 @@ QtPlayerHost::QtPlayerHost(QWidget& window, BalloonTip& tip, PauseLineScanner& s
 void QtPlayerHost::ShowBalloonTip(std::string_view text, Control control, int dx, int dy) {
     const QWidget* widget = window_.findChild<QWidget*>(QLatin1String(ControlRoleName(control)));
     const QPoint place = widget != nullptr ? widget->pos() : QPoint();
-    tip_.ShowAt(ToDisplayText(text), window_.mapToGlobal(QPoint(0, 0)) + place + QPoint(dx, dy));
+    tip_.ShowAt(ToDisplayText(text), place + QPoint(dx, dy));
 }
 
 void QtPlayerHost::PumpDelay(int ms) {
@@ -119,7 +119,7 @@ void QtPlayerHost::ShowStartUpNotes(std::string_view notes) {
     QTimer::singleShot(800, &window_, [this, text = ToDisplayText(notes)] {
         const QWidget* box = window_.findChild<QWidget*>(QStringLiteral("subtitleBox"));
         const QPoint place = box != nullptr ? box->pos() : QPoint();
-        tip_.ShowAt(text, window_.mapToGlobal(place + QPoint(35, 32)));
+        tip_.ShowAt(text, place + QPoint(35, 32));
     });
 }
 

@@ -1,16 +1,14 @@
 #include "ui/QtTranslation.h"
 
 #include <QLibraryInfo>
+#include <QLocale>
 
 namespace vorlan {
 
-std::unique_ptr<QTranslator> LoadQtTranslation(const QLocale& locale) {
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    const QString name = QStringLiteral("qtbase");
-    const QString prefix = QStringLiteral("_");
+std::unique_ptr<QTranslator> LoadQtTranslation() {
     auto translator = std::make_unique<QTranslator>();
-    if (translator->load(locale, name, prefix, folder) ||
-        translator->load(QLocale(QLocale::Chinese, QLocale::China), name, prefix, folder)) {
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         return translator;
     }
     return nullptr;

@@ -219,4 +219,12 @@ bool ApplySkin(const QByteArray& skin, int hue, int saturation) {
     return true;
 }
 
+QString BackgroundStyleSheet(const QWidget& widget, const QColor& colour) {
+    // The style sheet's name of a class in a namespace: "vorlan--SubtitleBox".
+    const QString selector = QString::fromLatin1(widget.metaObject()->className())
+                                 .replace(QStringLiteral("::"), QStringLiteral("--"));
+    return selector + QStringLiteral(" { background-color: ") + colour.name() +
+           QStringLiteral("; }");
+}
+
 }  // namespace vorlan

@@ -21,6 +21,7 @@
 #include <QColor>
 #include <QPalette>
 #include <QString>
+#include <QWidget>
 #include <map>
 #include <optional>
 
@@ -67,5 +68,12 @@ std::optional<PreparedSkin> PrepareSkin(const QByteArray& skin, int hue, int sat
 // it. A skin that cannot be read changes nothing, says nothing and gives
 // false: the program runs in the plain platform style.
 bool ApplySkin(const QByteArray& skin, int hue = 0, int saturation = 0);
+
+// A style sheet for `widget` that fills its area (the viewport of a box
+// with scroll bars) with `colour` and leaves its children alone. Under the
+// skin's style sheet a widget's palette is not what it draws with, so a
+// colour of the learner's is given as a rule of the widget's own class.
+// Setting it polishes the widget anew (its font is reset): set it first.
+QString BackgroundStyleSheet(const QWidget& widget, const QColor& colour);
 
 }  // namespace vorlan

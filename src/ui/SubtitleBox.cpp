@@ -5,10 +5,16 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "ui/Skin.h"
+
 namespace vorlan {
 
 SubtitleBox::SubtitleBox(QWidget* parent) : QPlainTextEdit(parent) {
     setAcceptDrops(false);
+}
+
+void SubtitleBox::SetBackground(const QColor& colour) {
+    setStyleSheet(BackgroundStyleSheet(*this, colour));
 }
 
 bool SubtitleBox::event(QEvent* event) {

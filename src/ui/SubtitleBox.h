@@ -14,6 +14,9 @@ class SubtitleBox : public QPlainTextEdit {
   public:
     explicit SubtitleBox(QWidget* parent);
 
+    // The colour of the box behind the text.
+    void SetBackground(const QColor& colour);
+
   signals:
     void MenuRequested(const QPoint& globalPos);
 

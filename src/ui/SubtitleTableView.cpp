@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include "ui/QtText.h"
+#include "ui/Skin.h"
 #include "ui/VisibleText.h"
 
 namespace vorlan {
@@ -103,6 +104,7 @@ void SubtitleTableView::ApplyColours() {
     }
     colours.setColor(QPalette::Base, background_);
     setPalette(colours);
+    setStyleSheet(BackgroundStyleSheet(*this, background_));
 }
 
 void SubtitleTableView::ShowCurrentRow(int row) {

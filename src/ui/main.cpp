@@ -1,4 +1,5 @@
-// The player: `vorlan [--data-dir DIR] [--audio-output NAME] [FILE|FOLDER...]`.
+// The player: `vorlan [--data-dir DIR] [--audio-output NAME] [FILE|FOLDER...]`
+// (ui/CommandLine.h reads it; --help and --version need no display).
 // The files and folders given are added to the playlist and the first of them
 // plays; when a player already runs on the same data folder they are handed
 // to it and this start ends at once. When the player cannot start (its
@@ -25,6 +26,7 @@
 #include "platform/MpvMediaPlayer.h"
 #include "platform/SingleInstance.h"
 #include "platform/X11GlobalHotkeys.h"
+#include "ui/CommandLine.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgramIcon.h"
 #include "ui/QtText.h"
@@ -95,16 +97,24 @@ int CannotStart(const std::string& reason) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    const vorlan::CommandLine commandLine =
+        vorlan::ReadCommandLine({argv + 1, argv + argc}, stdout, stderr);
+    if (commandLine.exitCode) {
+        return *commandLine.exitCode;
+    }
+    // Qt reads none of the arguments: a file named like one of its options
+    // stays a file.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(vorlan::ProgramIcon());
     // Qt's own dialogs speak the program's language.
-    const std::unique_ptr<QTranslator> qtTexts = vorlan::LoadQtTranslation(QLocale::system());
+    const std::unique_ptr<QTranslator> qtTexts = vorlan::LoadQtTranslation();
     if (qtTexts != nullptr) {
         QCoreApplication::installTranslator(qtTexts.get());
     }
 
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = commandLine.options;
     const std::size_t argumentCount = args.size();
     const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
     const std::string dataDir = vorlan::ResolveDataFolder(args, programFolder);
@@ -116,6 +126,7 @@ int main(int argc, char** argv) {
         vorlan::SetFirstRunLesson(vorlan::FindDemoLesson(programFolder));
     }
     const std::string audioOutput = TakeAudioOutput(args);
+    args = commandLine.files;
 
     vorlan::MpvPlayerOptions mediaOptions;
     if (!audioOutput.empty()) {

@@ -1,6 +1,7 @@
 // The output of vorlan-cli is a contract other tools read: these tests run the
 // real program and compare its output byte for byte.
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include "core/text/FileIO.h"
@@ -16,11 +17,29 @@ struct Run {
     QByteArray err;
 };
 
-Run RunCli(const QStringList& args) {
+Run RunProgram(const QString& program, const QStringList& args) {
     QProcess process;
-    process.start(QStringLiteral(VORLAN_CLI), args);
+    process.start(program, args);
     process.waitForFinished(60000);
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+Run RunCli(const QStringList& args) {
+    return RunProgram(QStringLiteral(VORLAN_CLI), args);
+}
+
+// The options a usage text or man page names ("--data-dir", ...), sorted;
+// the man page's "\-" read as "-".
+QStringList OptionsNamed(QByteArray text) {
+    text.replace("\\-", "-");
+    QStringList options;
+    static const QRegularExpression option(QStringLiteral("--[a-z][a-z-]*"));
+    for (const QRegularExpressionMatch& match : option.globalMatch(QString::fromUtf8(text))) {
+        options << match.captured();
+    }
+    options.sort();
+    options.removeDuplicates();
+    return options;
 }
 
 QString Q(const std::string& s) {
@@ -110,6 +129,135 @@ class CliTest : public QObject {
         QCOMPARE(lines[3], QByteArray("1003 pos=1003 row=0 counter=1 passed=1 muted=0"));
         QCOMPARE(lines[4], QByteArray("1004 pos=0 row=0 counter=2 passed=0 muted=0 play=0"));
         QVERIFY(run.out.endsWith("12020 pos=0 row=-1 counter=0 passed=1 muted=0 stop\n"));
+    }
+
+    // Both programs answer as GNU programs: help and version on stdout with
+    // exit code 0, a mistake of usage in one line and the hint on stderr with
+    // exit code 2.
+    void commandLines_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");  // a pattern for the whole of stdout
+        QTest::addColumn<QString>("err");  // the same for stderr
+        const QString vorlan = QStringLiteral(VORLAN_PROGRAM);
+        const QString cli = QStringLiteral(VORLAN_CLI);
+        const QString none;
+        const QString help = QStringLiteral("usage: vorlan \\[--data-dir DIR\\][^\\n]*\\n(.|\\n)+");
+        const QString cliHelp = QStringLiteral("usage: vorlan-cli lrc FILE\\n(.|\\n)+");
+        const auto mistake = [](const QString& program, const QString& message) {
+            return QRegularExpression::escape(program + ": " + message + "\n" + "Try '" + program +
+                                              " --help' for more information.\n");
+        };
+        QTest::newRow("vorlan --help") << vorlan << QStringList{"--help"} << 0 << help << none;
+        QTest::newRow("vorlan -h") << vorlan << QStringList{"-h"} << 0 << help << none;
+        QTest::newRow("vorlan --version")
+            << vorlan << QStringList{"--version"} << 0 << "vorlan \\d+\\.\\d+\\n"
+            << none;
+        QTest::newRow("vorlan -x") << vorlan << QStringList{"-x"} << 2 << none
+                                   << mistake("vorlan", "unrecognized option '-x'");
+        QTest::newRow("vorlan --data-dir without a folder")
+            << vorlan << QStringList{"--data-dir"} << 2 << none
+            << mistake("vorlan", "option '--data-dir' requires an argument");
+        QTest::newRow("vorlan --help after a file")
+            << vorlan << QStringList{"/nonexistent/a.mp3", "--help"} << 0 << help << none;
+        QTest::newRow("vorlan-cli --help") << cli << QStringList{"--help"} << 0 << cliHelp << none;
+        QTest::newRow("vorlan-cli --version")
+            << cli << QStringList{"--version"} << 0 << "vorlan-cli \\d+\\.\\d+\\n"
+            << none;
+        QTest::newRow("vorlan-cli alone")
+            << cli << QStringList{} << 2 << none << mistake("vorlan-cli", "missing command");
+        QTest::newRow("vorlan-cli --frobnicate")
+            << cli << QStringList{"--frobnicate"} << 2 << none
+            << mistake("vorlan-cli", "unrecognized option '--frobnicate'");
+        QTest::newRow("vorlan-cli frobnicate")
+            << cli << QStringList{"frobnicate"} << 2 << none
+            << mistake("vorlan-cli", "unknown command 'frobnicate'");
+        QTest::newRow("vorlan-cli lrc --frobnicate")
+            << cli << QStringList{"lrc", "--frobnicate", "a.lrc"} << 2 << none
+            << mistake("vorlan-cli", "unrecognized option '--frobnicate'");
+        QTest::newRow("vorlan-cli simulate --frobnicate")
+            << cli << QStringList{"simulate", "a.lrc", "--length-ms", "1", "--frobnicate"} << 2
+            << none
+            << QRegularExpression::escape(
+                   "vorlan-cli: unrecognized option '--frobnicate'\n"
+                   "Try 'vorlan-cli simulate --help' for more information.\n");
+        for (const char* command : {"lrc", "lines", "correct", "simulate"}) {
+            QTest::addRow("vorlan-cli %s --help", command)
+                << cli << QStringList{command, "--help"} << 0
+                << QStringLiteral("usage: vorlan-cli %1 (.|\\n)+").arg(command) << none;
+        }
+    }
+
+    void commandLines() {
+        QFETCH(QString, program);
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const Run run = RunProgram(program, args);
+        QCOMPARE(run.exitCode, exitCode);
+        const auto whole = [](const QString& pattern) {
+            return QRegularExpression(QRegularExpression::anchoredPattern(pattern));
+        };
+        QVERIFY2(whole(out).match(QString::fromUtf8(run.out)).hasMatch(), run.out.constData());
+        QVERIFY2(whole(err).match(QString::fromUtf8(run.err)).hasMatch(), run.err.constData());
+    }
+
+    // A file given to the player that it cannot open is named on stderr; the
+    // window starts all the same, and plays what it could add.
+    void vorlanNamesTheFilesItCannotOpen() {
+        vorlan::test::TempDir dir;
+        const std::string lesson = dir.File("lesson.mp3");
+        const std::string notes = dir.File("notes.txt");
+        QVERIFY(vorlan::WriteFileAtomic(lesson, ""));
+        QVERIFY(vorlan::WriteFileAtomic(notes, ""));
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(VORLAN_PROGRAM),
+                      {"--data-dir", Q(dir.File("data")), "--audio-output=null",
+                       "/nonexistent/a.mp3", Q(notes), "--", Q(lesson)});
+        QByteArray err;
+        const QByteArray expected =
+            "vorlan: /nonexistent/a.mp3: 文件不存在\nvorlan: " + QByteArray::fromStdString(notes) +
+            ": 不是.mp3文件\n";
+        QTRY_VERIFY_WITH_TIMEOUT((err += process.readAllStandardError()).contains(expected), 30000);
+        // The lesson it could add is in the saved playlist: the window runs.
+        QTRY_VERIFY_WITH_TIMEOUT(vorlan::ReadFileBytes(dir.File("data/Vorlan播放列表.ini"))
+                                         .value_or("")
+                                         .find("lesson.mp3") != std::string::npos,
+                                 30000);
+        QCOMPARE(process.state(), QProcess::Running);
+        process.terminate();
+        QVERIFY(process.waitForFinished(30000));
+    }
+
+    // Every option a usage text names is in its man page, and the other way
+    // round.
+    void manPagesNameTheOptionsOfTheUsage_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("commands");  // each with a help of its own
+        QTest::addColumn<QString>("page");
+        QTest::newRow("vorlan") << QStringLiteral(VORLAN_PROGRAM) << QStringList{} << "vorlan.1";
+        QTest::newRow("vorlan-cli")
+            << QStringLiteral(VORLAN_CLI) << QStringList{"lrc", "lines", "correct", "simulate"}
+            << "vorlan-cli.1";
+    }
+
+    void manPagesNameTheOptionsOfTheUsage() {
+        QFETCH(QString, program);
+        QFETCH(QStringList, commands);
+        QFETCH(QString, page);
+        QByteArray usage = RunProgram(program, {"--help"}).out;
+        for (const QString& command : commands) {
+            usage += RunProgram(program, {command, "--help"}).out;
+        }
+        const std::optional<std::string> manPage =
+            vorlan::ReadFileBytes(std::string(VORLAN_DATA_SOURCE) + "/" + page.toStdString());
+        QVERIFY(manPage);
+        QCOMPARE(OptionsNamed(QByteArray::fromStdString(*manPage)), OptionsNamed(usage));
     }
 
     void failuresAreOneLineAndExitCodeOne_data() {

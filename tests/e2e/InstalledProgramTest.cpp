@@ -106,6 +106,12 @@ class InstalledProgramTest : public QObject {
                         {"validate", "--no-net",
                          QString::fromStdString(usr + "/share/metainfo/" + metainfo.front())}),
                     0);
+        // What software centres show beside the description.
+        const std::string metainfoText = TextOf(usr + "/share/metainfo/" + metainfo.front());
+        for (const char* element : {"<url type=\"homepage\">", "<developer_name>", "<screenshots>",
+                                    "<screenshot type=\"default\">"}) {
+            QVERIFY2(metainfoText.find(element) != std::string::npos, element);
+        }
 
         // The first start, on a home of the test's own.
         vorlan::test::PrivateBus bus;

@@ -13,6 +13,8 @@
 #include <QDBusVariant>
 #include <QProcess>
 #include <QTest>
+#include <QUrl>
+#include <cmath>
 #include <fstream>
 
 #include "core/text/FileIO.h"
@@ -98,6 +100,54 @@ bool Gdbus(const QString& address, const QString& method, const QStringList& arg
                     args);
     return gdbus.waitForFinished(kWaitMs) && gdbus.exitStatus() == QProcess::NormalExit &&
            gdbus.exitCode() == 0;
+}
+
+struct ToolRun {
+    bool ok = false;  // ended by itself with exit code 0
+    QString out;      // stdout, without its last line break
+};
+
+// Runs a desktop tool (playerctl, gdbus) with the session bus at `address`.
+ToolRun DesktopTool(const QString& address, const QString& program, const QStringList& args) {
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    tool.setProcessEnvironment(environment);
+    tool.start(program, args);
+    const bool ended = tool.waitForFinished(kWaitMs) && tool.exitStatus() == QProcess::NormalExit;
+    return {ended && tool.exitCode() == 0,
+            QString::fromUtf8(tool.readAllStandardOutput()).trimmed()};
+}
+
+// playerctl on the player named `player` ("vorlan", "vorlan.instance42").
+ToolRun Playerctl(const QString& address, const QStringList& args,
+                  const QString& player = QStringLiteral("vorlan")) {
+    const QStringList which = player.isEmpty() ? QStringList{} : QStringList{"--player", player};
+    return DesktopTool(address, QStringLiteral("playerctl"), which + args);
+}
+
+// A number property of the player's interface as gdbus reads it ("(<1.3>,)");
+// NaN when it cannot be read.
+double GdbusNumber(const QString& address, const QString& property) {
+    QString out = DesktopTool(address, QStringLiteral("gdbus"),
+                              {"call", "--session", "--dest", kService, "--object-path", kPath,
+                               "--method", "org.freedesktop.DBus.Properties.Get",
+                               "org.mpris.MediaPlayer2.Player", property})
+                      .out;
+    if (!out.startsWith(QStringLiteral("(<")) || !out.endsWith(QStringLiteral(">,)"))) {
+        return std::nan("");
+    }
+    bool number = false;
+    const double value = out.mid(2, out.size() - 5).toDouble(&number);
+    return number ? value : std::nan("");
+}
+
+bool GdbusSet(const QString& address, const QString& property, const QString& value) {
+    return DesktopTool(address, QStringLiteral("gdbus"),
+                       {"call", "--session", "--dest", kService, "--object-path", kPath, "--method",
+                        "org.freedesktop.DBus.Properties.Set", "org.mpris.MediaPlayer2.Player",
+                        property, value})
+        .ok;
 }
 
 std::string PlaylistText(const std::string& dataDir) {
@@ -193,6 +243,120 @@ class MprisProgramTest : public QObject {
         // The files went to the first, which plays them.
         QTRY_COMPARE_WITH_TIMEOUT(PlaybackStatus(client), QStringLiteral("Playing"), kWaitMs);
 
+        first.terminate();
+        QVERIFY(EndsWithCodeZero(first));
+    }
+
+    // What playerctl and gdbus see and steer: the lesson's tags and exact
+    // length, the rate of the real-time speed both ways (0 pauses), the
+    // play orders as loop status and shuffle both ways, and a lesson opened
+    // by its address.
+    void desktopToolsSeeAndSteerThePlayer() {
+        vorlan::test::PrivateBus bus;
+        QVERIFY(!bus.Address().isEmpty());
+        const QString& address = bus.Address();
+        TempDir data;
+        TempDir lessons;
+        const std::string tagged = lessons.File("第二课.mp3");
+        vorlan::test::MakeToneMp3(tagged, {{440, 2000}, {880, 2000}, {660, 2350}});
+        std::ofstream(lessons.File("第二课.lrc"), std::ios::binary)
+            << "[ti:问路]\r\n[ar:Alice]\r\n[al:新概念英语]\r\n"
+               "[00:00.00]one\r\n[00:02.00]two\r\n[00:04.00]three\r\n";
+        const std::string plain = MakeLesson(lessons);
+        QProcess program;
+        StartProgram(program, data.Path(), {QString::fromStdString(tagged)}, &address);
+        QTRY_COMPARE_WITH_TIMEOUT(Playerctl(address, {"status"}).out, QStringLiteral("Playing"),
+                                  kWaitMs);
+
+        const struct {
+            const char* key;
+            const char* value;
+        } metadata[] = {{"xesam:title", "问路"},
+                        {"xesam:artist", "Alice"},
+                        {"xesam:album", "新概念英语"},
+                        {"mpris:length", "6350000"}};
+        for (const auto& field : metadata) {
+            QCOMPARE_EQ(Playerctl(address, {"metadata", field.key}).out,
+                        QString::fromUtf8(field.value));
+        }
+
+        QCOMPARE_EQ(GdbusNumber(address, "Rate"), 1.0);
+        QCOMPARE_EQ(GdbusNumber(address, "MinimumRate"), 0.33);
+        QCOMPARE_EQ(GdbusNumber(address, "MaximumRate"), 3.0);
+        // A rate is played at the nearest speed of the speed box; one outside
+        // the range, or no number, changes nothing.
+        const struct {
+            const char* set;
+            double reads;
+        } rates[] = {{"<1.3>", 1.3}, {"<1.32>", 1.3}, {"<0.2>", 1.3},
+                     {"<4.0>", 1.3}, {"<inf>", 1.3},  {"<nan>", 1.3},
+                     {"<0.5>", 0.5}, {"<1.02>", 1.0}, {"<2.0>", 2.0}};
+        for (const auto& rate : rates) {
+            QVERIFY2(GdbusSet(address, "Rate", rate.set), rate.set);
+            QCOMPARE_EQ(GdbusNumber(address, "Rate"), rate.reads);
+        }
+        QVERIFY(GdbusSet(address, "Rate", "<0.0>"));
+        QCOMPARE_EQ(Playerctl(address, {"status"}).out, QStringLiteral("Paused"));
+        QCOMPARE_EQ(GdbusNumber(address, "Rate"), 2.0);
+        QVERIFY(Playerctl(address, {"play"}).ok);
+
+        const struct {
+            QStringList command;
+            const char* loop;
+            const char* shuffle;
+        } orders[] = {{{"loop"}, "None", "Off"},
+                      {{"loop", "Track"}, "Track", "Off"},
+                      {{"loop", "Playlist"}, "Playlist", "Off"},
+                      {{"shuffle", "On"}, "None", "On"},
+                      {{"loop", "Track"}, "Track", "Off"},
+                      {{"shuffle", "On"}, "None", "On"},
+                      {{"shuffle", "Off"}, "None", "Off"},
+                      {{"loop", "None"}, "None", "Off"}};
+        for (const auto& order : orders) {
+            QVERIFY(Playerctl(address, order.command).ok);
+            QCOMPARE_EQ(Playerctl(address, {"loop"}).out, QString::fromLatin1(order.loop));
+            QCOMPARE_EQ(Playerctl(address, {"shuffle"}).out, QString::fromLatin1(order.shuffle));
+        }
+
+        // An address of a local file adds and plays it, as the command line
+        // would; anything else is left alone.
+        QVERIFY(Playerctl(address, {"open", "https://example.com/x.mp3"}).ok);
+        QCOMPARE_EQ(Playerctl(address, {"metadata", "xesam:title"}).out, QStringLiteral("问路"));
+        const QString uri = QUrl::fromLocalFile(QString::fromStdString(plain)).toString();
+        QVERIFY(Playerctl(address, {"open", uri}).ok);
+        QTRY_COMPARE_WITH_TIMEOUT(Playerctl(address, {"metadata", "xesam:title"}).out,
+                                  QStringLiteral("第一课"), kWaitMs);
+        QCOMPARE_EQ(Playerctl(address, {"metadata", "xesam:artist"}).out, QString());
+        QCOMPARE_EQ(Playerctl(address, {"status"}).out, QStringLiteral("Playing"));
+        QCOMPARE_EQ(PlaylistText(data.Path()),
+                    "Vorlan播放列表文件\r\n" + tagged + "*歌词: \r\n" + plain + "*歌词: ");
+
+        program.terminate();
+        QVERIFY(EndsWithCodeZero(program));
+    }
+
+    // A player of another data folder on the same bus is a player of its own
+    // for the desktop, under the name of its instance.
+    void aPlayerOfAnotherDataFolderGetsAnInstanceName() {
+        vorlan::test::PrivateBus bus;
+        QDBusConnection client = bus.Connect(QStringLiteral("remote"));
+        TempDir data;
+        TempDir otherData;
+        QProcess first;
+        StartProgram(first, data.Path(), {}, &bus.Address());
+        QTRY_VERIFY_WITH_TIMEOUT(NameOwner(client) != 0, kWaitMs);
+        QProcess second;
+        StartProgram(second, otherData.Path(), {}, &bus.Address());
+        const QString instance =
+            QStringLiteral("vorlan.instance") + QString::number(second.processId());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Playerctl(bus.Address(), {"--list-all"}, {}).out.split('\n').contains(instance),
+            kWaitMs);
+        QCOMPARE_EQ(NameOwner(client), static_cast<uint>(first.processId()));
+        QCOMPARE_EQ(Playerctl(bus.Address(), {"status"}, instance).out, QStringLiteral("Stopped"));
+
+        second.terminate();
+        QVERIFY(EndsWithCodeZero(second));
         first.terminate();
         QVERIFY(EndsWithCodeZero(first));
     }

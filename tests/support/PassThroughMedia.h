@@ -22,6 +22,7 @@ class PassThroughMedia : public MediaPlayer, public AudioOutput {
     bool Close() override { return media_.Close(); }
     std::int64_t GetPosition() override { return media_.GetPosition(); }
     std::int64_t GetLength() override { return media_.GetLength(); }
+    std::int64_t GetLengthMs() override { return media_.GetLengthMs(); }
     bool IsAtEnd() override { return media_.IsAtEnd(); }
     bool Play(std::int64_t ms) override { return media_.Play(ms); }
     void ExpectJumpBack(std::int64_t endMs, std::int64_t startMs) override {

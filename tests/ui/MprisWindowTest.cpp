@@ -3,12 +3,15 @@
 // panel would, through its own connection. Every request must leave the
 // window as its own control would: the buttons, the subtitle row, the
 // repeat counter and the playlist's highlight.
+#include <QComboBox>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableView>
@@ -16,6 +19,7 @@
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 
 #include "platform/MprisService.h"
@@ -384,15 +388,27 @@ class MprisWindowTest : public QObject {
                                   QStringLiteral("Playing"), kWaitMs);
     }
 
+    // A volume from the bus moves the slider, clamped to 0..1; one that is
+    // not a number or is infinite is refused.
     void volumeFollowsTheSlider() {
         MprisWindow f;
         QVERIFY(f.Start());
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("Set"));
-        call << kPlayer << QStringLiteral("Volume") << QVariant::fromValue(QDBusVariant(0.3));
-        QCOMPARE_EQ(CallAndWait(f.client, call).type(), QDBusMessage::ReplyMessage);
-        QCOMPARE_EQ(f.Find<QSlider>("volumeSlider")->value(), 30);
-        QCOMPARE_EQ(f.Get(QStringLiteral("Volume")).toDouble(), 0.3);
+        const struct {
+            double set;
+            int slider;
+        } steps[] = {{0.3, 30},  {std::numeric_limits<double>::quiet_NaN(), 30},
+                     {1.7, 100}, {std::numeric_limits<double>::infinity(), 100},
+                     {-0.5, 0},  {-std::numeric_limits<double>::infinity(), 0},
+                     {0.55, 55}, {std::numeric_limits<double>::max(), 100}};
+        for (const auto& step : steps) {
+            QDBusMessage call =
+                QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("Set"));
+            call << kPlayer << QStringLiteral("Volume")
+                 << QVariant::fromValue(QDBusVariant(step.set));
+            QCOMPARE_EQ(CallAndWait(f.client, call).type(), QDBusMessage::ReplyMessage);
+            QCOMPARE_EQ(f.Find<QSlider>("volumeSlider")->value(), step.slider);
+            QCOMPARE_EQ(f.Get(QStringLiteral("Volume")).toDouble(), step.slider / 100.0);
+        }
     }
 
     void raiseShowsTheWindow() {
@@ -424,7 +440,84 @@ class MprisWindowTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(window.GetPlayer().Table().CurrentRow(), 1, kWaitMs);
     }
 
-    // One name per bus: a second window cannot take it from the first.
+    // The speed menu's real-time speed and the play-mode menu, as the desktop
+    // sees them (Rate, LoopStatus, Shuffle, each also announced) and as it
+    // sets them (the window's menus and boxes follow).
+    void speedAndPlayOrderBothWays() {
+        MprisWindow f;
+        QVERIFY(f.Start());
+        Lessons lessons({"lesson"});
+        f.window.OpenPaths(lessons.paths);
+        auto* speedMenu = f.Find<QMenu>("speedMenu");
+        auto* speedBox = f.Find<QComboBox>("speedBox");
+        speedBox->setCurrentIndex(speedBox->findText("+30"));
+        emit speedBox->activated(speedBox->currentIndex());
+        QCOMPARE_EQ(f.Get(QStringLiteral("Rate")).toDouble(), 1.0);
+        speedMenu->actions().front()->trigger();
+        QCOMPARE_EQ(f.Get(QStringLiteral("Rate")).toDouble(), 1.3);
+        QTRY_COMPARE_WITH_TIMEOUT(f.recorder.Last(QStringLiteral("Rate")).toDouble(), 1.3, kWaitMs);
+
+        const auto set = [&f](const QString& property, const QVariant& value) {
+            QDBusMessage call =
+                QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("Set"));
+            call << kPlayer << property << QVariant::fromValue(QDBusVariant(value));
+            return CallAndWait(f.client, call).type() == QDBusMessage::ReplyMessage;
+        };
+        QVERIFY(set(QStringLiteral("Rate"), 0.5));
+        QCOMPARE_EQ(speedBox->currentText(), QStringLiteral("-50"));
+        QVERIFY(speedMenu->actions().front()->isChecked());
+        QCOMPARE_EQ(f.window.GetPlayer().PlaybackSpeed(), 0.5);
+        QVERIFY(set(QStringLiteral("Rate"), 1.0));
+        QVERIFY(!speedMenu->actions().front()->isChecked());
+
+        auto* modes = f.Find<QMenu>("playModeMenu");
+        const auto marked = [modes] {
+            for (QAction* action : modes->actions()) {
+                if (action->isChecked()) {
+                    return action->text();
+                }
+            }
+            return QString();
+        };
+        const struct {
+            const char* property;
+            QVariant value;
+            const char* marked;
+        } fromTheBus[] = {{"LoopStatus", QStringLiteral("Track"), "单曲循环"},
+                          {"LoopStatus", QStringLiteral("Playlist"), "列表循环"},
+                          {"Shuffle", true, "随机播放"},
+                          {"Shuffle", false, "顺序播放"},
+                          {"LoopStatus", QStringLiteral("Track"), "单曲循环"},
+                          {"LoopStatus", QStringLiteral("None"), "顺序播放"},
+                          {"LoopStatus", QStringLiteral("Sideways"), "顺序播放"}};
+        for (const auto& step : fromTheBus) {
+            QVERIFY(set(QString::fromLatin1(step.property), step.value));
+            QCOMPARE_EQ(marked(), QString::fromUtf8(step.marked));
+        }
+        const struct {
+            const char* item;
+            const char* loop;
+            bool shuffle;
+        } fromTheMenu[] = {{"列表循环", "Playlist", false},
+                           {"随机播放", "None", true},
+                           {"单曲循环", "Track", false},
+                           {"单曲循环", "None", false}};  // unmarked again
+        for (const auto& step : fromTheMenu) {
+            for (QAction* action : modes->actions()) {
+                if (action->text() == QString::fromUtf8(step.item)) {
+                    action->trigger();
+                }
+            }
+            QCOMPARE_EQ(f.Get(QStringLiteral("LoopStatus")).toString(),
+                        QString::fromLatin1(step.loop));
+            QCOMPARE_EQ(f.Get(QStringLiteral("Shuffle")).toBool(), step.shuffle);
+            QTRY_COMPARE_WITH_TIMEOUT(f.recorder.Last(QStringLiteral("LoopStatus")).toString(),
+                                      QString::fromLatin1(step.loop), kWaitMs);
+        }
+    }
+
+    // The plain name belongs to the first window; a second one (another data
+    // folder) takes the name of its instance and never the first one's.
     void theNameIsHeldByOneWindow() {
         MprisWindow f;
         QVERIFY(f.Start());
@@ -432,7 +525,12 @@ class MprisWindowTest : public QObject {
         vorlan::test::FakeHotkeys otherKeys;
         vorlan::MainWindow other(otherData.Path(), {f.media, f.media, otherKeys});
         QVERIFY(other.Start({}));
-        QVERIFY(!other.OfferMediaControls(f.bus.Connect(QStringLiteral("other"))));
+        QVERIFY(other.OfferMediaControls(f.bus.Connect(QStringLiteral("other"))));
+        const QString instance = kService + QStringLiteral(".instance") +
+                                 QString::number(QCoreApplication::applicationPid());
+        QVERIFY(f.client.interface()->isServiceRegistered(instance));
+        QVERIFY2(!other.OfferMediaControls(f.bus.Connect(QStringLiteral("third"))),
+                 "one offer per window");
         Lessons lessons({"lesson"});
         f.window.OpenPaths(lessons.paths);
         QVERIFY(f.Call(QStringLiteral("Pause")));

@@ -243,7 +243,9 @@ class SaveFailureTest : public QObject {
         QCOMPARE_EQ(vorlan::ReadFileBytes(path), std::optional<std::string>(bytes));
 
         f.window.close();
-        QCOMPARE_EQ(vorlan::ReadFileBytes(path), std::optional<std::string>(bytes));
+        // The close adds the window's place in a section of its own; the
+        // learner's lines stay as they were.
+        QVERIFY(vorlan::ReadFileBytes(path).value_or("").starts_with(bytes));
     }
 };
 

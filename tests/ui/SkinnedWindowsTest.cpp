@@ -9,6 +9,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMenu>
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 
@@ -86,33 +89,34 @@ class SkinnedWindowsTest : public QObject {
   private slots:
     void initTestCase() {
         // As the program does before its window is made.
-        translation_ = vorlan::LoadQtTranslation(QLocale::c());
+        translation_ = vorlan::LoadQtTranslation();
         QVERIFY(translation_ != nullptr);
         QCoreApplication::installTranslator(translation_.get());
         skin_ = *vorlan::PrepareSkin(vorlan::CarriedSkin(), 0, 0);
     }
 
-    void qtSpeaksTheLearnersLanguage_data() {
+    // Chinese, as the rest of the window, whatever the desktop's locale.
+    void qtSpeaksThePlayersLanguage_data() {
         QTest::addColumn<QLocale>("locale");
-        QTest::addColumn<QString>("cancel");
-        QTest::newRow("no language: Chinese") << QLocale::c() << QStringLiteral("取消");
-        QTest::newRow("Chinese") << QLocale(QLocale::Chinese, QLocale::China)
-                                 << QStringLiteral("取消");
-        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
-                                << QStringLiteral("Abbrechen");
+        QTest::newRow("no language") << QLocale::c();
+        QTest::newRow("Chinese") << QLocale(QLocale::Chinese, QLocale::China);
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
     }
 
-    void qtSpeaksTheLearnersLanguage() {
+    void qtSpeaksThePlayersLanguage() {
         QFETCH(QLocale, locale);
-        QFETCH(QString, cancel);
         QCoreApplication::removeTranslator(translation_.get());
+        const QLocale before;
+        QLocale::setDefault(locale);
         {
-            const std::unique_ptr<QTranslator> translation = vorlan::LoadQtTranslation(locale);
+            const std::unique_ptr<QTranslator> translation = vorlan::LoadQtTranslation();
             QVERIFY(translation != nullptr);
             QCoreApplication::installTranslator(translation.get());
             const QDialogButtonBox buttons(QDialogButtonBox::Cancel);
-            QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), cancel);
+            QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
         }
+        QLocale::setDefault(before);
         QCoreApplication::installTranslator(translation_.get());
     }
 
@@ -132,8 +136,7 @@ class SkinnedWindowsTest : public QObject {
         QTRY_VERIFY(list->view()->isVisible());
         QCOMPARE(Unskinned(*list->view()->window(), skin_), QString());
         list->hidePopup();
-        f.Find<vorlan::BalloonTip>("balloonTip")
-            ->ShowAt(QStringLiteral("提示"), f.window.mapToGlobal(QPoint(100, 100)));
+        f.Find<vorlan::BalloonTip>("balloonTip")->ShowAt(QStringLiteral("提示"), QPoint(100, 100));
         // Every window standing now: the main window, the balloon tip, the
         // lyrics window.
         int shown = 0;
@@ -176,6 +179,36 @@ class SkinnedWindowsTest : public QObject {
             picker->setCurrentIndex(other);
             emit picker->activated(other);
             QVERIFY(inspector.Answered());
+        }
+    }
+
+    // The open dialogs start in the folder of the lesson added last (the
+    // home folder before any).
+    void fileDialogsStartWhereTheLastLessonLies() {
+        WindowFixture f;
+        QVERIFY(f.StartAndShow());
+        auto& addMenu = *f.Find<QMenu>("addMenu");
+        vorlan::test::TempDir lessons;
+        QString opened;
+        const auto folderOf = [&opened](QDialog& dialog) {
+            opened = static_cast<QFileDialog&>(dialog).directory().absolutePath();
+            dialog.reject();
+        };
+        const auto expect = [&](const QString& folder) {
+            for (const char* item : {"添加文件", "添加文件夹"}) {
+                ModalAnswer<QFileDialog> inspector(folderOf);
+                Item(addMenu, item)->trigger();
+                QVERIFY(inspector.Answered());
+                QCOMPARE(opened, folder);
+            }
+        };
+        expect(QDir::homePath());
+        for (const char* folder : {"第一册", "第二册"}) {
+            std::filesystem::create_directory(lessons.File(folder));
+            const std::string lesson = lessons.File(folder) + "/lesson.mp3";
+            std::ofstream(lesson) << "";
+            f.window.OpenPaths({lesson});
+            expect(QString::fromStdString(lessons.File(folder)));
         }
     }
 

@@ -4,6 +4,7 @@
 // settings, dropped files, the pointer over the subtitle list, the current
 // line that keeps its selected look, the home-page button, the tip naming
 // the hotkeys that could not be taken and the volume slider's drag.
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -43,6 +44,15 @@ std::string MakeLesson(const vorlan::test::TempDir& folder) {
 
 std::string Setting(WindowFixture& f, const char* section, const char* key) {
     return vorlan::ReadProfileString(f.dataDir.File("字体设置.ini"), section, key, "(missing)");
+}
+
+// The colour `widget` shows in the middle of its empty area, read from the
+// pixels it draws (the viewport's, for a box with scroll bars).
+QColor ShownBackground(QWidget* widget) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(widget);
+    QWidget* surface = area != nullptr ? area->viewport() : widget;
+    const QImage pixels = surface->grab().toImage();
+    return pixels.pixelColor(pixels.width() / 2, pixels.height() / 2);
 }
 
 QAction* Item(WindowFixture& f, const char* menu, const char* text) {
@@ -190,12 +200,38 @@ class WindowHandlersTest : public QObject {
         for (const QString& key : untouchedKeys) {
             QCOMPARE_EQ(Setting(f, "字幕列表颜色配置", key.toUtf8()), std::string("(missing)"));
         }
-        QCOMPARE_EQ(f.window.findChild<QWidget*>(shows)->palette().color(QPalette::Base),
-                    QColor(255, 255, 224));
+        QCOMPARE_EQ(ShownBackground(f.window.findChild<QWidget*>(shows)), QColor(255, 255, 224));
 
         // Losing the focus hides the picker again.
         f.Find("notebookBox")->setFocus();
         QTRY_VERIFY(!offered->isVisible());
+    }
+
+    void coloursFromTheSettingsFile_data() {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QColor>("box");
+        QTest::addColumn<QColor>("table");
+        QTest::newRow("no file") << QString() << QColor(Qt::white) << QColor(Qt::white);
+        // 13430215 is 0xCCEDC7: red C7, green ED, blue CC.
+        QTest::newRow("box only") << "[字幕列表颜色配置]\r\n字幕框背景颜色=13430215\r\n"
+                                  << QColor(0xC7, 0xED, 0xCC) << QColor(Qt::white);
+        QTest::newRow("both") << "[字幕列表颜色配置]\r\n字幕框背景颜色=255\r\n"
+                                 "字幕列表背景颜色=65280\r\n字幕列表文本背景色=65280\r\n"
+                              << QColor(255, 0, 0) << QColor(0, 255, 0);
+    }
+
+    void coloursFromTheSettingsFile() {
+        QFETCH(QString, settings);
+        QFETCH(QColor, box);
+        QFETCH(QColor, table);
+        WindowFixture f;
+        if (!settings.isEmpty()) {
+            vorlan::WriteFileAtomic(f.dataDir.File("字体设置.ini"),
+                                    vorlan::Utf8ToGb18030(settings.toStdString()));
+        }
+        QVERIFY(f.StartAndShow());
+        QCOMPARE_EQ(ShownBackground(f.Find("subtitleBox")), box);
+        QCOMPARE_EQ(ShownBackground(f.Find("subtitleTable")), table);
     }
 
     void boxFontWithStrikeout() {
@@ -342,7 +378,8 @@ class WindowHandlersTest : public QObject {
     }
 
     // The volume follows every step of a drag at once, and the settings file
-    // is written once, with the value where the slider is let go.
+    // is written once, with the value where the slider is let go: within a
+    // second of the last keeping, once that second is over.
     void volumeDragKeepsWhereItIsLetGo() {
         WindowFixture f;
         QVERIFY(f.StartAndShow());
@@ -357,7 +394,7 @@ class WindowHandlersTest : public QObject {
             QCOMPARE_EQ(Setting(f, "学习设置", "音量"), "60");
         }
         slider->setSliderDown(false);
-        QCOMPARE_EQ(Setting(f, "学习设置", "音量"), "10");
+        QTRY_COMPARE_WITH_TIMEOUT(Setting(f, "学习设置", "音量"), "10", 3000);
     }
 };
 

@@ -1,15 +1,22 @@
-// The window's own duties: the size rules, the subtitle box that refuses
-// typing, minimising into the notification area (or normally where there is
-// none), and the closing sequence.
+// The window's own duties: the size rules (the subtitle box seen grown at
+// full screen), captions whole in a larger font, the size, place and
+// maximised state kept from one run to the next, the subtitle box that
+// refuses typing, minimising into the notification area (or normally where
+// there is none), and the closing sequence.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <xcb/xcb.h>
@@ -27,12 +34,13 @@ struct SizeRow {
     QSize asked;
     QSize window;
     // What follows the size: subtitleTable, playlistBox, subtitleBox, the
-    // frame around the lyrics font, lyricsFontSizeBox, the status bar.
+    // notebook, the status bar. Beyond the start size (730 × 520) a quarter
+    // of the extra width widens the left column, the rest the subtitle box
+    // and list; a third of the extra height heightens the subtitle box.
     QRect table;
     QRect playlist;
     QRect box;
-    QRect fontFrame;
-    QRect fontSizeBox;
+    QRect notebook;
     QRect statusBar;
 };
 
@@ -40,11 +48,10 @@ const SizeRow kSizes[] = {
     {"larger",
      {900, 700},
      {900, 700},
-     {221, 220, 674, 458},
-     {6, 253, 211, 425},
-     {221, 37, 674, 180},
-     {560, 6, 335, 28},
-     {670, 10, 221, 20},
+     {263, 280, 632, 398},
+     {6, 253, 253, 425},
+     {263, 37, 632, 240},
+     {6, 37, 253, 117},
      {0, 678, 900, 22}},
     {"smaller than the least",
      {500, 300},
@@ -52,34 +59,40 @@ const SizeRow kSizes[] = {
      {221, 220, 504, 184},
      {6, 253, 211, 151},
      {221, 37, 504, 180},
-     {560, 6, 165, 28},
-     {670, 10, 51, 20},
+     {6, 37, 211, 117},
      {0, 404, 730, 22}},
     {"narrow but tall",
      {600, 800},
      {730, 800},
-     {221, 220, 504, 558},
+     {221, 313, 504, 465},
      {6, 253, 211, 525},
-     {221, 37, 504, 180},
-     {560, 6, 165, 28},
-     {670, 10, 51, 20},
+     {221, 37, 504, 273},
+     {6, 37, 211, 117},
      {0, 778, 730, 22}},
     {"wide but low",
      {1200, 400},
      {1200, 426},
-     {221, 220, 974, 184},
-     {6, 253, 211, 151},
-     {221, 37, 974, 180},
-     {560, 6, 635, 28},
-     {670, 10, 521, 20},
+     {338, 220, 857, 184},
+     {6, 253, 328, 151},
+     {338, 37, 857, 180},
+     {6, 37, 328, 117},
      {0, 404, 1200, 22}},
+    {"the whole screen",
+     {1920, 1050},
+     {1920, 1050},
+     {518, 396, 1397, 632},
+     {6, 253, 508, 775},
+     {518, 37, 1397, 356},
+     {6, 37, 508, 117},
+     {0, 1028, 1920, 22}},
 };
 
-// Controls that keep their place and size whatever the window's size.
+// Controls that keep their place and size whatever the window's size: the
+// boxes of the top bar among them.
 const std::pair<const char*, QRect> kFixed[] = {
-    {"notebookBox", {6, 37, 211, 117}},       {"timeOffsetBox", {70, 10, 48, 20}},
-    {"lyricsFontNameBox", {596, 10, 72, 20}}, {"resumeButton", {174, 187, 44, 30}},
-    {"volumeSlider", {44, 226, 166, 16}},     {"外形框1", {6, 219, 211, 30}},
+    {"timeOffsetBox", {70, 10, 48, 20}},  {"lyricsFontNameBox", {596, 10, 72, 20}},
+    {"外形框4", {560, 6, 165, 28}},       {"lyricsFontSizeBox", {670, 10, 51, 20}},
+    {"resumeButton", {174, 187, 44, 30}}, {"volumeSlider", {44, 226, 166, 16}},
 };
 
 // Holds the X server's notification-area selection, as a desktop panel does,
@@ -133,13 +146,97 @@ class WindowHousekeepingTest : public QObject {
             QVERIFY2(f.Find("subtitleTable")->geometry() == row.table, row.name);
             QVERIFY2(f.Find("playlistBox")->geometry() == row.playlist, row.name);
             QVERIFY2(f.Find("subtitleBox")->geometry() == row.box, row.name);
-            QVERIFY2(f.Find("外形框4")->geometry() == row.fontFrame, row.name);
-            QVERIFY2(f.Find("lyricsFontSizeBox")->geometry() == row.fontSizeBox, row.name);
+            QVERIFY2(f.Find("notebookBox")->geometry() == row.notebook, row.name);
             QVERIFY2(f.Find("statusBar")->geometry() == row.statusBar, row.name);
             for (const auto& [name, place] : kFixed) {
                 QVERIFY2(f.Find(name)->geometry() == place, name);
             }
         }
+    }
+
+    // At full screen the current line's box is seen grown: the rows of the
+    // window's picture in the box's own colour, down its middle.
+    void theWholeScreenShowsTheBoxGrown() {
+        WindowFixture f;
+        QVERIFY(vorlan::WriteFileAtomic(
+            f.dataDir.File("字体设置.ini"),
+            vorlan::Utf8ToGb18030("[字幕列表颜色配置]\r\n字幕框背景颜色=13430215\r\n")));
+        QVERIFY(f.StartAndShow());
+        const QColor boxColour(0xC7, 0xED, 0xCC);
+        const auto shownRows = [&f, &boxColour] {
+            const QImage picture = f.window.grab().toImage();
+            const int x = f.Find("subtitleBox")->geometry().center().x();
+            int rows = 0;
+            for (int y = 0; y < picture.height(); ++y) {
+                rows += picture.pixelColor(x, y) == boxColour ? 1 : 0;
+            }
+            return rows;
+        };
+        const int atStart = shownRows();
+        QVERIFY2(atStart > 150, qPrintable(QString::number(atStart)));
+        f.window.resize(1920, 1050);
+        QTRY_COMPARE(f.window.size(), QSize(1920, 1050));
+        QVERIFY2(shownRows() > atStart + 150, qPrintable(QString::number(shownRows())));
+    }
+
+    // A larger face than the form was drawn for (a desktop theme's) still
+    // shows every caption, button and list item whole in its place.
+    void captionsFitInALargerFont() {
+        const QFont before = QApplication::font();
+        QFont larger = before;
+        larger.setPixelSize(17);
+        QApplication::setFont(larger);
+        WindowFixture f;
+        QApplication::setFont(before);
+        QVERIFY(f.StartAndShow());
+        int checked = 0;
+        for (auto* label : f.window.findChildren<QLabel*>()) {
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                     qPrintable(label->text()));
+            checked += label->text().isEmpty() ? 0 : 1;
+        }
+        for (auto* button : f.window.findChildren<QAbstractButton*>()) {
+            QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= button->width(),
+                     qPrintable(button->text()));
+        }
+        for (auto* list : f.window.findChildren<QComboBox*>()) {
+            // The colour pickers show swatches, and only when offered.
+            for (int i = 0; list->isVisible() && i < list->count(); ++i) {
+                QVERIFY2(list->fontMetrics().horizontalAdvance(list->itemText(i)) < list->width(),
+                         qPrintable(list->itemText(i)));
+            }
+        }
+        QVERIFY(checked >= 6);
+    }
+
+    void placeIsKeptFromOneRunToTheNext_data() {
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("moved and made larger") << QRect(310, 170, 960, 700) << false;
+        QTest::newRow("maximised") << QRect(250, 140, 800, 600) << true;
+    }
+
+    void placeIsKeptFromOneRunToTheNext() {
+        QFETCH(QRect, place);
+        QFETCH(bool, maximised);
+        vorlan::test::TempDir dataDir;
+        vorlan::VirtualMediaPlayer media;
+        vorlan::test::FakeHotkeys hotkeys;
+        {
+            vorlan::MainWindow first(dataDir.Path(), {media, media, hotkeys});
+            QVERIFY(vorlan::test::StartAndShow(first));
+            first.setGeometry(place);
+            QTRY_COMPARE(first.geometry(), place);
+            if (maximised) {
+                first.showMaximized();
+                QTRY_VERIFY(first.isMaximized());
+            }
+            QVERIFY(first.close());
+        }
+        vorlan::MainWindow next(dataDir.Path(), {media, media, hotkeys});
+        QVERIFY(vorlan::test::StartAndShow(next));
+        QCOMPARE(next.isMaximized(), maximised);
+        QTRY_COMPARE(next.normalGeometry(), place);
     }
 
     void subtitleBoxRefusesTyping() {

@@ -41,6 +41,9 @@ class MediaPlayer {
     // The length in whole seconds (milliseconds / 1000, truncated); 0 when
     // closed or when it cannot be had.
     virtual std::int64_t GetLength() = 0;
+    // The length in milliseconds, exact as far as the file tells it; 0 when
+    // closed or when it cannot be had.
+    virtual std::int64_t GetLengthMs() = 0;
 
     // True while the media stands at its very end after playing: played out
     // to the end, or sent there by Play(ms) at or beyond the length. False

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "core/playlist/FolderListing.h"
 #include "core/text/FileIO.h"
 
 namespace vorlan {
@@ -39,6 +40,17 @@ std::string UnplayableReason(const std::string& path) {
     }
     ::close(fd);
     return "不是可以播放的音频文件";
+}
+
+std::string GivenPathProblem(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return errno == ENOENT ? "文件不存在" : SystemErrorText(errno);
+    }
+    if (S_ISDIR(status.st_mode) || (S_ISREG(status.st_mode) && HasMp3Extension(path))) {
+        return {};
+    }
+    return "不是.mp3文件";
 }
 
 }  // namespace vorlan

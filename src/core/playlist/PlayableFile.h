@@ -16,4 +16,10 @@ bool IsLocalFilePath(const std::string& path);
 // cannot be read, or holds no audio the player can decode.
 std::string UnplayableReason(const std::string& path);
 
+// Why `path`, given to the player to add (on its command line, by a second
+// start, by the desktop's OpenUri), adds nothing: "文件不存在", "不是.mp3文件"
+// or the system's reason. Empty for a folder or an existing MP3 file (".mp3"
+// exactly, as for dropped files).
+std::string GivenPathProblem(const std::string& path);
+
 }  // namespace vorlan

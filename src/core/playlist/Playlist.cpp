@@ -16,6 +16,10 @@ const std::string& At(const std::vector<std::string>& list, int index) {
 const std::string& Playlist::Path(int n) const {
     return At(paths_, n - 1);
 }
+bool Playlist::Contains(const std::string& path) const {
+    return std::find(paths_.begin(), paths_.end(), path) != paths_.end();
+}
+
 const std::string& Playlist::Lyric(int n) const {
     return At(lyrics_, n - 1);
 }

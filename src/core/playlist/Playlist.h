@@ -15,6 +15,8 @@ class Playlist {
     // Entry n, numbered from 1; out-of-range numbers give empty text.
     const std::string& Path(int n) const;
     const std::string& Lyric(int n) const;
+    // True when an entry has exactly this path.
+    bool Contains(const std::string& path) const;
     // Row r, numbered from 0: the part of the path after its last "/".
     const std::string& RowText(int row) const;
     // What the playlist box shows for each row: the row text, and when other

@@ -80,7 +80,7 @@ std::optional<SimulationOptions> ParseSimulationArgs(const std::vector<std::stri
         if (StartsWith(arg, "--")) {
             if (arg != "--length-ms" && arg != "--mode" && arg != "--count" && arg != "--tick-ms" &&
                 arg != "--max-ticks" && arg != "--speed" && arg != "--at") {
-                error = "unknown option " + arg;
+                error = std::string(kUnknownOption) + "'" + arg + "'";
                 return std::nullopt;
             }
             if (i + 1 == args.size()) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Player.h"
@@ -52,9 +53,11 @@ struct SimulationOptions {
 // Reads the arguments of "vorlan-cli simulate" (after the command's name):
 // FILE --length-ms N [--mode TEXT] [--count TEXT] [--pairs] [--tick-ms T]
 // [--max-ticks K] [--sleep] [--speed F] [--at TICK:ACTION]... On a bad argument
-// returns nothing and puts a one-line reason in `error`. F is 1 or a speed
+// returns nothing and puts a one-line reason in `error`, which begins with
+// kUnknownOption when an option is none of these. F is 1 or a speed
 // of the speed box played in real time (1 + its tempo change / 100: 0.33,
 // 0.5, ..., 1.3, ..., 3); the clock then moves F × T media ms a tick.
+inline constexpr std::string_view kUnknownOption = "unrecognized option ";
 std::optional<SimulationOptions> ParseSimulationArgs(const std::vector<std::string>& args,
                                                      std::string& error);
 

@@ -82,7 +82,11 @@ std::int64_t VirtualMediaPlayer::GetPosition() {
 }
 
 std::int64_t VirtualMediaPlayer::GetLength() {
-    return open_ ? openLengthMs_ / 1000 : 0;
+    return GetLengthMs() / 1000;
+}
+
+std::int64_t VirtualMediaPlayer::GetLengthMs() {
+    return open_ ? openLengthMs_ : 0;
 }
 
 bool VirtualMediaPlayer::IsAtEnd() {

@@ -61,6 +61,7 @@ class VirtualMediaPlayer : public MediaPlayer, public AudioOutput {
     bool Close() override;
     std::int64_t GetPosition() override;
     std::int64_t GetLength() override;
+    std::int64_t GetLengthMs() override;
     bool IsAtEnd() override;
     bool Play(std::int64_t ms) override;
     // Taken to the thousandth (the speeds of the speed box are exact there).

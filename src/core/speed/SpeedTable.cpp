@@ -1,5 +1,7 @@
 #include "core/speed/SpeedTable.h"
 
+#include <algorithm>
+
 #include "core/text/Text.h"
 
 namespace vorlan {
@@ -15,6 +17,22 @@ const SpeedRow* FindSpeed(std::string_view speedText) {
 
 double RealTimeSpeed(const SpeedRow& row) {
     return static_cast<double>(100 + row.tempoChangePercent) / 100.0;
+}
+
+double SlowestRealTimeSpeed() {
+    double slowest = 1;
+    for (const SpeedRow& row : kSpeedTable) {
+        slowest = std::min(slowest, RealTimeSpeed(row));
+    }
+    return slowest;
+}
+
+double FastestRealTimeSpeed() {
+    double fastest = 1;
+    for (const SpeedRow& row : kSpeedTable) {
+        fastest = std::max(fastest, RealTimeSpeed(row));
+    }
+    return fastest;
 }
 
 std::string RealTimeSpeedText(const SpeedRow& row) {

@@ -31,6 +31,9 @@ inline constexpr SpeedRow kSpeedTable[] = {
 // The playback speed of the row's tempo change when the media player changes
 // the tempo itself: 1 + change / 100 ("+30" plays at 1.3, "-100" at 0.33).
 double RealTimeSpeed(const SpeedRow& row);
+// The slowest and the fastest of those speeds (0.33 and 3).
+double SlowestRealTimeSpeed();
+double FastestRealTimeSpeed();
 // That speed as the status line shows it: "1.3", "0.33", "2".
 std::string RealTimeSpeedText(const SpeedRow& row);
 

@@ -159,8 +159,9 @@ TEST_F(MediaControlsTest, ANewTrackEndsTheStopAndIsANewTrackNumber) {
     player.NextTrack();  // the last entry starts again
     const MediaStatus status = player.DescribePlayback();
     EXPECT_NE(status.trackNumber, first);
-    // The buttons still show the stop's pause, as after ↓ while paused.
-    EXPECT_EQ(status.playback, PlaybackStatus::Paused);
+    // The new track plays, and the buttons and the desktop say so.
+    EXPECT_EQ(status.playback, PlaybackStatus::Playing);
+    EXPECT_FALSE(player.GetStateFields().resumeEnabled);
 }
 
 }  // namespace

@@ -297,13 +297,39 @@ TEST(OpenPaths, TakesFoldersInNaturalOrderAndSkipsWhatIsNoMp3File) {
     EXPECT_EQ(rig.player.GetPlaylist().playingEntry, 1);
 }
 
-TEST(OpenPaths, NothingToAddSavesAndStartsNothing) {
+TEST(OpenPaths, NothingToAddSavesAndStartsNothingAndSaysWhy) {
     PlayerRig rig;
     Touch(rig.dir.File("notes.txt"));
-    rig.player.OpenPaths({rig.dir.File("notes.txt"), rig.dir.File("missing.mp3")});
+    Touch(rig.dir.File("lesson.MP3"));
+    rig.player.OpenPaths(
+        {rig.dir.File("notes.txt"), rig.dir.File("missing.mp3"), rig.dir.File("lesson.MP3")});
     EXPECT_EQ(rig.player.GetPlaylist().Count(), 0);
     EXPECT_FALSE(FileExists(rig.player.PlaylistFilePath()));
     EXPECT_TRUE(rig.media.Events().empty());
+    ASSERT_EQ(rig.host.tips.size(), 1u);
+    EXPECT_EQ(rig.host.tips[0].text,
+              "无法打开：" + rig.dir.File("notes.txt") + "（不是.mp3文件）\r\n" + "无法打开：" +
+                  rig.dir.File("missing.mp3") + "（文件不存在）\r\n" + "无法打开：" +
+                  rig.dir.File("lesson.MP3") + "（不是.mp3文件）");
+    EXPECT_EQ(rig.host.tips[0].control, Control::PlaylistBox);
+}
+
+TEST(OpenPaths, AFolderHandedOverAgainAddsOnlyWhatTheListLacks) {
+    PlayerRig rig;
+    const std::string folder = rig.dir.File("课程");
+    std::filesystem::create_directories(folder);
+    Touch(folder + "/lesson1.mp3");
+    Touch(folder + "/lesson2.mp3");
+    rig.player.OpenPaths({folder});
+    Touch(folder + "/lesson3.mp3");
+
+    rig.player.OpenPaths({folder});
+    rig.player.OpenPaths({folder});
+
+    EXPECT_EQ(PlaylistPaths(rig.player.GetPlaylist()),
+              (std::vector<std::string>{folder + "/lesson1.mp3", folder + "/lesson2.mp3",
+                                        folder + "/lesson3.mp3"}));
+    EXPECT_EQ(rig.player.GetPlaylist().playingEntry, 3) << "the one new lesson plays";
 }
 
 // Rows of the same name name their folders too; every other row shows the

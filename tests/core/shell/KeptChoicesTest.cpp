@@ -5,11 +5,15 @@
 // keep their bytes; the entry and line that played at the close are loaded
 // again, paused at the line's start, ready to go on with one key.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/Player.h"
@@ -207,6 +211,58 @@ TEST(KeptChoices, OtherLinesOfTheSettingsFileAreUntouched) {
 }
 
 // A second instance reads the choices but never writes them.
+// The settings file's identity and time of change: a new value once per
+// write, each of which renames a new file into place.
+std::tuple<ino_t, std::int64_t, std::int64_t> FileStamp(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return {st.st_ino, st.st_mtim.tv_sec * 1'000'000'000 + st.st_mtim.tv_nsec,
+            st.st_ctim.tv_sec * 1'000'000'000 + st.st_ctim.tv_nsec};
+}
+
+std::string KeptVolume(const test::PlayerRig& rig) {
+    return ReadProfileString(SettingsPath(rig), "学习设置", "音量", "(missing)");
+}
+
+TEST(KeptChoices, AVolumeRampIsKeptAtMostOnceASecondAndAtTheClose) {
+    test::PlayerRig rig;
+    Start(rig);
+    const auto began = std::chrono::steady_clock::now();
+    int writes = 0;
+    auto stamp = FileStamp(SettingsPath(rig));
+    for (int step = 1; step <= 2000; ++step) {
+        rig.player.SetVolumeSlider(step * 7 % 101);
+        rig.player.KeepSetVolume();  // as the status timer may, meanwhile
+        const auto now = FileStamp(SettingsPath(rig));
+        writes += now != stamp ? 1 : 0;
+        stamp = now;
+    }
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began)
+            .count();
+    EXPECT_GE(writes, 1);
+    EXPECT_LE(writes, 1 + seconds + 1);
+    ASSERT_TRUE(rig.player.ShutDown(rig.hotkeys));
+    EXPECT_EQ(KeptVolume(rig), std::to_string(2000 * 7 % 101)) << "the last one, at the close";
+}
+
+TEST(KeptChoices, AVolumeThatWaitsIsKeptOnceItsSecondIsOver) {
+    test::PlayerRig rig;
+    Start(rig);
+    rig.player.SetVolumeSlider(30);
+    EXPECT_EQ(KeptVolume(rig), "30");
+    rig.player.SetVolumeSlider(40);
+    rig.player.KeepSetVolume();
+    EXPECT_EQ(KeptVolume(rig), "30") << "within the second";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+    rig.player.KeepSetVolume();
+    EXPECT_EQ(KeptVolume(rig), "40");
+    // Any other choice keeps the volume with it.
+    rig.player.SetVolumeSlider(50);
+    rig.player.ChooseRepeatCount("5");
+    EXPECT_EQ(KeptVolume(rig), "50");
+}
+
 TEST(KeptChoices, NothingIsWrittenBeforeTheDataFolderIsHeld) {
     test::PlayerRig rig;
     rig.player.StartUp(rig.hotkeys);

@@ -420,23 +420,24 @@ TEST(ToolRunFiles, TheProgramReadsTheFileOpenedForItWhateverIsPutAtThePathSince)
 TEST(ToolRunFiles, FinishPutsOnlyAPlayableWavOfACleanExitInPlace) {
     const std::string wav = test::SilentWavBytes(100);
     const std::string older = test::SilentWavBytes(300);
+    // The program's outcome as plain values: the table holds no strings of
+    // its own (GCC 12 at -O3 takes their clean-up for a read of unset ones).
     const struct {
         const char* name;
-        ToolOutcome exit;
+        ToolEnd exitEnd;
+        int exitCode;
+        const char* exitDetail;
         std::optional<std::string> written;
         ToolEnd end;
         bool replaced;
     } cases[] = {
-        {"a WAV and 0", {ToolEnd::Done, 0, {}}, wav, ToolEnd::Done, true},
-        {"no WAV and 0", {ToolEnd::Done, 0, {}}, "text", ToolEnd::NoOutput, false},
-        {"nothing and 0", {ToolEnd::Done, 0, {}}, std::nullopt, ToolEnd::NoOutput, false},
-        {"a WAV cut short and 0",
-         {ToolEnd::Done, 0, {}},
-         wav.substr(0, 80),
-         ToolEnd::NoOutput,
+        {"a WAV and 0", ToolEnd::Done, 0, "", wav, ToolEnd::Done, true},
+        {"no WAV and 0", ToolEnd::Done, 0, "", "text", ToolEnd::NoOutput, false},
+        {"nothing and 0", ToolEnd::Done, 0, "", std::nullopt, ToolEnd::NoOutput, false},
+        {"a WAV cut short and 0", ToolEnd::Done, 0, "", wav.substr(0, 80), ToolEnd::NoOutput,
          false},
-        {"a WAV and 2", {ToolEnd::Failed, 2, "bad"}, wav, ToolEnd::Failed, false},
-        {"a WAV and a signal", {ToolEnd::Crashed, 0, {}}, wav, ToolEnd::Crashed, false},
+        {"a WAV and 2", ToolEnd::Failed, 2, "bad", wav, ToolEnd::Failed, false},
+        {"a WAV and a signal", ToolEnd::Crashed, 0, "", wav, ToolEnd::Crashed, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -452,10 +453,10 @@ TEST(ToolRunFiles, FinishPutsOnlyAPlayableWavOfACleanExitInPlace) {
             if (c.written) {
                 WriteAsTheProgram(files, *c.written);
             }
-            outcome = files.Finish(c.exit);
+            outcome = files.Finish(ToolOutcome{c.exitEnd, c.exitCode, c.exitDetail});
         }
         EXPECT_EQ(outcome.end, c.end);
-        EXPECT_EQ(outcome.exitCode, c.exit.exitCode);
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
         EXPECT_EQ(ReadWavHeader(output).LengthMs(), c.replaced ? 100 : 300);
         EXPECT_EQ(test::FolderNames(dir.Path()), (std::vector<std::string>{"a.mp3", "a1.wav"}));
     }

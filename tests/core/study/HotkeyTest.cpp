@@ -190,6 +190,94 @@ TEST_F(HotkeyTest, UpAndDownChangeTheTrack) {
     EXPECT_EQ(media.OpenPath(), dir.File("lesson1.mp3"));
 }
 
+// The ways of changing the track by hand: the arrow keys, the buttons of the
+// tray and the desktop's controls (NextTrack, PreviousTrack) and a
+// double-click, each from a playing and from a paused track.
+enum class Change { UpKey, DownKey, Next, Previous, DoubleClick };
+
+struct ChangeCase {
+    const char* name;
+    Change change;
+    bool paused;
+};
+
+class TrackChangeStateTest : public HotkeyTest, public testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(TrackChangeStateTest, LeavesThePlayerInTheStateThatIsHeard) {
+    const ChangeCase& c = GetParam();
+    player.RegisterHotkeys(hotkeys);
+    for (int i = 0; i < 3; ++i) {
+        AddLesson(kTwoLines);
+    }
+    player.PlaylistRowDoubleClicked(1);
+    if (c.paused) {
+        player.PausePlayback();
+        ASSERT_EQ(player.DescribePlayback().playback, PlaybackStatus::Paused);
+    }
+
+    switch (c.change) {
+        case Change::UpKey:
+            Press(kUpKey);
+            break;
+        case Change::DownKey:
+            Press(kDownKey);
+            break;
+        case Change::Next:
+            player.NextTrack();
+            break;
+        case Change::Previous:
+            player.PreviousTrack();
+            break;
+        case Change::DoubleClick:
+            player.PlaylistRowDoubleClicked(2);
+            break;
+    }
+
+    const StateFields& state = player.GetStateFields();
+    EXPECT_NE(media.OpenPath(), dir.File("lesson2.mp3")) << "another lesson plays";
+    EXPECT_TRUE(media.IsPlaying());
+    EXPECT_FALSE(media.IsPaused());
+    EXPECT_EQ(state.playbackTimerPeriod, 1);
+    EXPECT_TRUE(state.pauseEnabled);
+    EXPECT_FALSE(state.resumeEnabled);
+    EXPECT_EQ(player.DescribePlayback().playback, PlaybackStatus::Playing);
+
+    // The next ← pauses and records the line, as it does on any playing track.
+    player.SetNotebookText("");
+    Press(kLeftKey);
+    EXPECT_EQ(state.notebookText, "first line\r\n");
+    EXPECT_TRUE(state.resumeEnabled);
+    EXPECT_TRUE(media.IsPaused());
+    EXPECT_EQ(player.DescribePlayback().playback, PlaybackStatus::Paused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, TrackChangeStateTest,
+    testing::Values(ChangeCase{"UpKeyPlaying", Change::UpKey, false},
+                    ChangeCase{"UpKeyPaused", Change::UpKey, true},
+                    ChangeCase{"DownKeyPlaying", Change::DownKey, false},
+                    ChangeCase{"DownKeyPaused", Change::DownKey, true},
+                    ChangeCase{"NextPlaying", Change::Next, false},
+                    ChangeCase{"NextPaused", Change::Next, true},
+                    ChangeCase{"PreviousPlaying", Change::Previous, false},
+                    ChangeCase{"PreviousPaused", Change::Previous, true},
+                    ChangeCase{"DoubleClickPlaying", Change::DoubleClick, false},
+                    ChangeCase{"DoubleClickPaused", Change::DoubleClick, true}),
+    [](const testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
+
+TEST_F(HotkeyTest, PreviousFromTheFirstRowWhilePausedLeavesNoPauseBehind) {
+    player.RegisterHotkeys(hotkeys);
+    AddLesson(kTwoLines);
+    player.PlaylistRowDoubleClicked(0);
+    player.PausePlayback();
+
+    Press(kUpKey);
+
+    EXPECT_FALSE(media.IsOpen()) << "nothing starts";
+    EXPECT_FALSE(player.GetStateFields().resumeEnabled);
+    EXPECT_EQ(player.DescribePlayback().playback, PlaybackStatus::Stopped);
+}
+
 TEST_F(HotkeyTest, RightRepeatsTheCurrentLine) {
     player.RegisterHotkeys(hotkeys);
     AddLesson(kTwoLines);

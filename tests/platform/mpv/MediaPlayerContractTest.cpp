@@ -431,6 +431,8 @@ TEST_P(MediaPlayerContractTest, KeepsTheContract) {
         }
     }
     EXPECT_EQ(player.GetLength(), c.length);
+    // The exact length (1990 ms) wherever the whole seconds are had.
+    EXPECT_EQ(player.GetLengthMs(), c.length == kLength ? kLengthMs : 0);
     EXPECT_EQ(player.IsAtEnd(), c.atEnd);
     if (c.atEnd) {
         EXPECT_EQ(position / 1000, player.GetLength()) << "the end test must fire";
