@@ -1,6 +1,7 @@
 #include "core/subtitles/LrcReader.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/subtitles/TimeText.h"
 #include "core/text/Text.h"
@@ -82,19 +83,35 @@ std::vector<SubtitleRow> ReadLrcRows(std::string_view lyricText) {
             entry = JoinEntry("00:00.00", parts.time);
         }
     }
-    std::sort(entries.begin(), entries.end());
+    // In time order, whatever the width of the minutes or the number of
+    // decimals; entries that start together keep the file's order, so that a
+    // line stays before its translation.
+    struct Timed {
+        double startMs;
+        std::size_t entry;
+    };
+    std::vector<Timed> order;
+    order.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        // A start beyond a double's range (or no number at all) is written
+        // as 0, and so takes its place as 0.
+        const double startMs = TimeTextToMs(SplitEntry(entries[i]).time);
+        order.push_back({std::isfinite(startMs) ? startMs : 0.0, i});
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Timed& a, const Timed& b) { return a.startMs < b.startMs; });
 
     std::vector<SubtitleRow> rows;
     rows.reserve(entries.size());
     std::int64_t lineNo = 0;
-    for (const std::string& entry : entries) {
+    for (const Timed& timed : order) {
         ++lineNo;
-        const EntryParts parts = SplitEntry(entry);
+        const EntryParts parts = SplitEntry(entries[timed.entry]);
         if (!parts.hasText) {
             continue;
         }
         SubtitleRow row;
-        SetNumberText(row.startMs, TimeTextToMs(parts.time));
+        SetNumberText(row.startMs, timed.startMs);
         row.timeText.assign(parts.time);
         SetIntegerText(row.lineNo, lineNo);
         row.text.assign(parts.text);
