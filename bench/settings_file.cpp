@@ -5,13 +5,15 @@
 // file. The 57 MB are a million lines of another program's keys, in a
 // section of their own (/0) or inside the section of the kept choices (/1).
 //
-// Each iteration's time is the CPU time the thread used, read from the
-// scheduler (/proc/thread-self/schedstat), in ns; the median of 5
+// Each iteration's time is the CPU time the thread used, as the scheduler
+// counts it (CLOCK_THREAD_CPUTIME_ID); the median of 5
 // repetitions is reported. The goals: start-up with the large file within
-// 1 s of the small one, a click under 50 ms.
+// 1 s of the small one, a click under 50 ms. A click's CPU time includes the
+// kernel's copying of the whole file into a new one (about 45 ms for 57 MB
+// on the development machine).
 #include <benchmark/benchmark.h>
 
-#include <fstream>
+#include <ctime>
 #include <string>
 
 #include "core/Player.h"
@@ -23,11 +25,12 @@ namespace {
 
 constexpr int kBulkLines = 1'000'000;
 
+// The scheduler's run time of this thread, the part of the current slice
+// included.
 double ThreadCpuSeconds() {
-    std::ifstream schedstat("/proc/thread-self/schedstat");
-    long long nanoseconds = 0;
-    schedstat >> nanoseconds;
-    return static_cast<double>(nanoseconds) / 1e9;
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // A settings file as the player writes it, and, when `bulk`, a million lines

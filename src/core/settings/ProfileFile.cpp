@@ -274,18 +274,31 @@ void ProfileText::Set(std::string_view section, const std::vector<ProfileEntry>&
     InsertLines(at, std::move(newLines));
 }
 
-std::string ProfileText::Bytes() const {
-    std::size_t size = 0;
+const std::string& ProfileText::Bytes() const {
+    bytes_.clear();
+    // A run of lines that stand in file_ as they are, with their breaks.
+    bool inRun = false;
+    std::size_t runBegin = 0;
+    std::size_t runEnd = 0;
     for (const Line& line : lines_) {
-        size += line.length + line.breakLength;
+        const std::size_t end = line.begin + line.length + line.breakLength;
+        if (!line.added && end <= file_.size() && (!inRun || line.begin == runEnd)) {
+            runBegin = inRun ? runBegin : line.begin;
+            runEnd = end;
+            inRun = true;
+            continue;
+        }
+        if (inRun) {
+            bytes_.append(file_, runBegin, runEnd - runBegin);
+            inRun = false;
+        }
+        bytes_ += BytesOf(line);
+        bytes_ += BreakOf(line);
     }
-    std::string bytes;
-    bytes.reserve(size);
-    for (const Line& line : lines_) {
-        bytes += BytesOf(line);
-        bytes += BreakOf(line);
+    if (inRun) {
+        bytes_.append(file_, runBegin, runEnd - runBegin);
     }
-    return bytes;
+    return bytes_;
 }
 
 ProfileFile::Identity ProfileFile::IdentityOf(const struct ::stat& st) {

@@ -55,9 +55,11 @@ class ProfileText {
         Set(section, {{key, value}});
     }
 
-    // The file's bytes. New lines end with CR LF unless the file already used
-    // bare LF line breaks.
-    std::string Bytes() const;
+    // The file's bytes, valid until the next call. New lines end with CR LF
+    // unless the file already used bare LF line breaks. The lines kept as
+    // the file had them are copied in runs, into memory kept from the last
+    // call, so that a large file is not built afresh from a million pieces.
+    const std::string& Bytes() const;
 
   private:
     using Kind = ProfileLineKind;
@@ -83,6 +85,7 @@ class ProfileText {
     std::vector<Line> lines_;
     std::vector<std::size_t> sections_;  // the indexes of the section lines, in order
     std::string newLine_ = "\r\n";
+    mutable std::string bytes_;  // what Bytes built last
 };
 
 // A profile file on disk, held in memory: it is read when first used and
