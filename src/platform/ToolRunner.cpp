@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "core/text/Text.h"
 #include "platform/Tools.h"
@@ -14,10 +15,6 @@
 namespace vorlan {
 
 namespace {
-
-// How much of a program's output is kept: enough for its last progress line
-// and its last words.
-constexpr std::size_t kTailBytes = 4096;
 
 // The longest detail taken from a program's words.
 constexpr std::size_t kLastWordsBytes = 200;
@@ -52,7 +49,8 @@ void ToolRunner::Start(const ToolCommand& command) {
     output_ = command.Output();
     temporary_ = TemporaryOutputPath(output_);
     expectedBytes_ = command.expectedBytes;
-    outputTail_.clear();
+    tailSize_ = 0;
+    tailChanged_ = false;
     percentFromOutput_ = -1;
     reported_ = ToolProgress{};
 
@@ -131,18 +129,40 @@ void ToolRunner::ReadOutput() {
     if (process_ == nullptr) {
         return;
     }
-    const QByteArray bytes = process_->readAllStandardOutput();
-    outputTail_.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    if (outputTail_.size() > kTailBytes) {
-        outputTail_.erase(0, outputTail_.size() - kTailBytes);
+    // Of a flood, only what can still be part of the tail is copied.
+    const qint64 available = process_->bytesAvailable();
+    if (available > static_cast<qint64>(kTailBytes)) {
+        process_->skip(available - static_cast<qint64>(kTailBytes));
     }
-    const int percent = ToolPercent(outputTail_);
-    if (percent >= 0) {
-        percentFromOutput_ = percent;
+    char chunk[kTailBytes];
+    for (;;) {
+        const qint64 n = process_->read(chunk, sizeof chunk);
+        if (n <= 0) {
+            break;
+        }
+        KeepTail({chunk, static_cast<std::size_t>(n)});
     }
 }
 
+void ToolRunner::KeepTail(std::string_view bytes) {
+    if (bytes.size() >= kTailBytes) {
+        bytes.remove_prefix(bytes.size() - kTailBytes);
+    }
+    const std::size_t kept = std::min(tailSize_, kTailBytes - bytes.size());
+    std::memmove(tail_.data(), tail_.data() + tailSize_ - kept, kept);
+    std::memcpy(tail_.data() + kept, bytes.data(), bytes.size());
+    tailSize_ = kept + bytes.size();
+    tailChanged_ = true;
+}
+
 void ToolRunner::ReportProgress() {
+    if (tailChanged_) {
+        tailChanged_ = false;
+        const int percent = ToolPercent(Tail());
+        if (percent >= 0) {
+            percentFromOutput_ = percent;
+        }
+    }
     ToolProgress progress;
     progress.elapsedSeconds = static_cast<int>(clock_.elapsed() / 1000);
     progress.percent = percentFromOutput_;
@@ -178,11 +198,12 @@ void ToolRunner::End(ToolOutcome exit) {
 std::string ToolRunner::LastWords() const {
     // Progress lines are rewritten in place with carriage returns and
     // backspaces: any of them ends a line.
-    std::size_t end = outputTail_.size();
+    const std::string_view tail = Tail();
+    std::size_t end = tail.size();
     while (end > 0) {
-        const std::size_t start = outputTail_.find_last_of("\r\n\b", end - 1);
+        const std::size_t start = tail.find_last_of("\r\n\b", end - 1);
         const std::size_t first = start == std::string::npos ? 0 : start + 1;
-        std::string line = outputTail_.substr(first, end - first);
+        std::string line(tail.substr(first, end - first));
         const std::size_t textStart = line.find_first_not_of(" \t");
         if (textStart != std::string::npos) {
             line = line.substr(textStart, line.find_last_not_of(" \t") - textStart + 1);

@@ -9,9 +9,11 @@
 #include <QObject>
 #include <QProcess>
 #include <QTimer>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/speed/ToolProcesses.h"
 
@@ -35,7 +37,17 @@ class ToolRunner final : public ToolProcesses {
     static constexpr int kProgressIntervalMs = 200;
 
   private:
+    // How much of a program's output is kept: enough for its last progress
+    // line and its last words.
+    static constexpr std::size_t kTailBytes = 4096;
+
+    // Takes what the program printed, so that it never waits on a full pipe,
+    // and keeps only the tail; the tail is read for the progress only when
+    // the progress is reported, so that a program printing without pause
+    // costs the window's thread little.
     void ReadOutput();
+    void KeepTail(std::string_view bytes);
+    std::string_view Tail() const { return {tail_.data(), tailSize_}; }
     void ReportProgress();
     // The run's end: its outcome as the program left it, put through
     // FinishToolOutput and reported.
@@ -54,7 +66,9 @@ class ToolRunner final : public ToolProcesses {
     std::string temporary_;
     std::string output_;
     std::uint64_t expectedBytes_ = 0;
-    std::string outputTail_;  // the last bytes the program printed
+    std::array<char, kTailBytes> tail_{};  // the last bytes the program printed
+    std::size_t tailSize_ = 0;
+    bool tailChanged_ = false;  // since the progress was last read from it
     int percentFromOutput_ = -1;
     ToolProgress reported_;
     // Counts the runs: a report queued for a run that was cancelled since is
