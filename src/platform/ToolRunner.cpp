@@ -1,14 +1,17 @@
 #include "platform/ToolRunner.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "core/text/FileIO.h"
 #include "core/text/Text.h"
 #include "platform/Tools.h"
 
@@ -49,6 +52,7 @@ void ToolRunner::Start(const ToolCommand& command) {
     output_ = command.Output();
     temporary_ = TemporaryOutputPath(output_);
     expectedBytes_ = command.expectedBytes;
+    CloseOutput();
     tailSize_ = 0;
     tailChanged_ = false;
     percentFromOutput_ = -1;
@@ -71,16 +75,37 @@ void ToolRunner::Start(const ToolCommand& command) {
     process_ = std::make_unique<QProcess>();
     process_->setProgram(ToQ(program));
     process_->setArguments(arguments);
-    process_->setProcessChannelMode(QProcess::MergedChannels);
+    // The program's output and errors go to a pipe of ours, which the
+    // progress clock empties: nothing wakes the window's thread for every
+    // line the program prints. A program that fills the pipe between two
+    // looks waits for the next one.
+    int outputPipe[2];
+    if (::pipe2(outputPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        const std::string reason = SystemErrorText(errno);
+        QTimer::singleShot(0, &guard_, [this, run, reason] {
+            if (run == run_) {
+                End({ToolEnd::NotStarted, 0, reason});
+            }
+        });
+        return;
+    }
+    outputFd_ = outputPipe[0];
+    const int writeEnd = outputPipe[1];
+    ::fcntl(writeEnd, F_SETPIPE_SZ, kPipeBytes);
+    // The program writes blocking, as it would to a terminal.
+    ::fcntl(writeEnd, F_SETFL, ::fcntl(writeEnd, F_GETFL) & ~O_NONBLOCK);
+    process_->setProcessChannelMode(QProcess::ForwardedChannels);
     process_->setStandardInputFile(QProcess::nullDevice());
     const std::size_t slash = output_.rfind('/');
     if (slash != std::string::npos) {
         process_->setWorkingDirectory(ToQ(slash == 0 ? "/" : output_.substr(0, slash)));
     }
     // A group of its own: Cancel ends the program and whatever it started.
-    process_->setChildProcessModifier([] { ::setpgid(0, 0); });
-    QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, &guard_,
-                     [this] { ReadOutput(); });
+    process_->setChildProcessModifier([writeEnd] {
+        ::setpgid(0, 0);
+        ::dup2(writeEnd, STDOUT_FILENO);
+        ::dup2(writeEnd, STDERR_FILENO);
+    });
     // Queued: a program that cannot be started may be told inside start().
     QObject::connect(
         process_.get(), &QProcess::errorOccurred, &guard_,
@@ -104,6 +129,7 @@ void ToolRunner::Start(const ToolCommand& command) {
     clock_.start();
     progressTimer_.start();
     process_->start();
+    ::close(writeEnd);
 }
 
 void ToolRunner::Cancel() {
@@ -119,6 +145,7 @@ void ToolRunner::Cancel() {
         process_->waitForFinished(-1);
         process_.reset();
     }
+    CloseOutput();
     if (!temporary_.empty()) {
         std::remove(temporary_.c_str());
         temporary_.clear();
@@ -126,21 +153,26 @@ void ToolRunner::Cancel() {
 }
 
 void ToolRunner::ReadOutput() {
-    if (process_ == nullptr) {
+    if (outputFd_ < 0) {
         return;
     }
-    // Of a flood, only what can still be part of the tail is copied.
-    const qint64 available = process_->bytesAvailable();
-    if (available > static_cast<qint64>(kTailBytes)) {
-        process_->skip(available - static_cast<qint64>(kTailBytes));
-    }
-    char chunk[kTailBytes];
+    char chunk[1 << 16];
     for (;;) {
-        const qint64 n = process_->read(chunk, sizeof chunk);
-        if (n <= 0) {
-            break;
+        const ssize_t n = ::read(outputFd_, chunk, sizeof chunk);
+        if (n > 0) {
+            KeepTail({chunk, static_cast<std::size_t>(n)});
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;
         }
-        KeepTail({chunk, static_cast<std::size_t>(n)});
+    }
+}
+
+void ToolRunner::CloseOutput() {
+    if (outputFd_ >= 0) {
+        ::close(outputFd_);
+        outputFd_ = -1;
     }
 }
 
@@ -156,6 +188,7 @@ void ToolRunner::KeepTail(std::string_view bytes) {
 }
 
 void ToolRunner::ReportProgress() {
+    ReadOutput();
     if (tailChanged_) {
         tailChanged_ = false;
         const int percent = ToolPercent(Tail());
@@ -183,6 +216,7 @@ void ToolRunner::ReportProgress() {
 
 void ToolRunner::End(ToolOutcome exit) {
     progressTimer_.stop();
+    CloseOutput();
     if (process_ != nullptr) {
         process_->disconnect(&guard_);
         // Not destroyed inside its own signal.

@@ -1,8 +1,9 @@
 // The real ToolProcesses: each run is a process started with the program's
 // path and its argument list (no shell, no batch file), its input empty, in a
 // process group of its own so that Cancel ends whatever it started. Its
-// output is read as it comes, for the progress and for the last words of a
-// failure. Runs only on a thread with a Qt event loop.
+// output and errors go to one pipe, read on the progress clock for the
+// progress and at the end for the last words of a failure. Runs only on a
+// thread with a Qt event loop.
 #pragma once
 
 #include <QElapsedTimer>
@@ -41,11 +42,15 @@ class ToolRunner final : public ToolProcesses {
     // line and its last words.
     static constexpr std::size_t kTailBytes = 4096;
 
-    // Takes what the program printed, so that it never waits on a full pipe,
-    // and keeps only the tail; the tail is read for the progress only when
-    // the progress is reported, so that a program printing without pause
+    // What the pipe may hold between two looks at it.
+    static constexpr int kPipeBytes = 1 << 20;
+
+    // Empties the pipe of the program's output, keeping only the tail. It
+    // is done, and the tail read for the progress, only when the progress is
+    // reported (and at the end), so that a program printing without pause
     // costs the window's thread little.
     void ReadOutput();
+    void CloseOutput();
     void KeepTail(std::string_view bytes);
     std::string_view Tail() const { return {tail_.data(), tailSize_}; }
     void ReportProgress();
@@ -66,6 +71,7 @@ class ToolRunner final : public ToolProcesses {
     std::string temporary_;
     std::string output_;
     std::uint64_t expectedBytes_ = 0;
+    int outputFd_ = -1;                    // the pipe's end we read
     std::array<char, kTailBytes> tail_{};  // the last bytes the program printed
     std::size_t tailSize_ = 0;
     bool tailChanged_ = false;  // since the progress was last read from it
