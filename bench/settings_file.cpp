@@ -13,25 +13,17 @@
 // on the development machine).
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <string>
 
 #include "core/Player.h"
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
+#include "support/Figures.h"
 #include "support/PlayerRig.h"
 
 namespace {
 
 constexpr int kBulkLines = 1'000'000;
-
-// The scheduler's run time of this thread, the part of the current slice
-// included.
-double ThreadCpuSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 // A settings file as the player writes it, and, when `bulk`, a million lines
 // of another program's keys: in their own section, or among the kept choices.
@@ -64,10 +56,10 @@ void StartUp(benchmark::State& state, bool bulk) {
     const SettingsFolder folder(bulk, state.range(0) != 0);
     for (auto _ : state) {
         vorlan::test::PlayerRig rig(folder.dir.Path());
-        const double before = ThreadCpuSeconds();
+        const double before = vorlan::test::ThreadCpuSeconds();
         rig.player.StartUp(rig.hotkeys);
         rig.player.FinishStartUp();
-        state.SetIterationTime(ThreadCpuSeconds() - before);
+        state.SetIterationTime(vorlan::test::ThreadCpuSeconds() - before);
         if (rig.player.Display().boxFont.name != "楷体") {
             state.SkipWithError("the settings were not read");
         }
@@ -105,9 +97,9 @@ void BM_CheckBoxClickLargeFile(benchmark::State& state) {
     bool checked = rig.player.GetStateFields().singleLineChecked;
     for (auto _ : state) {
         checked = !checked;
-        const double before = ThreadCpuSeconds();
+        const double before = vorlan::test::ThreadCpuSeconds();
         rig.player.SetSingleLineCheck(checked);
-        state.SetIterationTime(ThreadCpuSeconds() - before);
+        state.SetIterationTime(vorlan::test::ThreadCpuSeconds() - before);
     }
 }
 BENCHMARK(BM_CheckBoxClickLargeFile)

@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,16 +19,11 @@
 #include "core/speed/ConversionPlan.h"
 #include "platform/ToolRunner.h"
 #include "support/CoreApplication.h"
+#include "support/Figures.h"
 #include "support/TempDir.h"
 #include "support/ToneAudio.h"
 
 namespace {
-
-double ThreadCpuSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 // Runs `command` to its end under an event loop; sets the iteration's time to
 // the run's wall time and cpu_percent to the thread's share of a core.
@@ -42,12 +36,12 @@ void RunMeasured(benchmark::State& state, const std::string& dataDir,
         vorlan::ToolRunner tools(dataDir, {[](const vorlan::ToolProgress&) {},
                                            [&loop](const vorlan::ToolOutcome&) { loop.quit(); }});
         QElapsedTimer clock;
-        const double before = ThreadCpuSeconds();
+        const double before = vorlan::test::ThreadCpuSeconds();
         clock.start();
         tools.Start(command);
         loop.exec();
         const double wall = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-        const double cpu = ThreadCpuSeconds() - before;
+        const double cpu = vorlan::test::ThreadCpuSeconds() - before;
         state.SetIterationTime(wall);
         cpuPercent = 100 * cpu / wall;
     }
