@@ -21,8 +21,19 @@ std::string_view TrimBlanks(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
+// A section of this many lines or more gets an index of its keys.
+constexpr std::size_t kIndexedSectionLines = 64;
+
 char AsciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) {
+        c = AsciiLower(c);
+    }
+    return folded;
 }
 
 // Names compare with ASCII letters folded; every byte of a UTF-8 multi-byte
@@ -159,8 +170,7 @@ std::string_view ProfileText::BreakOf(const Line& line) const {
     return std::string_view("\r\n").substr(2 - line.breakLength);
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> ProfileText::FindSection(
-    std::string_view section) const {
+std::optional<ProfileText::LineRange> ProfileText::FindSection(std::string_view section) const {
     for (std::size_t s = 0; s < sections_.size(); ++s) {
         const std::size_t header = sections_[s];
         if (NamesEqual(lines_[header].name, section)) {
@@ -171,19 +181,41 @@ std::optional<std::pair<std::size_t, std::size_t>> ProfileText::FindSection(
     return std::nullopt;
 }
 
+std::optional<std::size_t> ProfileText::FindKey(LineRange range, std::string_view key) const {
+    if (range.second - range.first < kIndexedSectionLines) {
+        for (std::size_t i = range.first; i < range.second; ++i) {
+            if (lines_[i].kind == Kind::Key && NamesEqual(lines_[i].name, key)) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+    const std::size_t header = range.first - 1;
+    if (!keyIndex_ || keyIndex_->header != header) {
+        keyIndex_.emplace();
+        keyIndex_->header = header;
+        keyIndex_->lines.reserve(range.second - range.first);
+        for (std::size_t i = range.first; i < range.second; ++i) {
+            if (lines_[i].kind == Kind::Key) {
+                keyIndex_->lines.try_emplace(Folded(lines_[i].name), i);
+            }
+        }
+    }
+    const auto found = keyIndex_->lines.find(Folded(key));
+    return found == keyIndex_->lines.end() ? std::nullopt : std::optional(found->second);
+}
+
 std::optional<std::string> ProfileText::Get(std::string_view section, std::string_view key) const {
     const auto range = FindSection(section);
     if (!range) {
         return std::nullopt;
     }
-    for (std::size_t i = range->first; i < range->second; ++i) {
-        const Line& line = lines_[i];
-        if (line.kind == Kind::Key && NamesEqual(line.name, key)) {
-            const std::string text = Gb18030ToUtf8(BytesOf(line));
-            return ReadValue(Interpret(text).value);
-        }
+    const std::optional<std::size_t> at = FindKey(*range, key);
+    if (!at) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const std::string text = Gb18030ToUtf8(BytesOf(lines_[*at]));
+    return ReadValue(Interpret(text).value);
 }
 
 ProfileText::Line ProfileText::AddedLine(std::string_view bytes) {
@@ -213,6 +245,22 @@ void ProfileText::InsertLines(std::size_t at, std::vector<Line> lines) {
             added.push_back(at + i);
         }
     }
+    if (keyIndex_) {
+        // Lines added at the end of the indexed section (its keys, up to a
+        // new section's header) join its index; lines added after it change
+        // nothing there; lines added before it move it.
+        const auto next = std::upper_bound(sections_.begin(), sections_.end(), keyIndex_->header);
+        const std::size_t end = next == sections_.end() ? lines_.size() : *next;
+        if (at <= keyIndex_->header) {
+            keyIndex_.reset();
+        } else if (at <= end) {
+            for (std::size_t i = 0; i < lines.size() && lines[i].kind != Kind::Section; ++i) {
+                if (lines[i].kind == Kind::Key) {
+                    keyIndex_->lines.try_emplace(Folded(lines[i].name), at + i);
+                }
+            }
+        }
+    }
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
                   std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
     const auto later = std::lower_bound(sections_.begin(), sections_.end(), at);
@@ -223,27 +271,19 @@ void ProfileText::InsertLines(std::size_t at, std::vector<Line> lines) {
 }
 
 void ProfileText::Set(std::string_view section, const std::vector<ProfileEntry>& entries) {
-    // One walk over the section finds the line of every key there and the
-    // place for the missing ones.
+    // The lines of the keys there, and the place for the missing ones: after
+    // the section's last line that is not blank.
     const auto range = FindSection(section);
     std::vector<std::optional<std::size_t>> found(entries.size());
     std::vector<Line> newLines;
     std::size_t at = lines_.size();
     if (range) {
-        at = range->first;
-        for (std::size_t i = range->first; i < range->second; ++i) {
-            const Line& line = lines_[i];
-            if (line.kind != Kind::Blank) {
-                at = i + 1;
-            }
-            if (line.kind != Kind::Key) {
-                continue;
-            }
-            for (std::size_t e = 0; e < entries.size(); ++e) {
-                if (!found[e] && NamesEqual(line.name, entries[e].key)) {
-                    found[e] = i;
-                }
-            }
+        at = range->second;
+        while (at > range->first && lines_[at - 1].kind == Kind::Blank) {
+            --at;
+        }
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            found[e] = FindKey(*range, entries[e].key);
         }
     } else {
         std::string header = "[";

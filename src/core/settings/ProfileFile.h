@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct stat;
@@ -31,8 +33,8 @@ struct ProfileEntry {
 
 // The lines of one profile file, held as the file's bytes. Each line is
 // looked at once, when the text is made, so that reading or setting a key
-// costs a walk over the section headers and the lines of its own section,
-// however large the rest of the file is.
+// costs a walk over the section headers and over the lines of a small
+// section, or a look into the index of a large one, however large the file.
 class ProfileText {
   public:
     ProfileText() = default;
@@ -73,9 +75,12 @@ class ProfileText {
     };
     std::string_view BytesOf(const Line& line) const;
     std::string_view BreakOf(const Line& line) const;
+    using LineRange = std::pair<std::size_t, std::size_t>;
     // The range of lines [begin, end) after the header of the first section
     // named `section`, or nothing.
-    std::optional<std::pair<std::size_t, std::size_t>> FindSection(std::string_view section) const;
+    std::optional<LineRange> FindSection(std::string_view section) const;
+    // The first line of `key` in the section of `range`, or nothing.
+    std::optional<std::size_t> FindKey(LineRange range, std::string_view key) const;
     // A line of `bytes` (in the file's encoding) set or added now.
     Line AddedLine(std::string_view bytes);
     void InsertLines(std::size_t at, std::vector<Line> lines);
@@ -84,6 +89,14 @@ class ProfileText {
     std::string added_;  // the bytes of lines set or added since
     std::vector<Line> lines_;
     std::vector<std::size_t> sections_;  // the indexes of the section lines, in order
+    // Where the keys of one section of many lines stand, by their names with
+    // ASCII letters folded: the first line of each. Made at the first look
+    // for a key there, kept while lines are only replaced or added after it.
+    struct KeyIndex {
+        std::size_t header = 0;  // the section's header line
+        std::unordered_map<std::string, std::size_t> lines;
+    };
+    mutable std::optional<KeyIndex> keyIndex_;
     std::string newLine_ = "\r\n";
     mutable std::string bytes_;  // what Bytes built last
 };
