@@ -43,14 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // named twice included.
     const std::vector<ProfileEntry> entries = {
         {"字体名称", "黑体"}, {"Box", "1"}, {"新键", "x"}, {"box", "2"}};
-    ProfileText atOnce{std::string(bytes)};
-    ProfileText oneByOne{std::string(bytes)};
-    atOnce.Set("字幕框设置", entries);
-    for (const ProfileEntry& entry : entries) {
-        oneByOne.Set("字幕框设置", entry.key, entry.value);
-    }
-    if (atOnce.Bytes() != oneByOne.Bytes()) {
-        std::abort();
+    for (const std::string_view section : {"字幕框设置", "a"}) {
+        ProfileText atOnce{std::string(bytes)};
+        ProfileText oneByOne{std::string(bytes)};
+        atOnce.Set(section, entries);
+        for (const ProfileEntry& entry : entries) {
+            oneByOne.Set(section, entry.key, entry.value);
+        }
+        if (atOnce.Bytes() != oneByOne.Bytes()) {
+            std::abort();
+        }
     }
     // Lines are only replaced or added: at most two sections and two keys.
     const std::size_t before = LineCount(bytes);

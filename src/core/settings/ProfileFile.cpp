@@ -192,8 +192,7 @@ std::optional<std::size_t> ProfileText::FindKey(LineRange range, std::string_vie
     }
     const std::size_t header = range.first - 1;
     if (!keyIndex_ || keyIndex_->header != header) {
-        keyIndex_.emplace();
-        keyIndex_->header = header;
+        keyIndex_ = KeyIndex{header, {}};
         keyIndex_->lines.reserve(range.second - range.first);
         for (std::size_t i = range.first; i < range.second; ++i) {
             if (lines_[i].kind == Kind::Key) {

@@ -93,7 +93,7 @@ class ProfileText {
     // ASCII letters folded: the first line of each. Made at the first look
     // for a key there, kept while lines are only replaced or added after it.
     struct KeyIndex {
-        std::size_t header = 0;  // the section's header line
+        std::size_t header;  // the section's header line
         std::unordered_map<std::string, std::size_t> lines;
     };
     mutable std::optional<KeyIndex> keyIndex_;
