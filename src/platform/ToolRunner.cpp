@@ -100,7 +100,8 @@ void ToolRunner::Start(const ToolCommand& command) {
     if (slash != std::string::npos) {
         process_->setWorkingDirectory(ToQ(slash == 0 ? "/" : output_.substr(0, slash)));
     }
-    // A group of its own: Cancel ends the program and whatever it started.
+    // A group of its own, so that Cancel ends the program and whatever it
+    // started; its output and errors into the pipe.
     process_->setChildProcessModifier([writeEnd] {
         ::setpgid(0, 0);
         ::dup2(writeEnd, STDOUT_FILENO);
