@@ -15,7 +15,8 @@ Player::Player(PlayerContext context)
       host_(context.host),
       lyrics_(context.lyrics),
       dataDir_(std::move(context.dataDir)),
-      tools_(context.tools) {}
+      tools_(context.tools),
+      settings_(DisplaySettingsPath(dataDir_)) {}
 
 std::string Player::PlaylistFilePath() const {
     return dataDir_ + "/Vorlan播放列表.ini";

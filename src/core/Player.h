@@ -288,8 +288,8 @@ class Player {
     // ---- The fonts and colours of the subtitle box and table, kept in the
     // data folder's settings file (PlayerDisplay.cpp).
     const DisplaySettings& Display() const { return display_; }
-    // Reads the settings file afresh (a missing file or key gives its
-    // default) and shows what it holds.
+    // Reads the display settings (a missing file or key gives its default)
+    // and shows them; the file is read again only when it changed on disk.
     void LoadDisplaySettings();
     // The font item of `target`'s menu: asks for a font, starting from the
     // one shown. A confirmed font is shown and its six keys are written; a
@@ -313,8 +313,9 @@ class Player {
     void StartUp(GlobalHotkeys& hotkeys);
     // The rest, once the guard has given this instance the data folder:
     // tidies the folder (TidyDataFolder) and tells the learner, in one tip,
-    // the keys that could not be taken, what the folder needs and where the
-    // recovery files of an earlier close lie (UnsavedFilesNote).
+    // the keys that could not be taken, what the folder needs, that no
+    // choice can be kept when the settings file could not be read, and where
+    // the recovery files of an earlier close lie (UnsavedFilesNote).
     void FinishStartUp();
     // The closing sequence: the saves of SaveBeforeClose, the place kept for
     // ReturnToLastPlace, then the hotkeys
@@ -476,6 +477,9 @@ class Player {
     Playlist playlist_;
     bool lineEndPassed_ = false;
     double timeOffsetSeconds_ = 0.0;
+    // 字体设置.ini, held in memory: the display settings, the kept choices and
+    // place, the home pages.
+    ProfileFile settings_;
     DisplaySettings display_;          // what the subtitle box and table show
     std::string refusedHotkeys_;       // said once the data folder is held
     bool holdsDataFolder_ = false;     // from FinishStartUp until a close goes through

@@ -194,17 +194,12 @@ void Player::KeepChoices() {
         texts.push_back(choice.kept(state_));
         entries.push_back({choice.key, texts.back()});
     }
-    WriteProfileStrings(DisplaySettingsPath(dataDir_), kChoicesSection, entries);
+    settings_.Set(kChoicesSection, entries);
 }
 
 void Player::RestoreChoices() {
-    const std::optional<std::string> bytes = ReadFileBytes(DisplaySettingsPath(dataDir_));
-    if (!bytes) {
-        return;
-    }
-    const ProfileText file(*bytes);
     for (const KeptChoice& choice : kKeptChoices) {
-        if (const std::optional<std::string> text = file.Get(kChoicesSection, choice.key)) {
+        if (const std::optional<std::string> text = settings_.Get(kChoicesSection, choice.key)) {
             choice.restore(*this, *text);
         }
     }
@@ -223,10 +218,9 @@ void Player::KeepPlace() {
                                       : media_.GetPosition();
     const std::string line = std::to_string(row + 1);
     const std::string positionText = std::to_string(position < 0 ? 0 : position);
-    WriteProfileStrings(DisplaySettingsPath(dataDir_), kChoicesSection,
-                        {{kPlaceEntryKey, playlist_.Path(n)},
-                         {kPlaceLineKey, line},
-                         {kPlacePositionKey, positionText}});
+    settings_.Set(kChoicesSection, {{kPlaceEntryKey, playlist_.Path(n)},
+                                    {kPlaceLineKey, line},
+                                    {kPlacePositionKey, positionText}});
 }
 
 void Player::KeepWindowPlace(const WindowPlace& place) {
@@ -266,12 +260,7 @@ std::optional<Player::WindowPlace> Player::KeptWindowPlace() const {
 }
 
 void Player::ReturnToLastPlace() {
-    const std::optional<std::string> bytes = ReadFileBytes(DisplaySettingsPath(dataDir_));
-    if (!bytes) {
-        return;
-    }
-    const ProfileText file(*bytes);
-    const std::optional<std::string> path = file.Get(kChoicesSection, kPlaceEntryKey);
+    const std::optional<std::string> path = settings_.Get(kChoicesSection, kPlaceEntryKey);
     if (!path || path->empty() || !FileExists(*path)) {
         return;
     }
@@ -300,11 +289,11 @@ void Player::ReturnToLastPlace() {
     // whose lines are still being found from its pauses waits at the kept
     // position instead: the line there becomes current once they arrive.
     if (table_.RowCount() > 0) {
-        const std::optional<int> line = WholeNumberIn(
-            file.Get(kChoicesSection, kPlaceLineKey).value_or(""), 1, table_.RowCount());
+        const std::optional<int> line =
+            WholeNumberIn(settings_.Get(kChoicesSection, kPlaceLineKey, ""), 1, table_.RowCount());
         JumpToRow(line ? *line - 1 : 0);
     } else if (const std::optional<int> position =
-                   WholeNumberIn(file.Get(kChoicesSection, kPlacePositionKey).value_or(""), 0,
+                   WholeNumberIn(settings_.Get(kChoicesSection, kPlacePositionKey, ""), 0,
                                  std::numeric_limits<int>::max())) {
         PlayFrom(*position);
     }

@@ -7,7 +7,7 @@ namespace vorlan {
 // nothing is said.
 
 void Player::LoadDisplaySettings() {
-    display_ = vorlan::LoadDisplaySettings(DisplaySettingsPath(dataDir_));
+    display_ = vorlan::LoadDisplaySettings(settings_);
     Changed(kDisplayChanged);
 }
 
@@ -21,11 +21,10 @@ void Player::ChooseFont(DisplayTarget target) {
     shown = std::move(*chosen);
     shown.angle = 0;
     Changed(kDisplayChanged);
-    const std::string path = DisplaySettingsPath(dataDir_);
     if (box) {
-        SaveBoxFont(path, shown);
+        SaveBoxFont(settings_, shown);
     } else {
-        SaveTableFont(path, shown);
+        SaveTableFont(settings_, shown);
     }
 }
 
@@ -35,15 +34,14 @@ void Player::OfferColour(DisplayTarget target) {
 }
 
 void Player::ApplyColour(DisplayTarget target, std::uint32_t colour) {
-    const std::string path = DisplaySettingsPath(dataDir_);
     Changed(kDisplayChanged);
     if (target == DisplayTarget::Box) {
         display_.boxBackground = colour;
-        SaveBoxColour(path, colour);
+        SaveBoxColour(settings_, colour);
     } else {
         display_.tableBackground = colour;
         display_.tableTextBackground = colour;
-        SaveTableColour(path, colour);
+        SaveTableColour(settings_, colour);
     }
 }
 

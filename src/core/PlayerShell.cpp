@@ -41,9 +41,16 @@ void Player::FinishStartUp() {
     // Only now, with the data folder held, may leftovers of an interrupted
     // save be removed: a second instance never touches the first one's files.
     const std::string folderNotes = TidyDataFolder();
+    // Something that is no readable file where the settings file belongs is
+    // never replaced, so no choice can be kept: said once, here.
+    const std::string settingsNote = settings_.Problem().empty()
+                                         ? std::string()
+                                         : "无法保存设置：" + settings_.Path() + "（" +
+                                               settings_.Problem() +
+                                               "），所选的字体、颜色和播放设置都不会保留。";
     std::string notes = std::move(refusedHotkeys_);
     refusedHotkeys_.clear();
-    for (const std::string& note : {folderNotes, UnsavedFilesNote()}) {
+    for (const std::string& note : {folderNotes, settingsNote, UnsavedFilesNote()}) {
         if (!notes.empty() && !note.empty()) {
             notes += "\r\n";
         }
@@ -168,9 +175,8 @@ std::string Player::UnsavedFilesNote() const {
 }
 
 void Player::OpenHomePages() {
-    const std::string settingsPath = DisplaySettingsPath(dataDir_);
     for (const HomePage& page : kHomePages) {
-        const std::string address = ReadProfileString(settingsPath, kHomeSection, page.key, "");
+        const std::string address = settings_.Get(kHomeSection, page.key, "");
         if (host_.OpenWebAddress(address)) {
             continue;
         }

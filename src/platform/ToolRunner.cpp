@@ -6,17 +6,16 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
+#include "core/text/FileIO.h"
 #include "core/text/Text.h"
 #include "platform/Tools.h"
 
 namespace vorlan {
 
 namespace {
-
-// How much of a program's output is kept: enough for its last progress line
-// and its last words.
-constexpr std::size_t kTailBytes = 4096;
 
 // The longest detail taken from a program's words.
 constexpr std::size_t kLastWordsBytes = 200;
@@ -44,7 +43,9 @@ std::string ToolRunner::Find(const ToolCommand& command) {
 void ToolRunner::Start(const ToolCommand& command) {
     const std::uint64_t run = ++run_;
     expectedBytes_ = command.expectedBytes;
-    outputTail_.clear();
+    CloseOutput();
+    tailSize_ = 0;
+    tailChanged_ = false;
     percentFromOutput_ = -1;
     reported_ = ToolProgress{};
 
@@ -73,22 +74,42 @@ void ToolRunner::Start(const ToolCommand& command) {
     process_ = std::make_unique<QProcess>();
     process_->setProgram(ToQ(program));
     process_->setArguments(arguments);
-    process_->setProcessChannelMode(QProcess::MergedChannels);
+    // The program's output and errors go to a pipe of ours, which the
+    // progress clock empties: nothing wakes the window's thread for every
+    // line the program prints. A program that fills the pipe between two
+    // looks waits for the next one.
+    int outputPipe[2];
+    if (::pipe2(outputPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        const std::string reason = SystemErrorText(errno);
+        QTimer::singleShot(0, &guard_, [this, run, reason] {
+            if (run == run_) {
+                End({ToolEnd::NotStarted, 0, reason});
+            }
+        });
+        return;
+    }
+    outputFd_ = outputPipe[0];
+    const int writeEnd = outputPipe[1];
+    ::fcntl(writeEnd, F_SETPIPE_SZ, kPipeBytes);
+    // The program writes blocking, as it would to a terminal.
+    ::fcntl(writeEnd, F_SETFL, ::fcntl(writeEnd, F_GETFL) & ~O_NONBLOCK);
+    process_->setProcessChannelMode(QProcess::ForwardedChannels);
     process_->setStandardInputFile(QProcess::nullDevice());
-    // A group of its own: Cancel ends the program and whatever it started.
-    // It works in the private folder as opened, and keeps the open input.
+    // A group of its own, so that Cancel ends the program and whatever it
+    // started; its output and errors into the pipe. It works in the private
+    // folder as opened, and keeps the open input.
     const int folder = files_->PrivateFolder();
     const int input = files_->Input();
-    process_->setChildProcessModifier([folder, input] {
+    process_->setChildProcessModifier([writeEnd, folder, input] {
         ::setpgid(0, 0);
+        ::dup2(writeEnd, STDOUT_FILENO);
+        ::dup2(writeEnd, STDERR_FILENO);
         if (::fchdir(folder) != 0 || (input >= 0 && ::fcntl(input, F_SETFD, 0) != 0)) {
             static constexpr char kWords[] = "无法进入临时文件夹\n";
             [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kWords, sizeof kWords - 1);
             ::_exit(127);
         }
     });
-    QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, &guard_,
-                     [this] { ReadOutput(); });
     // Queued: a program that cannot be started may be told inside start().
     QObject::connect(
         process_.get(), &QProcess::errorOccurred, &guard_,
@@ -112,6 +133,7 @@ void ToolRunner::Start(const ToolCommand& command) {
     clock_.start();
     progressTimer_.start();
     process_->start();
+    ::close(writeEnd);
 }
 
 void ToolRunner::Cancel() {
@@ -127,25 +149,54 @@ void ToolRunner::Cancel() {
         process_->waitForFinished(-1);
         process_.reset();
     }
+    CloseOutput();
     files_.reset();
 }
 
 void ToolRunner::ReadOutput() {
-    if (process_ == nullptr) {
+    if (outputFd_ < 0) {
         return;
     }
-    const QByteArray bytes = process_->readAllStandardOutput();
-    outputTail_.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    if (outputTail_.size() > kTailBytes) {
-        outputTail_.erase(0, outputTail_.size() - kTailBytes);
-    }
-    const int percent = ToolPercent(outputTail_);
-    if (percent >= 0) {
-        percentFromOutput_ = percent;
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(outputFd_, chunk, sizeof chunk);
+        if (n > 0) {
+            KeepTail({chunk, static_cast<std::size_t>(n)});
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;
+        }
     }
 }
 
+void ToolRunner::CloseOutput() {
+    if (outputFd_ >= 0) {
+        ::close(outputFd_);
+        outputFd_ = -1;
+    }
+}
+
+void ToolRunner::KeepTail(std::string_view bytes) {
+    if (bytes.size() >= kTailBytes) {
+        bytes.remove_prefix(bytes.size() - kTailBytes);
+    }
+    const std::size_t kept = std::min(tailSize_, kTailBytes - bytes.size());
+    std::memmove(tail_.data(), tail_.data() + tailSize_ - kept, kept);
+    std::memcpy(tail_.data() + kept, bytes.data(), bytes.size());
+    tailSize_ = kept + bytes.size();
+    tailChanged_ = true;
+}
+
 void ToolRunner::ReportProgress() {
+    ReadOutput();
+    if (tailChanged_) {
+        tailChanged_ = false;
+        const int percent = ToolPercent(Tail());
+        if (percent >= 0) {
+            percentFromOutput_ = percent;
+        }
+    }
     ToolProgress progress;
     progress.elapsedSeconds = static_cast<int>(clock_.elapsed() / 1000);
     progress.percent = percentFromOutput_;
@@ -166,6 +217,7 @@ void ToolRunner::ReportProgress() {
 
 void ToolRunner::End(ToolOutcome exit) {
     progressTimer_.stop();
+    CloseOutput();
     if (process_ != nullptr) {
         process_->disconnect(&guard_);
         // Not destroyed inside its own signal.
@@ -181,11 +233,12 @@ void ToolRunner::End(ToolOutcome exit) {
 std::string ToolRunner::LastWords() const {
     // Progress lines are rewritten in place with carriage returns and
     // backspaces: any of them ends a line.
-    std::size_t end = outputTail_.size();
+    const std::string_view tail = Tail();
+    std::size_t end = tail.size();
     while (end > 0) {
-        const std::size_t start = outputTail_.find_last_of("\r\n\b", end - 1);
+        const std::size_t start = tail.find_last_of("\r\n\b", end - 1);
         const std::size_t first = start == std::string::npos ? 0 : start + 1;
-        std::string line = outputTail_.substr(first, end - first);
+        std::string line(tail.substr(first, end - first));
         const std::size_t textStart = line.find_first_not_of(" \t");
         if (textStart != std::string::npos) {
             line = line.substr(textStart, line.find_last_not_of(" \t") - textStart + 1);

@@ -2,18 +2,20 @@
 // path and its argument list (no shell, no batch file), its standard input
 // empty, in a process group of its own so that Cancel ends whatever it
 // started, working in the run's private folder and keeping the run's open
-// input (ToolRunFiles). Its output is read as it comes, for the progress and
-// for the last words of a failure. Runs only on a thread with a Qt event
-// loop.
+// input (ToolRunFiles). Its output and errors go to one pipe, read on the
+// progress clock for the progress and at the end for the last words of a
+// failure. Runs only on a thread with a Qt event loop.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
 #include <QTimer>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/speed/ToolProcesses.h"
 
@@ -37,7 +39,21 @@ class ToolRunner final : public ToolProcesses {
     static constexpr int kProgressIntervalMs = 200;
 
   private:
+    // How much of a program's output is kept: enough for its last progress
+    // line and its last words.
+    static constexpr std::size_t kTailBytes = 4096;
+
+    // What the pipe may hold between two looks at it.
+    static constexpr int kPipeBytes = 1 << 20;
+
+    // Empties the pipe of the program's output, keeping only the tail. It
+    // is done, and the tail read for the progress, only when the progress is
+    // reported (and at the end), so that a program printing without pause
+    // costs the window's thread little.
     void ReadOutput();
+    void CloseOutput();
+    void KeepTail(std::string_view bytes);
+    std::string_view Tail() const { return {tail_.data(), tailSize_}; }
     void ReportProgress();
     // The run's end: its outcome as the program left it, put through the
     // run files' Finish and reported.
@@ -55,7 +71,10 @@ class ToolRunner final : public ToolProcesses {
     QElapsedTimer clock_;
     std::unique_ptr<ToolRunFiles> files_;  // the run's files while it goes
     std::uint64_t expectedBytes_ = 0;
-    std::string outputTail_;  // the last bytes the program printed
+    int outputFd_ = -1;                    // the pipe's end we read
+    std::array<char, kTailBytes> tail_{};  // the last bytes the program printed
+    std::size_t tailSize_ = 0;
+    bool tailChanged_ = false;  // since the progress was last read from it
     int percentFromOutput_ = -1;
     ToolProgress reported_;
     // Counts the runs: a report queued for a run that was cancelled since is

@@ -1,9 +1,10 @@
 // Any bytes as a subtitle file: decoding never fails and loses nothing the
 // file's form can hold, normalising and reading rows never fail, and the rows
-// come out numbered in increasing order.
+// come out numbered in increasing order and in time order.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -51,12 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     double previous = 0;
+    double previousStart = -std::numeric_limits<double>::infinity();
     for (const SubtitleRow& row : ReadLrcRows(text)) {
         const double lineNo = TextToNumber(row.lineNo);
-        if (lineNo <= previous || row.text.empty()) {
+        const double start = TextToNumber(row.startMs);
+        if (lineNo <= previous || row.text.empty() || start < previousStart) {
             std::abort();
         }
         previous = lineNo;
+        previousStart = start;
     }
     return 0;
 }

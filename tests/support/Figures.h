@@ -12,4 +12,8 @@ double Largest(const std::vector<double>& values);
 // The CPU time this process has used so far, user and system, in seconds.
 double ProcessCpuSeconds();
 
+// The CPU time the calling thread has used so far, as the scheduler counts
+// it (the current slice included), in seconds.
+double ThreadCpuSeconds();
+
 }  // namespace vorlan::test

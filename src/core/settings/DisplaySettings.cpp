@@ -35,8 +35,8 @@ constexpr std::string_view kWhite = "16777215";
 constexpr std::uint32_t kWhiteColour = 16777215;
 
 // A flag reads as true unless it is exactly "假".
-bool ReadFlag(const std::string& path, std::string_view section, std::string_view key) {
-    return ReadProfileString(path, section, key, kFalse) != kFalse;
+bool ReadFlag(ProfileFile& file, std::string_view section, std::string_view key) {
+    return file.Get(section, key, kFalse) != kFalse;
 }
 
 bool IsDigit(char c) {
@@ -83,9 +83,8 @@ std::optional<double> LeadingNumber(std::string_view text) {
 }
 
 // A font size in points, kept within what a window can show.
-int ReadFontSize(const std::string& path, std::string_view section, std::string_view fallback) {
-    std::optional<double> size =
-        LeadingNumber(ReadProfileString(path, section, kFontSizeKey, fallback));
+int ReadFontSize(ProfileFile& file, std::string_view section, std::string_view fallback) {
+    std::optional<double> size = LeadingNumber(file.Get(section, kFontSizeKey, fallback));
     if (!size) {
         size = LeadingNumber(fallback);
     }
@@ -99,9 +98,8 @@ int ReadFontSize(const std::string& path, std::string_view section, std::string_
 }
 
 // A 24-bit colour; white for a value that is not one.
-std::uint32_t ReadColour(const std::string& path, std::string_view key) {
-    const std::optional<double> colour =
-        LeadingNumber(ReadProfileString(path, kColourSection, key, kWhite));
+std::uint32_t ReadColour(ProfileFile& file, std::string_view key) {
+    const std::optional<double> colour = LeadingNumber(file.Get(kColourSection, key, kWhite));
     if (!colour || *colour < 0.0) {
         return kWhiteColour;
     }
@@ -113,28 +111,27 @@ std::uint32_t ReadColour(const std::string& path, std::string_view key) {
 
 // The six font keys in the order they are read: name, size, bold, italic,
 // underline, strikeout.
-FontSpec ReadFont(const std::string& path, std::string_view section, std::string_view size) {
+FontSpec ReadFont(ProfileFile& file, std::string_view section, std::string_view size) {
     FontSpec font;
-    font.name = ReadProfileString(path, section, kFontNameKey, "微软雅黑");
-    font.size = ReadFontSize(path, section, size);
-    font.bold = ReadFlag(path, section, kBoldKey);
-    font.italic = ReadFlag(path, section, kItalicKey);
-    font.underline = ReadFlag(path, section, kUnderlineKey);
-    font.strikeout = ReadFlag(path, section, kStrikeoutKey);
+    font.name = file.Get(section, kFontNameKey, "微软雅黑");
+    font.size = ReadFontSize(file, section, size);
+    font.bold = ReadFlag(file, section, kBoldKey);
+    font.italic = ReadFlag(file, section, kItalicKey);
+    font.underline = ReadFlag(file, section, kUnderlineKey);
+    font.strikeout = ReadFlag(file, section, kStrikeoutKey);
     return font;
 }
 
-bool WriteFont(const std::string& path, std::string_view section, const FontSpec& font) {
+bool WriteFont(ProfileFile& file, std::string_view section, const FontSpec& font) {
     char sizeBuffer[32];
     const std::string_view size = FormatInteger(font.size, sizeBuffer);
     auto flag = [](bool on) { return on ? kTrue : kFalse; };
-    return WriteProfileStrings(path, section,
-                               {{kFontNameKey, font.name},
-                                {kFontSizeKey, size},
-                                {kBoldKey, flag(font.bold)},
-                                {kItalicKey, flag(font.italic)},
-                                {kStrikeoutKey, flag(font.strikeout)},
-                                {kUnderlineKey, flag(font.underline)}});
+    return file.Set(section, {{kFontNameKey, font.name},
+                              {kFontSizeKey, size},
+                              {kBoldKey, flag(font.bold)},
+                              {kItalicKey, flag(font.italic)},
+                              {kStrikeoutKey, flag(font.strikeout)},
+                              {kUnderlineKey, flag(font.underline)}});
 }
 
 }  // namespace
@@ -143,35 +140,34 @@ std::string DisplaySettingsPath(const std::string& dataDir) {
     return dataDir + "/字体设置.ini";
 }
 
-DisplaySettings LoadDisplaySettings(const std::string& iniPath) {
+DisplaySettings LoadDisplaySettings(ProfileFile& file) {
     DisplaySettings settings;
-    settings.boxFont = ReadFont(iniPath, kBoxSection, "12");
-    settings.tableFont = ReadFont(iniPath, kTableSection, "11");
-    settings.boxBackground = ReadColour(iniPath, kBoxBackgroundKey);
-    settings.tableBackground = ReadColour(iniPath, kTableBackgroundKey);
-    settings.tableTextBackground = ReadColour(iniPath, kTableTextBackgroundKey);
+    settings.boxFont = ReadFont(file, kBoxSection, "12");
+    settings.tableFont = ReadFont(file, kTableSection, "11");
+    settings.boxBackground = ReadColour(file, kBoxBackgroundKey);
+    settings.tableBackground = ReadColour(file, kTableBackgroundKey);
+    settings.tableTextBackground = ReadColour(file, kTableTextBackgroundKey);
     return settings;
 }
 
-bool SaveBoxFont(const std::string& iniPath, const FontSpec& font) {
-    return WriteFont(iniPath, kBoxSection, font);
+bool SaveBoxFont(ProfileFile& file, const FontSpec& font) {
+    return WriteFont(file, kBoxSection, font);
 }
 
-bool SaveTableFont(const std::string& iniPath, const FontSpec& font) {
-    return WriteFont(iniPath, kTableSection, font);
+bool SaveTableFont(ProfileFile& file, const FontSpec& font) {
+    return WriteFont(file, kTableSection, font);
 }
 
-bool SaveBoxColour(const std::string& iniPath, std::uint32_t colour) {
+bool SaveBoxColour(ProfileFile& file, std::uint32_t colour) {
     char buffer[32];
-    return WriteProfileString(iniPath, kColourSection, kBoxBackgroundKey,
-                              FormatInteger(colour, buffer));
+    return file.Set(kColourSection, {{kBoxBackgroundKey, FormatInteger(colour, buffer)}});
 }
 
-bool SaveTableColour(const std::string& iniPath, std::uint32_t colour) {
+bool SaveTableColour(ProfileFile& file, std::uint32_t colour) {
     char buffer[32];
     const std::string_view value = FormatInteger(colour, buffer);
-    return WriteProfileStrings(iniPath, kColourSection,
-                               {{kTableTextBackgroundKey, value}, {kTableBackgroundKey, value}});
+    return file.Set(kColourSection,
+                    {{kTableTextBackgroundKey, value}, {kTableBackgroundKey, value}});
 }
 
 }  // namespace vorlan

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/settings/ProfileFile.h"
+
 namespace vorlan {
 
 // A font as the font dialog fills it and a text control takes it whole.
@@ -41,22 +43,22 @@ inline constexpr std::uint32_t kMaxColour = 0xFFFFFF;
 // The settings file's path in a data folder.
 std::string DisplaySettingsPath(const std::string& dataDir);
 
-// Reads every key afresh, with the defaults for missing keys (and a missing
-// file): 微软雅黑 at 12 points for the box, 11 for the table, no styles, white.
-// A number is read from the start of its value (sign, digits, point and
-// digits, exponent), truncated toward zero. What is returned is always fit to
-// apply: a size below 6 or above 200 points is taken as 6 or 200, a colour
-// above 0xFFFFFF as white; a value that is not a number (empty, text, "nan",
-// "inf") and a negative colour (-1 is the system's "no colour") give the
-// key's default. The file itself is only read, never mended.
-DisplaySettings LoadDisplaySettings(const std::string& iniPath);
+// Reads every key from the settings file, with the defaults for missing keys
+// (and a missing file): 微软雅黑 at 12 points for the box, 11 for the table, no
+// styles, white. A number is read from the start of its value (sign, digits,
+// point and digits, exponent), truncated toward zero. What is returned is
+// always fit to apply: a size below 6 or above 200 points is taken as 6 or
+// 200, a colour above 0xFFFFFF as white; a value that is not a number (empty,
+// text, "nan", "inf") and a negative colour (-1 is the system's "no colour")
+// give the key's default. The file itself is only read, never mended.
+DisplaySettings LoadDisplaySettings(ProfileFile& file);
 
-// Each writes only its own keys, one at a time, in the order the settings file
-// keeps them; other keys, sections and comments stay as they were. False when
-// the file could not be written (it is then left as it was).
-bool SaveBoxFont(const std::string& iniPath, const FontSpec& font);
-bool SaveTableFont(const std::string& iniPath, const FontSpec& font);
-bool SaveBoxColour(const std::string& iniPath, std::uint32_t colour);
-bool SaveTableColour(const std::string& iniPath, std::uint32_t colour);
+// Each writes only its own keys, in the order the settings file keeps them,
+// in one writing of the file; other keys, sections and comments stay as they
+// were. False when the file could not be written (it is then left as it was).
+bool SaveBoxFont(ProfileFile& file, const FontSpec& font);
+bool SaveTableFont(ProfileFile& file, const FontSpec& font);
+bool SaveBoxColour(ProfileFile& file, std::uint32_t colour);
+bool SaveTableColour(ProfileFile& file, std::uint32_t colour);
 
 }  // namespace vorlan

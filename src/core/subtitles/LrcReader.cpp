@@ -82,19 +82,39 @@ std::vector<SubtitleRow> ReadLrcRows(std::string_view lyricText) {
             entry = JoinEntry("00:00.00", parts.time);
         }
     }
-    std::sort(entries.begin(), entries.end());
+    // In time order, whatever the width of the minutes or the number of
+    // decimals; entries that start together keep the file's order, so that a
+    // line stays before its translation. The order is that of the starts as
+    // written in the table, which is what playback reads: a start beyond a
+    // double's range is written as 0, one beyond 1e31 as its digits before
+    // the exponent.
+    struct Timed {
+        std::string startText;
+        double startMs;
+        std::size_t entry;
+    };
+    std::vector<Timed> order;
+    order.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Timed timed{{}, 0.0, i};
+        SetNumberText(timed.startText, TimeTextToMs(SplitEntry(entries[i]).time));
+        timed.startMs = TextToNumber(timed.startText);
+        order.push_back(std::move(timed));
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Timed& a, const Timed& b) { return a.startMs < b.startMs; });
 
     std::vector<SubtitleRow> rows;
     rows.reserve(entries.size());
     std::int64_t lineNo = 0;
-    for (const std::string& entry : entries) {
+    for (Timed& timed : order) {
         ++lineNo;
-        const EntryParts parts = SplitEntry(entry);
+        const EntryParts parts = SplitEntry(entries[timed.entry]);
         if (!parts.hasText) {
             continue;
         }
         SubtitleRow row;
-        SetNumberText(row.startMs, TimeTextToMs(parts.time));
+        row.startMs = std::move(timed.startText);
         row.timeText.assign(parts.time);
         SetIntegerText(row.lineNo, lineNo);
         row.text.assign(parts.text);

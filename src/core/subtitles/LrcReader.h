@@ -26,7 +26,9 @@ namespace vorlan {
 void NormalizeLyricText(std::string& lyricText);
 
 // The rows of the subtitle table for a normalised subtitle text, in table
-// order: sorted by their "time|text" entries byte by byte, numbered from 1.
+// order: sorted by their start times ("9:59.84" before "100:03.84", "0:01.5"
+// before "00:12"), rows that start together in the order the file gives
+// them, numbered from 1.
 std::vector<SubtitleRow> ReadLrcRows(std::string_view lyricText);
 
 }  // namespace vorlan

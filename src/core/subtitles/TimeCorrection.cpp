@@ -12,7 +12,6 @@ namespace vorlan {
 namespace {
 
 constexpr std::size_t kMaxMinuteDigits = 9;
-constexpr std::size_t kShortestCut = 10;  // "[01:05.30]"
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -97,7 +96,6 @@ void AppendShiftedTag(std::string& out, const TimeTag& tag, std::int64_t offsetM
             seconds += minuteUnits;
         }
     }
-    const std::size_t start = out.size();
     out += '[';
     AppendPadded(out, minutes, std::max<std::size_t>(tag.minuteDigits, 2));
     out += ':';
@@ -105,11 +103,6 @@ void AppendShiftedTag(std::string& out, const TimeTag& tag, std::int64_t offsetM
     out += '.';
     AppendPadded(out, seconds % unitsPerSecond, static_cast<std::size_t>(decimals));
     out += ']';
-    const std::size_t limit = std::max(kShortestCut, tag.length);
-    if (out.size() - start > limit) {
-        out.resize(start + limit - 1);
-        out += ']';
-    }
 }
 
 }  // namespace

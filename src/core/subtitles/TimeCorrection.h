@@ -36,8 +36,8 @@ std::optional<double> TimeOffsetSecondsOf(std::string_view text);
 // and one to three decimals or nothing, and "]". A shifted tag keeps its
 // minutes' digits (at least two) and is written with two decimals, or three
 // when it had three; seconds that pass 60 carry into the minutes, and a tag
-// that would go below zero becomes zero. A tag never grows beyond ten bytes
-// or its old length, whichever is longer (the last decimal is cut then).
+// that would go below zero becomes zero. Minutes that gain a digit keep it
+// ("[99:59.90]" a second later is "[100:00.90]").
 // Empty lines go (as NormalizeLyricText drops them); everything else stays:
 // lines that do not begin with a time tag (information tags, untimed text),
 // each line's own line break (CR LF, LF or CR), the last line without one

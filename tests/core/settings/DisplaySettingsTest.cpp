@@ -24,6 +24,7 @@ class DisplaySettingsTest : public testing::Test {
 
     test::TempDir dir_;
     const std::string path_ = DisplaySettingsPath(dir_.Path());
+    ProfileFile file_{path_};
 };
 
 FontSpec Font(std::string name, int size, bool bold = false, bool italic = false,
@@ -43,7 +44,7 @@ TEST_F(DisplaySettingsTest, PathIsInTheDataFolder) {
 }
 
 TEST_F(DisplaySettingsTest, NoFileGivesTheDefaults) {
-    const DisplaySettings settings = LoadDisplaySettings(path_);
+    const DisplaySettings settings = LoadDisplaySettings(file_);
     EXPECT_EQ(settings.boxFont, Font("微软雅黑", 12));
     EXPECT_EQ(settings.tableFont, Font("微软雅黑", 11));
     EXPECT_EQ(settings.boxBackground, 16777215u);
@@ -61,7 +62,7 @@ class BoldFlagTest : public DisplaySettingsTest, public testing::WithParamInterf
 
 TEST_P(BoldFlagTest, OnlyTheTextFalseReadsAsFalse) {
     WriteSettings(std::string("[字幕框设置]\r\n字体名称=宋体\r\n") + GetParam().line);
-    const DisplaySettings settings = LoadDisplaySettings(path_);
+    const DisplaySettings settings = LoadDisplaySettings(file_);
     EXPECT_EQ(settings.boxFont.bold, GetParam().bold);
     EXPECT_EQ(settings.boxFont.name, "宋体");
     EXPECT_FALSE(settings.tableFont.bold);
@@ -94,7 +95,7 @@ TEST_P(NumberFormTest, SizesAndColoursAreAppliedInRange) {
     WriteSettings("[字幕列表设置]\r\n字体大小=" + text +
                   "\r\n[字幕列表颜色配置]\r\n字幕框背景颜色=" + text + "\r\n");
     const std::optional<std::string> before = ReadFileBytes(path_);
-    const DisplaySettings settings = LoadDisplaySettings(path_);
+    const DisplaySettings settings = LoadDisplaySettings(file_);
     EXPECT_EQ(settings.tableFont.size, GetParam().size);
     EXPECT_EQ(settings.boxBackground, GetParam().colour);
     EXPECT_EQ(settings.boxFont.size, 12);
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<NumberCase>& info) { return info.param.name; });
 
 TEST_F(DisplaySettingsTest, BoxFontWritesSixKeysInOrder) {
-    ASSERT_TRUE(SaveBoxFont(path_, Font("楷体", 20, true, false, true, false)));
+    ASSERT_TRUE(SaveBoxFont(file_, Font("楷体", 20, true, false, true, false)));
     EXPECT_EQ(SettingsText(),
               "[字幕框设置]\r\n字体名称=楷体\r\n字体大小=20\r\n字体加粗=真\r\n字体倾斜=假\r\n"
               "字体删除线=真\r\n字体下划线=假\r\n");
@@ -141,18 +142,18 @@ TEST_F(DisplaySettingsTest, BoxFontWritesSixKeysInOrder) {
 TEST_F(DisplaySettingsTest, ChosenFontsComeBack) {
     const FontSpec box = Font("楷体", 20, false, true, true, false);
     const FontSpec table = Font("Noto Sans", 9, true, false, false, true);
-    ASSERT_TRUE(SaveBoxFont(path_, box));
-    ASSERT_TRUE(SaveTableFont(path_, table));
-    const DisplaySettings settings = LoadDisplaySettings(path_);
+    ASSERT_TRUE(SaveBoxFont(file_, box));
+    ASSERT_TRUE(SaveTableFont(file_, table));
+    const DisplaySettings settings = LoadDisplaySettings(file_);
     EXPECT_EQ(settings.boxFont, box);
     EXPECT_EQ(settings.tableFont, table);
 }
 
 TEST_F(DisplaySettingsTest, TableColourWritesBothKeysWithTheSameNumber) {
-    ASSERT_TRUE(SaveTableColour(path_, 65280));
+    ASSERT_TRUE(SaveTableColour(file_, 65280));
     EXPECT_EQ(SettingsText(),
               "[字幕列表颜色配置]\r\n字幕列表文本背景色=65280\r\n字幕列表背景颜色=65280\r\n");
-    const DisplaySettings settings = LoadDisplaySettings(path_);
+    const DisplaySettings settings = LoadDisplaySettings(file_);
     EXPECT_EQ(settings.tableBackground, 65280u);
     EXPECT_EQ(settings.tableTextBackground, 65280u);
     EXPECT_EQ(settings.boxBackground, 16777215u);
@@ -183,24 +184,24 @@ std::string Replaced(std::string text, std::string_view from, std::string_view t
 
 TEST_F(DisplaySettingsTest, BoxColourLeavesEveryOtherLine) {
     WriteSettings(kFullFile);
-    ASSERT_TRUE(SaveBoxColour(path_, 123));
+    ASSERT_TRUE(SaveBoxColour(file_, 123));
     EXPECT_EQ(SettingsText(), Replaced(kFullFile, "字幕框背景颜色=255", "字幕框背景颜色=123"));
 }
 
 TEST_F(DisplaySettingsTest, TableColourLeavesEveryOtherLine) {
     WriteSettings(kFullFile);
-    ASSERT_TRUE(SaveTableColour(path_, 456));
+    ASSERT_TRUE(SaveTableColour(file_, 456));
     EXPECT_EQ(SettingsText(),
               Replaced(Replaced(kFullFile, "字幕列表背景颜色=0", "字幕列表背景颜色=456"),
                        "字幕列表文本背景色=0", "字幕列表文本背景色=456"));
-    EXPECT_EQ(LoadDisplaySettings(path_).boxBackground, 255u);
+    EXPECT_EQ(LoadDisplaySettings(file_).boxBackground, 255u);
 }
 
 TEST_F(DisplaySettingsTest, FontLeavesOtherSectionsAndComments) {
     WriteSettings(kFullFile);
-    ASSERT_TRUE(SaveBoxFont(path_, Font("宋体", 16)));
+    ASSERT_TRUE(SaveBoxFont(file_, Font("宋体", 16)));
     EXPECT_EQ(SettingsText(), Replaced(kFullFile, "字体大小=15", "字体大小=16"));
-    ASSERT_TRUE(SaveTableFont(path_, Font("黑体", 10, false, false, false, true)));
+    ASSERT_TRUE(SaveTableFont(file_, Font("黑体", 10, false, false, false, true)));
     EXPECT_EQ(SettingsText(),
               Replaced(Replaced(kFullFile, "字体大小=15", "字体大小=16"), "保留=1\r\n",
                        "保留=1\r\n[字幕列表设置]\r\n字体名称=黑体\r\n字体大小=10\r\n"
@@ -211,7 +212,7 @@ TEST_F(DisplaySettingsTest, FontLeavesOtherSectionsAndComments) {
 TEST_F(DisplaySettingsTest, ChineseKeysAreStoredAsGbkBytes) {
     FontSpec font = Font("宋体", 12);
     font.bold = true;
-    ASSERT_TRUE(SaveBoxFont(path_, font));
+    ASSERT_TRUE(SaveBoxFont(file_, font));
     const std::optional<std::string> bytes = ReadFileBytes(path_);
     ASSERT_TRUE(bytes);
     // "[字幕框设置]" and "字体加粗=真" in code page 936.
@@ -222,10 +223,10 @@ TEST_F(DisplaySettingsTest, ChineseKeysAreStoredAsGbkBytes) {
 }
 
 TEST_F(DisplaySettingsTest, FailedWriteReportsFalse) {
-    const std::string path = dir_.File("no-such-folder/字体设置.ini");
-    EXPECT_FALSE(SaveBoxFont(path, Font("宋体", 12)));
-    EXPECT_FALSE(SaveBoxColour(path, 1));
-    EXPECT_FALSE(SaveTableColour(path, 1));
+    ProfileFile file(dir_.File("no-such-folder/字体设置.ini"));
+    EXPECT_FALSE(SaveBoxFont(file, Font("宋体", 12)));
+    EXPECT_FALSE(SaveBoxColour(file, 1));
+    EXPECT_FALSE(SaveTableColour(file, 1));
 }
 
 }  // namespace

@@ -108,6 +108,42 @@ TEST(ProfileTextTest, UntouchedLinesKeepTheirBytes) {
     EXPECT_EQ(text.Bytes(), other + "[a]\r\nk=2\r\n");
 }
 
+// A section of many keys is looked into through an index: it finds what a
+// walk over the lines finds, and follows the lines that Set adds.
+TEST(ProfileTextTest, ALargeSectionFindsItsKeysAsASmallOneDoes) {
+    std::string file = "[a]\r\nx=0\r\n[big]\r\n";
+    for (int i = 0; i < 500; ++i) {
+        file += "key" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+    }
+    file += "Key7=second\r\n\r\n; the end\r\n\r\n";
+    ProfileText text(file);
+    EXPECT_EQ(text.Get("big", "key0"), "0");
+    EXPECT_EQ(text.Get("BIG", "KEY499"), "499");
+    EXPECT_EQ(text.Get("big", "key7"), "7") << "the first of two";
+    EXPECT_EQ(text.Get("big", "key500"), std::nullopt);
+    EXPECT_EQ(text.Get("big", "x"), std::nullopt);
+
+    // Replaced and added keys, then a section added after it whose key the
+    // large section does not have, then a key added before it.
+    text.Set("big", {{"KEY3", "three"}, {"new", "n"}, {"NEW", "N"}});
+    text.Set("c", "new2", "c");
+    text.Set("big", "new2", "b");
+    text.Set("a", "y", "1");
+    EXPECT_EQ(text.Get("big", "key3"), "three");
+    EXPECT_EQ(text.Get("big", "new"), "N");
+    EXPECT_EQ(text.Get("big", "new2"), "b");
+    EXPECT_EQ(text.Get("c", "new2"), "c");
+    EXPECT_EQ(text.Get("a", "y"), "1");
+    EXPECT_EQ(text.Get("big", "key499"), "499");
+    std::string expected = "[a]\r\nx=0\r\ny=1\r\n[big]\r\n";
+    for (int i = 0; i < 500; ++i) {
+        expected +=
+            "key" + std::to_string(i) + "=" + (i == 3 ? "three" : std::to_string(i)) + "\r\n";
+    }
+    expected += "Key7=second\r\n\r\n; the end\r\nnew=N\r\nnew2=b\r\n\r\n[c]\r\nnew2=c\r\n";
+    EXPECT_EQ(text.Bytes(), expected);
+}
+
 struct LengthCase {
     const char* name;
     std::string value;     // UTF-8, as stored

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,26 @@ TEST_F(PauseLinesTrackTest, SavedLinesAreTheSubtitleFileOfTheNextLoad) {
     Load("talk.mp3");
     EXPECT_TRUE(host.pauseSearches.empty());
     EXPECT_EQ(Rows(), PauseLineRows(kLines));
+}
+
+// Past 100 minutes the saved tags have three-digit minutes; read back, the
+// lines of a two-hour lesson are still in time order.
+TEST_F(PauseLinesTrackTest, SavedLinesOfALongLessonComeBackInTimeOrder) {
+    constexpr std::int64_t kTwoHoursMs = 2 * 3600 * 1000;
+    media.SetMediaLengthMs(kTwoHoursMs);
+    std::vector<PauseLine> lines;
+    for (std::int64_t start = 3840; start < kTwoHoursMs; start += 9000) {
+        lines.push_back({start, start + 150, start + 6000});
+    }
+    Load("talk.mp3");
+    player.TakePauseLines(LastSearch(), lines);
+    player.SavePauseLines();
+    const std::optional<std::string> saved = ReadFileBytes(dir.File("talk.lrc"));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_NE(saved->find("[99:57.84]第667句\r\n[100:06.84]第668句\r\n"), std::string::npos);
+
+    Load("talk.mp3");
+    EXPECT_EQ(Rows(), PauseLineRows(lines));
 }
 
 TEST_F(PauseLinesTrackTest, AsksBeforeReplacingAFile) {

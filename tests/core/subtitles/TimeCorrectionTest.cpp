@@ -65,8 +65,10 @@ TEST(CorrectSubtitleTextTest, ShiftsEveryLeadingTimeTagOfAnyForm) {
         {"[1:05.30]Hi", 0.1, "[01:05.40]Hi\r\n"},
         {"[100:00.00]x", -0.1, "[099:59.90]x\r\n"},
         {"[00:75.00]x", 0.1, "[01:15.10]x\r\n"},
-        // The minutes grow a digit: the tag is cut to ten bytes.
-        {"[99:59.90]x", 0.5, "[100:00.4]x\r\n"},
+        // The minutes grow a digit and keep it, whatever the decimals.
+        {"[99:59.90]x", 0.5, "[100:00.40]x\r\n"},
+        {"[99:59.999]x", 0.1, "[100:00.099]x\r\n"},
+        {"[9:59.90]x", 0.5, "[10:00.40]x\r\n"},
         // Not time tags: kept as they are.
         {"[00:1x.00]a\r\n[00:01.0000]b\r\n[00:01.]c\r\n[:01.00]d\r\n[0000000000:01.00]e", 0.1,
          "[00:1x.00]a\r\n[00:01.0000]b\r\n[00:01.]c\r\n[:01.00]d\r\n[0000000000:01.00]e\r\n"},

@@ -364,6 +364,28 @@ TEST(ToolProgress, ReadFromTheProgramsWordsElseFromTheOutputsSize) {
     }
 }
 
+// A program that prints without pause (20 MB of progress lines, then its
+// last one): what it printed last is its progress, and it is reported on the
+// progress clock, not once for every piece of output.
+TEST(ToolProgress, AProgramPrintingWithoutPauseIsReadForItsLastLine) {
+    RealRig rig;
+    const WaitingProgram program(rig,
+                                 "yes 'Frame#     1/4   128 kbps' | head -c 20000000 >&2\n"
+                                 "printf '\\rFrame#     3/4   128 kbps' >&2");
+    QElapsedTimer clock;
+    clock.start();
+    rig.Tools().Start(Command(rig, "waiting"));
+    RunEventsUntil([&] { return !rig.progress.empty() && rig.progress.back().percent == 75; });
+    ASSERT_FALSE(rig.progress.empty());
+    EXPECT_EQ(rig.progress.back().percent, 75);
+    EXPECT_LE(rig.progress.size(),
+              static_cast<std::size_t>(clock.elapsed() / ToolRunner::kProgressIntervalMs + 1));
+    program.Release();
+    RunEventsUntil([&] { return !rig.outcomes.empty(); });
+    ASSERT_EQ(rig.outcomes.size(), 1u);
+    EXPECT_EQ(rig.outcomes[0].end, ToolEnd::NoOutput);
+}
+
 TEST(ToolProgress, AProgramThatSaysNothingStillShowsItIsAlive) {
     RealRig rig;
     const WaitingProgram program(rig, "");
