@@ -24,8 +24,16 @@ constexpr const char* kNoTag = "保存失败：这一句在字幕文件中没有
 constexpr const char* kOtherLinesChanged =
     "保存失败：字幕文件中这几句的写法无法只改时间标签，文件未改动";
 
+// Whole milliseconds of a start as a row holds it. A start beyond any lesson
+// (a tag of a hundred digits) is held at a bound that keeps every sum of
+// such times exact.
 std::int64_t Ms(std::string_view startText) {
-    return std::llround(TextToNumber(startText));
+    constexpr double kBound = 1e15;  // some 30,000 years
+    const double ms = TextToNumber(startText);
+    if (!(ms > -kBound)) {
+        return static_cast<std::int64_t>(-kBound);
+    }
+    return std::llround(std::min(ms, kBound));
 }
 
 // A difference of the source's times in the table's time, and back.
@@ -249,30 +257,40 @@ void SplitInText(std::string& fileText, std::string_view body, const LeadingTime
     fileText.insert(textStart + (cut ? cut->at : visibleEnd), inserted);
 }
 
-// Makes the step in the file's text; returns the inner text of the tag it
-// wrote (none for a join), or nothing when the line has no tag to change.
-std::optional<std::string> StepInText(std::string& fileText, const std::vector<SubtitleRow>& rows,
-                                      const LineEdit& edit, std::int64_t differenceMs, double share,
-                                      LineBreakStyle lineBreaks) {
+// The step made in the file's text: the inner text of the tag it wrote
+// (none for a join), or why it cannot be made there.
+struct TextStep {
+    const char* error = nullptr;
+    std::string tagText;
+};
+
+TextStep StepInText(std::string& fileText, const std::vector<SubtitleRow>& rows,
+                    const LineEdit& edit, std::int64_t differenceMs, double share,
+                    LineBreakStyle lineBreaks) {
     const std::string body = fileText.substr(0, fileText.find('\0'));
     const auto row = static_cast<std::size_t>(edit.row);
     const std::size_t tagged = edit.kind == LineEditKind::Join ? row + 1 : row;
     const std::optional<LeadingTimeTag> placed = TagOfRow(body, rows, tagged);
     if (!placed) {
-        return std::nullopt;
+        return {kNoTag, {}};
     }
     if (edit.kind == LineEditKind::Join) {
         fileText.erase(placed->offset, placed->tag.length);
-        return std::string();
+        return {};
     }
     std::string tag;
     AppendShiftedTag(tag, placed->tag, differenceMs);
+    // A tag cut to its length (minutes of many digits) may be no time tag.
+    const std::optional<TimeTag> written = ParseTimeTag(tag);
+    if (!written || written->length != tag.size()) {
+        return {kOtherLinesChanged, {}};
+    }
     if (edit.kind == LineEditKind::Split) {
         SplitInText(fileText, body, *placed, tag, share, lineBreaks);
     } else {
         fileText.replace(placed->offset, placed->tag.length, tag);
     }
-    return tag.substr(1, tag.size() - 2);
+    return {nullptr, tag.substr(1, tag.size() - 2)};
 }
 
 bool SameLine(const SubtitleRow& a, const SubtitleRow& b) {
@@ -402,13 +420,13 @@ MendedLines MendLines(const std::vector<SubtitleRow>& rows, const LineSource& so
     if (source.found) {
         StepInFoundLines(after.foundLines, edit, Ms(before[row].startMs) + differenceMs);
     } else {
-        const std::optional<std::string> tagText =
+        const TextStep step =
             StepInText(after.fileText, before, edit, differenceMs, share, source.lineBreaks);
-        if (!tagText) {
-            mended.error = kNoTag;
+        if (step.error != nullptr) {
+            mended.error = step.error;
             return mended;
         }
-        if (!OnlyTheStepChanged(before, SourceRows(after), edit, *tagText)) {
+        if (!OnlyTheStepChanged(before, SourceRows(after), edit, step.tagText)) {
             mended.error = kOtherLinesChanged;
             return mended;
         }

@@ -93,6 +93,9 @@ TEST(MendLinesTest, ChangesOnlyTheTagsOfASubtitleFile) {
          2000, "", kCannot.c_str()},
         {"SplitOfASharedWord", "[00:01.00][00:05.00]Chorus\r\n[00:03.00]Verse", Kind::Split, 0,
          2000, "[00:01.00][00:05.00]Chorus\r\n[00:02.00]\r\n[00:03.00]Verse", nullptr},
+        // A tag that would grow past its length is cut to no time tag.
+        {"SplitOfATagThatWouldBeCut", "[1000:05]a b\r\n[1000:09]cd", Kind::Split, 0, 60007000, "",
+         kCannot.c_str()},
         {"SplitTooNearTheStart", "[00:01.00]a b\r\n[00:03.00]c", Kind::Split, 0, 1050, "",
          "播放位置不在当前句中间，无法在此处分句"},
         {"SplitTooNearTheEnd", "[00:01.00]a b\r\n[00:03.00]c", Kind::Split, 0, 2950, "",
