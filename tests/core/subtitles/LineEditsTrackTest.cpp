@@ -183,6 +183,28 @@ TEST_F(LineEditsTrackTest, TheEnginePlaysTheMendedLineAtOnce) {
     EXPECT_TRUE(media.IsPaused());
 }
 
+// While the speed-changed copy plays, the table's times are the copy's: a
+// split at 1 s into the copy's line is 1.1 s into the lesson's.
+TEST_F(LineEditsTrackTest, OnTheSpeedCopyTheFileGetsTheLessonsTime) {
+    WriteBytes(dir.File("lesson1.wav"), "RIFF");
+    WriteBytes(LrcPath(), "[00:01.00]one two\r\n[00:05.00]three\r\n");
+    StateFields& s = test::EditFields(player);
+    s.speedChecked = true;
+    s.speedText = "+10";  // factor 0.9091
+    s.entryPathText = dir.File("lesson.mp3");
+    s.songPathText = dir.File("lesson1.wav");
+    s.convertedWavText = dir.File("lesson1.wav");
+    player.LoadTrack();
+    ASSERT_EQ(test::TableColumn(player.Table(), 0), (std::vector<std::string>{"909", "4545"}));
+    player.JumpToRow(0);
+    media.Advance(1000);
+    player.SplitLineHere();
+    EXPECT_EQ(ReadBytes(LrcPath()), "[00:01.00]one \r\n[00:02.10]two\r\n[00:05.00]three\r\n");
+    EXPECT_EQ(test::TableColumn(player.Table(), 0),
+              (std::vector<std::string>{"909", "1909", "4545"}));
+    EXPECT_EQ(Fields().lineEndText, "1909");
+}
+
 struct RefusalCase {
     const char* name;
     std::function<void(Player&)> step;
