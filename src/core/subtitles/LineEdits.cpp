@@ -21,7 +21,7 @@ constexpr const char* kNoEarlier = "开始时间不能再提前了";
 constexpr const char* kNoLater = "开始时间不能再推后了";
 constexpr const char* kSourceDiffers = "字幕列表与字幕文件不一致，请重新打开";
 constexpr const char* kNoTag = "保存失败：这一句在字幕文件中没有可以修改的时间标签";
-constexpr const char* kOtherLinesChanged =
+constexpr const char* kNotTagsAlone =
     "保存失败：字幕文件中这几句的写法无法只改时间标签，文件未改动";
 
 // Whole milliseconds of a start as a row holds it. A start beyond any lesson
@@ -47,7 +47,7 @@ std::int64_t SourceDifference(std::int64_t tableMs, const SpeedRow* speed) {
                                            static_cast<double>(speed->factorTenThousandths));
 }
 
-// Where row `row` of the table ends: where the next one starts, or the last
+// Where the edited row of the table ends: where the next one starts, or the last
 // line's end.
 std::int64_t EndOf(const std::vector<SubtitleRow>& rows, const LineEdit& edit) {
     const auto next = static_cast<std::size_t>(edit.row) + 1;
@@ -283,7 +283,7 @@ TextStep StepInText(std::string& fileText, const std::vector<SubtitleRow>& rows,
     // A tag cut to its length (minutes of many digits) may be no time tag.
     const std::optional<TimeTag> written = ParseTimeTag(tag);
     if (!written || written->length != tag.size()) {
-        return {kOtherLinesChanged, {}};
+        return {kNotTagsAlone, {}};
     }
     if (edit.kind == LineEditKind::Split) {
         SplitInText(fileText, body, *placed, tag, share, lineBreaks);
@@ -427,7 +427,7 @@ MendedLines MendLines(const std::vector<SubtitleRow>& rows, const LineSource& so
             return mended;
         }
         if (!OnlyTheStepChanged(before, SourceRows(after), edit, step.tagText)) {
-            mended.error = kOtherLinesChanged;
+            mended.error = kNotTagsAlone;
             return mended;
         }
     }
