@@ -5,9 +5,10 @@
 //
 // Everything runs on one thread. Operations are defined in several files by
 // area: Player.cpp (volume, controls), PlayerTrack.cpp (loading a track,
-// time correction), PlayerEngine.cpp (the tick, repeat modes, line control),
-// PlayerPlaylist.cpp (playlist and play order), PlayerStudy.cpp (hotkeys,
-// notebook), PlayerDisplay.cpp (fonts and colours of the subtitle display),
+// time correction), PlayerLineEdits.cpp (lines mended by hand),
+// PlayerEngine.cpp (the tick, repeat modes, line control), PlayerPlaylist.cpp
+// (playlist and play order), PlayerStudy.cpp (hotkeys, notebook),
+// PlayerDisplay.cpp (fonts and colours of the subtitle display),
 // PlayerSpeed.cpp (speed copies), PlayerChoices.cpp (the learner's choices and
 // place kept from one run to the next).
 #pragma once
@@ -34,6 +35,7 @@
 #include "core/speed/ConvertedCopies.h"
 #include "core/speed/SpeedTable.h"
 #include "core/speed/ToolProcesses.h"
+#include "core/subtitles/LineEdits.h"
 #include "core/subtitles/PauseLines.h"
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
@@ -196,6 +198,25 @@ class Player {
     // then on the track's subtitles are that file's, as if it had been
     // loaded; a tip at the table tells how the save went.
     void SavePauseLines();
+
+    // ---- Lines mended by hand (PlayerLineEdits.cpp): the steps of
+    // LineEdits.h on the current line, for a subtitle file's lines and for
+    // lines found from the pauses alike. A step shows at once and the engine
+    // follows it: the current line stays current with its new bounds (the
+    // first part of a split, the joined line), and a moved start is played
+    // at once while the engine runs. A subtitle file is written back at once
+    // (only its changed tags, and only while it is still the file read);
+    // found lines keep the step until "保存为LRC字幕". A step that cannot be
+    // made, or whose file cannot be written, changes nothing and says why in
+    // a tip at the table ("保存失败：..." for the file).
+    void SplitLineHere();         // "在此处分句": at the playing position
+    void JoinWithNextLine();      // "与下一句合并"
+    void MoveLineStartEarlier();  // "开始提前0.1秒"
+    void MoveLineStartLater();    // "开始推后0.1秒"
+    // "撤销": takes the last step back, the file's bytes and the rows as they
+    // were before it. One step only; loading a track, a time correction and
+    // saving found lines leave nothing to take back.
+    void UndoLineEdit();
 
     // ---- The engine (PlayerEngine.cpp).
     void PlaybackTick();
@@ -496,13 +517,32 @@ class Player {
     // ---- Lines found from the pauses.
     enum class PauseLinesState { None, Searching, Shown };
     PauseLinesState pauseLines_ = PauseLinesState::None;
-    std::string pauseLinesPath_;       // the audio file whose lines are searched or shown
-    bool pauseLinesRescaled_ = false;  // they play on the speed-changed copy
+    std::string pauseLinesPath_;  // the audio file whose lines are searched or shown
+    // The speed whose copy the table's times follow (scaled when loaded);
+    // nullptr while they are the lesson's own.
+    const SpeedRow* rowsSpeed_ = nullptr;
     std::map<std::string, std::vector<PauseLine>> foundPauseLines_;  // by audio file
     // Starts the search for the lines of `path`, or shows those found before.
     void FindLinesFromPauses(const std::string& path);
     // Appends the rows of `lines`; they are shown when there is any.
     void AppendPauseLines(const std::vector<PauseLine>& lines);
+    // ---- Lines mended by hand (PlayerLineEdits.cpp).
+    // What a step changed, as it was before it: to be taken back.
+    struct LineEditStep {
+        LineSource source;
+        std::vector<SubtitleRow> rows;
+        int row = -1;
+    };
+    std::optional<LineEditStep> lineEditUndo_;
+    void MendCurrentLine(LineEditKind kind);
+    // The source of the table's rows now.
+    LineSource CurrentLineSource() const;
+    // Makes `source` the lines' source: a subtitle file written (false, with
+    // the tip, when it cannot be), found lines kept for the run.
+    bool TakeLineSource(const LineSource& source);
+    // Puts `rows` in the table with `row` current, shown, its bounds armed
+    // for the engine.
+    void ShowMendedRows(std::vector<SubtitleRow> rows, int row);
     int leftHotkey_ = 0;
     int rightHotkey_ = 0;
     int upHotkey_ = 0;

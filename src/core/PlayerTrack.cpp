@@ -51,13 +51,14 @@ void Player::LoadTrack() {
         table_.Append(std::move(row));
     }
     const bool rescaled = state_.speedChecked && FileExists(state_.convertedWavText);
+    rowsSpeed_ = rescaled ? FindSpeed(state_.speedText) : nullptr;
+    lineEditUndo_.reset();
     pauseLines_ = PauseLinesState::None;
     // A lesson without subtitles gets lines from the pauses of its own audio
     // (the entry's, when its speed-changed copy plays: the lines are rescaled
     // as a subtitle file's would be). Only where the pairing names a
     // subtitle file, the one they may be saved as.
     if (table_.RowCount() == 0 && subtitleFileOfItsOwn) {
-        pauseLinesRescaled_ = rescaled;
         FindLinesFromPauses(basePath);
     }
     Changed(kTableChanged);
@@ -117,7 +118,7 @@ void Player::TakePauseLines(std::uint64_t search, const std::vector<PauseLine>& 
         return;
     }
     Changed(kTableChanged);
-    if (pauseLinesRescaled_) {
+    if (rowsSpeed_ != nullptr) {
         RescaleSubtitleTimes();
     }
     // The track plays on: the line that holds the position becomes the
@@ -203,6 +204,7 @@ void Player::SavePauseLines() {
     lyricFormExact_ = true;
     lyricIdentity_ = written;
     pauseLines_ = PauseLinesState::None;
+    lineEditUndo_.reset();
     host_.ShowBalloonTip("已保存为" + FileNameOf(path), Control::SubtitleTable, 35, 32);
 }
 
@@ -246,6 +248,7 @@ void Player::ApplyTimeCorrection() {
     const bool exact = lyricFormExact_;
     FileIdentity identity = lyricIdentity_;
     const std::uint64_t load = lyricLoads_;
+    lineEditUndo_.reset();  // a step taken back would take the correction back too
 
     // The table follows at once; rows at 0 (information tags) and rows that
     // would reach 0 or less keep their start.
@@ -273,7 +276,7 @@ void Player::ApplyTimeCorrection() {
         lyricFileText_ = *corrected;
     }
     if (!exact) {
-        host_.ShowBalloonTip("保存失败：文件中有按原来的编码无法原样写回的内容，文件未改动",
+        host_.ShowBalloonTip(std::string("保存失败：") + kSubtitleFileNotExact,
                              Control::TimeOffsetBox, 35, 32);
         return;
     }

@@ -2,11 +2,13 @@
 // name, caption and place, the core's list that fills it, the field it shows
 // and what it runs; the popup menus' items; and the building, showing and
 // wiring of the controls from these tables.
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -183,6 +185,9 @@ struct MainWindow::MenuItem {
     QAction* MainWindow::*keptAs = nullptr;  // where the window keeps the item
     bool StateFields::*checkField = nullptr;
     void (Player::*toggle)(bool) = nullptr;
+    // The key that runs the item while the window has the focus, as
+    // QKeySequence reads it; a held key runs it once.
+    const char* key = nullptr;
 };
 
 // A control whose right-click pops up one of the window's menus at the
@@ -255,6 +260,17 @@ const MainWindow::MenuItem MainWindow::kMenuItems[] = {
     {&W::tableMenu_, "字体设置2", nullptr, &W::ChooseTableFont},
     {&W::tableMenu_, "背景色2", nullptr, &W::OfferTableColour},
     {&W::tableMenu_, "保存为LRC字幕", &P::SavePauseLines, nullptr, &W::savePauseLinesAction_},
+    {.menu = &W::tableMenu_, .text = "在此处分句", .operation = &P::SplitLineHere, .key = "S"},
+    {.menu = &W::tableMenu_, .text = "与下一句合并", .operation = &P::JoinWithNextLine, .key = "J"},
+    {.menu = &W::tableMenu_,
+     .text = "开始提前0.1秒",
+     .operation = &P::MoveLineStartEarlier,
+     .key = "["},
+    {.menu = &W::tableMenu_,
+     .text = "开始推后0.1秒",
+     .operation = &P::MoveLineStartLater,
+     .key = "]"},
+    {.menu = &W::tableMenu_, .text = "撤销", .operation = &P::UndoLineEdit, .key = "Ctrl+Z"},
     {&W::boxMenu_, "字体设置1", nullptr, &W::ChooseBoxFont},
     {&W::boxMenu_, "背景色1", nullptr, &W::OfferBoxColour},
     {&W::speedMenu_, "实时变速（不转换）", nullptr, nullptr, &W::realTimeSpeedAction_,
@@ -360,6 +376,12 @@ void MainWindow::BuildMenus() {
         QAction* action = (this->*item.menu).addAction(QString::fromUtf8(item.text));
         if (item.keptAs != nullptr) {
             this->*item.keptAs = action;
+        }
+        if (item.key != nullptr) {
+            // On the window too, so that the key works while the menu is closed.
+            action->setShortcut(QKeySequence(QString::fromUtf8(item.key)));
+            action->setAutoRepeat(false);
+            addAction(action);
         }
         if (item.toggle != nullptr) {
             action->setCheckable(true);

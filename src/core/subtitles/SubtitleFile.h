@@ -43,6 +43,11 @@ SubtitleFileText ReadSubtitleFile(const std::string& path);
 // text: up to the first NUL, line breaks as CR LF, NormalizeLyricText.
 std::string LyricTextOf(std::string_view fileText);
 
+// The reason a write-back gives when the file's bytes cannot be reproduced
+// from its decoded text (SubtitleFileText::exact is false).
+inline constexpr const char* kSubtitleFileNotExact =
+    "文件中有按原来的编码无法原样写回的内容，文件未改动";
+
 // The reason a write-back gives when the file is no longer the one read.
 inline constexpr const char* kSubtitleFileChanged = "字幕文件已被其他程序改动，请重新打开";
 

@@ -17,14 +17,36 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// A time tag at the start of `text`, taken apart.
-struct TimeTag {
-    std::size_t length = 0;  // bytes, "[" and "]" included
-    std::size_t minuteDigits = 0;
-    std::int64_t minutes = 0;
-    int decimals = 0;            // as written: 0 to 3
-    std::int64_t secondsMs = 0;  // seconds and decimals, in milliseconds
-};
+// Calls `visit(line, lineBreak)` for each line of `body`, in order: the line
+// without its break, and the break (CR LF, LF, CR, or nothing for a last line
+// without one).
+template <typename Visit>
+void ForEachLine(std::string_view body, Visit&& visit) {
+    std::size_t start = 0;
+    while (start < body.size()) {
+        std::size_t end = body.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            end = body.size();
+        }
+        std::size_t next = end;
+        if (next < body.size()) {
+            next += body[next] == '\r' && next + 1 < body.size() && body[next + 1] == '\n' ? 2 : 1;
+        }
+        visit(body.substr(start, end - start), body.substr(end, next - end));
+        start = next;
+    }
+}
+
+void AppendPadded(std::string& out, std::int64_t value, std::size_t width) {
+    char buffer[32];
+    const std::string_view digits = FormatInteger(value, buffer);
+    if (digits.size() < width) {
+        out.append(width - digits.size(), '0');
+    }
+    out += digits;
+}
+
+}  // namespace
 
 std::optional<TimeTag> ParseTimeTag(std::string_view text) {
     TimeTag tag;
@@ -64,38 +86,18 @@ std::optional<TimeTag> ParseTimeTag(std::string_view text) {
     return tag;
 }
 
-void AppendPadded(std::string& out, std::int64_t value, std::size_t width) {
-    char buffer[32];
-    const std::string_view digits = FormatInteger(value, buffer);
-    if (digits.size() < width) {
-        out.append(width - digits.size(), '0');
-    }
-    out += digits;
-}
-
-// Appends `tag` shifted by `offsetMs`.
 void AppendShiftedTag(std::string& out, const TimeTag& tag, std::int64_t offsetMs) {
     // Two decimals unless the tag had three: the seconds in hundredths or
-    // thousandths, the shift rounded to that unit.
+    // thousandths, the shift rounded to that unit. Seconds past 60 carry
+    // into the minutes, and a time below zero is zero.
     const int decimals = tag.decimals == 3 ? 3 : 2;
     const std::int64_t unitsPerSecond = decimals == 3 ? 1000 : 100;
     const std::int64_t msPerUnit = 1000 / unitsPerSecond;
     const std::int64_t minuteUnits = 60 * unitsPerSecond;
-    std::int64_t minutes = tag.minutes;
-    std::int64_t seconds =
-        tag.secondsMs / msPerUnit + std::llround(static_cast<double>(offsetMs) / msPerUnit);
-    if (seconds >= minuteUnits) {
-        minutes += 1;
-        seconds -= minuteUnits;
-    } else if (seconds < 0) {
-        if (minutes - 1 < 0) {
-            minutes = 0;
-            seconds = 0;
-        } else {
-            minutes -= 1;
-            seconds += minuteUnits;
-        }
-    }
+    const std::int64_t units = tag.minutes * minuteUnits + tag.secondsMs / msPerUnit +
+                               std::llround(static_cast<double>(offsetMs) / msPerUnit);
+    const std::int64_t minutes = std::max<std::int64_t>(units, 0) / minuteUnits;
+    const std::int64_t seconds = std::max<std::int64_t>(units, 0) % minuteUnits;
     out += '[';
     AppendPadded(out, minutes, std::max<std::size_t>(tag.minuteDigits, 2));
     out += ':';
@@ -105,7 +107,18 @@ void AppendShiftedTag(std::string& out, const TimeTag& tag, std::int64_t offsetM
     out += ']';
 }
 
-}  // namespace
+std::vector<LeadingTimeTag> LeadingTimeTags(std::string_view body) {
+    std::vector<LeadingTimeTag> tags;
+    ForEachLine(body, [&](std::string_view line, std::string_view) {
+        std::size_t offset = static_cast<std::size_t>(line.data() - body.data());
+        while (const std::optional<TimeTag> tag = ParseTimeTag(line)) {
+            tags.push_back({offset, *tag});
+            offset += tag->length;
+            line.remove_prefix(tag->length);
+        }
+    });
+    return tags;
+}
 
 std::optional<double> TimeOffsetSecondsOf(std::string_view text) {
     for (const TimeOffsetItem& item : kTimeOffsetItems) {
@@ -128,27 +141,17 @@ std::optional<std::string> CorrectSubtitleText(std::string_view fileText, double
 
     std::string corrected;
     corrected.reserve(fileText.size() + fileText.size() / 8);
-    std::size_t start = 0;
-    while (start < body.size()) {
-        std::size_t end = body.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            end = body.size();
+    ForEachLine(body, [&](std::string_view line, std::string_view lineBreak) {
+        if (line.empty()) {
+            return;
         }
-        std::size_t next = end;
-        if (next < body.size()) {
-            next += body[next] == '\r' && next + 1 < body.size() && body[next + 1] == '\n' ? 2 : 1;
+        while (const std::optional<TimeTag> tag = ParseTimeTag(line)) {
+            AppendShiftedTag(corrected, *tag, offsetMs);
+            line.remove_prefix(tag->length);
         }
-        std::string_view line = body.substr(start, end - start);
-        if (!line.empty()) {
-            while (const std::optional<TimeTag> tag = ParseTimeTag(line)) {
-                AppendShiftedTag(corrected, *tag, offsetMs);
-                line.remove_prefix(tag->length);
-            }
-            corrected += line;
-            corrected += body.substr(end, next - end);
-        }
-        start = next;
-    }
+        corrected += line;
+        corrected += lineBreak;
+    });
     corrected += fileText.substr(nul);
     return corrected;
 }

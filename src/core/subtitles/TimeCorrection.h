@@ -2,9 +2,12 @@
 // a second, the rest of the text kept.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorlan {
 
@@ -24,6 +27,37 @@ inline constexpr TimeOffsetItem kTimeOffsetItems[] = {
 // The file shift of the item whose text is exactly `text`; nothing for any
 // other text.
 std::optional<double> TimeOffsetSecondsOf(std::string_view text);
+
+// A time tag taken apart: "[" minutes (one to nine digits) ":" two digits of
+// seconds, then "." and one to three decimals or nothing, and "]".
+struct TimeTag {
+    std::size_t length = 0;  // bytes, "[" and "]" included
+    std::size_t minuteDigits = 0;
+    std::int64_t minutes = 0;
+    int decimals = 0;            // as written: 0 to 3
+    std::int64_t secondsMs = 0;  // seconds and decimals, in milliseconds
+};
+
+// The time tag at the very start of `text`; nothing when it begins with none.
+std::optional<TimeTag> ParseTimeTag(std::string_view text);
+
+// Appends `tag` moved by `offsetMs` in the form a correction writes it: its
+// minutes' digits kept (at least two), two decimals, or three when it had
+// three, the move rounded to that unit; seconds past 60 carry into the
+// minutes (which may so gain a digit), and a time below zero is zero.
+void AppendShiftedTag(std::string& out, const TimeTag& tag, std::int64_t offsetMs);
+
+// A time tag that begins a line, or follows such a tag directly: where its
+// "[" stands in the text.
+struct LeadingTimeTag {
+    std::size_t offset = 0;
+    TimeTag tag;
+};
+
+// The leading time tags of the lines of `body` (a text without a NUL; lines
+// end with CR LF, LF or CR), in the text's order: the tags a correction
+// shifts.
+std::vector<LeadingTimeTag> LeadingTimeTags(std::string_view body);
 
 // A subtitle file's whole text as decoded without loss (DecodeText: the
 // file's own line breaks, a NUL and what follows it included) with its time

@@ -13,8 +13,8 @@
 #include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/Player.h"
@@ -182,39 +182,40 @@ TEST_P(SettingsChangeTest, OneReadingAtStartUpOneWritingPerChange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, SettingsChangeTest,
-    testing::Values(
-        ChangeCase{"CheckBox", [](test::PlayerRig& rig) { rig.player.SetSingleLineCheck(false); },
-                   "学习设置", ChoiceKeys("假", "50")},
-        // A volume is kept at most once a second: the one set is kept once
-        // that second has passed.
-        ChangeCase{"Volume",
-                   [](test::PlayerRig& rig) {
-                       rig.player.SetVolumeSlider(40);
-                       std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-                       rig.player.KeepSetVolume();
-                   },
-                   "学习设置", ChoiceKeys("真", "40")},
-        ChangeCase{"BoxFont",
-                   [](test::PlayerRig& rig) {
-                       FontSpec font;
-                       font.name = "黑体";
-                       font.size = 20;
-                       font.underline = true;
-                       rig.host.chosenFont = font;
-                       rig.player.ChooseFont(DisplayTarget::Box);
-                   },
-                   "字幕框设置",
-                   {{"字体名称", "黑体"},
-                    {"字体大小", "20"},
-                    {"字体加粗", "假"},
-                    {"字体倾斜", "假"},
-                    {"字体删除线", "假"},
-                    {"字体下划线", "真"}}},
-        ChangeCase{
-            "TableColour",
-            [](test::PlayerRig& rig) { rig.player.ApplyColour(DisplayTarget::Table, 65280); },
-            "字幕列表颜色配置",
-            {{"字幕列表背景颜色", "65280"}, {"字幕列表文本背景色", "65280"}}}),
+    testing::Values(ChangeCase{"CheckBox",
+                               [](test::PlayerRig& rig) { rig.player.SetSingleLineCheck(false); },
+                               "学习设置", ChoiceKeys("假", "50")},
+                    // A volume is kept at most once a second: the one set is kept once
+                    // that second has passed.
+                    ChangeCase{"Volume",
+                               [](test::PlayerRig& rig) {
+                                   rig.player.SetVolumeSlider(40);
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+                                   rig.player.KeepSetVolume();
+                               },
+                               "学习设置", ChoiceKeys("真", "40")},
+                    ChangeCase{"BoxFont",
+                               [](test::PlayerRig& rig) {
+                                   FontSpec font;
+                                   font.name = "黑体";
+                                   font.size = 20;
+                                   font.underline = true;
+                                   rig.host.chosenFont = font;
+                                   rig.player.ChooseFont(DisplayTarget::Box);
+                               },
+                               "字幕框设置",
+                               {{"字体名称", "黑体"},
+                                {"字体大小", "20"},
+                                {"字体加粗", "假"},
+                                {"字体倾斜", "假"},
+                                {"字体删除线", "假"},
+                                {"字体下划线", "真"}}},
+                    ChangeCase{"TableColour",
+                               [](test::PlayerRig& rig) {
+                                   rig.player.ApplyColour(DisplayTarget::Table, 65280);
+                               },
+                               "字幕列表颜色配置",
+                               {{"字幕列表背景颜色", "65280"}, {"字幕列表文本背景色", "65280"}}}),
     [](const testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
 
 // An edit another program made while the player runs is read before the next
