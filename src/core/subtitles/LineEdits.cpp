@@ -249,11 +249,13 @@ void SplitInText(std::string& fileText, std::string_view body, const LeadingTime
                                           ? std::string_view("\r\n")
                                           : text.substr(visibleEnd, 1);
     const std::optional<Cut> cut = ChooseCut(text.substr(0, visibleEnd), share);
+    const std::string_view lineBreak = cut && cut->lineStart ? std::string_view()
+                                       : ownBreak.empty()    ? BreakOf(lineBreaks)
+                                                             : ownBreak;
     std::string inserted;
-    if (!cut || !cut->lineStart) {
-        inserted = ownBreak.empty() ? BreakOf(lineBreaks) : ownBreak;
-    }
-    inserted += tag;
+    inserted.reserve(lineBreak.size() + tag.size());
+    inserted.append(lineBreak);
+    inserted.append(tag);
     fileText.insert(textStart + (cut ? cut->at : visibleEnd), inserted);
 }
 

@@ -51,10 +51,12 @@ struct Machine {
             std::ofstream(music + "/" + name, std::ios::binary) << SilentWavBytes(100);
         }
         for (const std::string& path : {shared, home, thesis, recording, music}) {
-            ::chown(path.c_str(), kLearner.uid, path == shared ? kStudyGroup : kLearner.gid);
+            EXPECT_EQ(
+                ::chown(path.c_str(), kLearner.uid, path == shared ? kStudyGroup : kLearner.gid),
+                0);
         }
         for (const char* name : {"lesson1.wav", "lesson11.wav", "my-own-recording.wav"}) {
-            ::chown((music + "/" + name).c_str(), kLearner.uid, kLearner.gid);
+            EXPECT_EQ(::chown((music + "/" + name).c_str(), kLearner.uid, kLearner.gid), 0);
         }
         ::chmod(shared.c_str(), 02775);
         ::chmod(home.c_str(), 0700);
