@@ -1,10 +1,13 @@
-// Reading a 10,000-line LRC file into subtitle rows, and one time correction
-// of it, as the learner's actions run them: from the file on disk, through
-// the Player, with the corrected file written back.
+// Reading a 10,000-line LRC file into subtitle rows (beside a plain Python
+// reading of it, and at 100,000 lines), and one time correction of it, as the learner's actions run
+// them: from the file on disk, through the Player, with the corrected file written back.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/Player.h"
 #include "core/subtitles/LrcReader.h"
@@ -23,9 +26,9 @@ using namespace vorlan;
 constexpr int kLines = 10'000;
 
 // A bilingual lesson: information tags, then one line every 2.5 s.
-std::string LessonText() {
+std::string LessonText(int lines = kLines) {
     std::string text = "[ti:Lesson]\r\n[ar:Teacher]\r\n[al:Course]\r\n";
-    for (int i = 0; i < kLines; ++i) {
+    for (int i = 0; i < lines; ++i) {
         const int centiseconds = i * 250;
         char tag[32];
         std::snprintf(tag, sizeof tag, "[%02d:%02d.%02d]", centiseconds / 6000,
@@ -37,8 +40,8 @@ std::string LessonText() {
     return text;
 }
 
-void WriteLesson(const std::string& path, TextEncoding encoding) {
-    WriteFileAtomic(path, EncodeTextFile(LessonText(), TextForm{encoding, false, {}}));
+void WriteLesson(const std::string& path, TextEncoding encoding, int lines = kLines) {
+    WriteFileAtomic(path, EncodeTextFile(LessonText(lines), TextForm{encoding, false, {}}));
 }
 
 void BM_ReadLrcFileIntoRows(benchmark::State& state) {
@@ -84,6 +87,85 @@ BENCHMARK(BM_CorrectSubtitleText)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);
+
+// A plain Python reading of the same file, timed inside Python (its start-up
+// left out): decode, split into lines, one regular expression per line for
+// the tags, sort by time. The peer our reader is held against.
+constexpr const char* kPythonParse = R"(
+import re, sys, time
+path, encoding, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+tag = re.compile(r'\[(\d+):(\d+(?:\.\d+)?)\]')
+times = []
+for _ in range(runs):
+    start = time.perf_counter()
+    with open(path, 'rb') as f:
+        text = f.read().decode(encoding)
+    rows = []
+    for line in text.splitlines():
+        tags = tag.findall(line)
+        body = tag.sub('', line)
+        for minutes, seconds in tags:
+            rows.append((int(minutes) * 60000 + float(seconds) * 1000, body))
+    rows.sort(key=lambda row: row[0])
+    times.append(time.perf_counter() - start)
+times.sort()
+print(times[len(times) // 2] * 1000)
+)";
+
+// The median milliseconds of Python's reading of `path` over `runs` runs;
+// 0 when Python cannot be run.
+double PythonParseMs(const std::string& path, const char* encoding, int runs) {
+    test::TempDir dir;
+    const std::string script = dir.File("parse.py");
+    WriteFileAtomic(script, kPythonParse);
+    const std::string command =
+        "python3 " + script + " " + path + " " + encoding + " " + std::to_string(runs);
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return 0;
+    }
+    double ms = 0;
+    if (std::fscanf(pipe, "%lf", &ms) != 1) {
+        ms = 0;
+    }
+    ::pclose(pipe);
+    return ms;
+}
+
+// Our reading of a lesson file into rows beside Python's of the same file in
+// the same run: the median of each, and how many times faster ours is.
+// Arguments: the encoding (0 UTF-8, 1 GBK) and the number of lines, so that
+// 100,000 lines show the growth is linear.
+void BM_ReadLrcBesidePython(benchmark::State& state) {
+    const bool gbk = state.range(0) == 1;
+    const int lines = static_cast<int>(state.range(1));
+    test::TempDir dir;
+    const std::string path = dir.File("lesson.lrc");
+    WriteLesson(path, gbk ? TextEncoding::Gb18030 : TextEncoding::Utf8, lines);
+    std::vector<double> ours;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const SubtitleFileText file = ReadSubtitleFile(path);
+        benchmark::DoNotOptimize(ReadLrcRows(file.text));
+        ours.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    std::sort(ours.begin(), ours.end());
+    const double oursMs = ours[ours.size() / 2];
+    const double pythonMs = PythonParseMs(path, gbk ? "gb18030" : "utf-8", 11);
+    state.counters["ours_ms"] = oursMs;
+    state.counters["python_ms"] = pythonMs;
+    state.counters["python_over_ours"] = oursMs > 0 ? pythonMs / oursMs : 0;
+    state.SetLabel(std::string(gbk ? "GBK" : "UTF-8") + ", " + std::to_string(lines) + " lines");
+}
+BENCHMARK(BM_ReadLrcBesidePython)
+    ->Args({0, 10'000})
+    ->Args({1, 10'000})
+    ->Args({0, 100'000})
+    ->Args({1, 100'000})
+    ->Iterations(21)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "core/subtitles/LrcReader.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/subtitles/TimeText.h"
 #include "core/text/Text.h"
@@ -11,21 +12,29 @@ namespace {
 
 constexpr std::size_t kTagSegmentBytes = 9;  // "01:05.30]"
 
-// An entry "time|text" cut at its first "|": the time, and the text when
-// there is one (an empty remainder is no part, as with SplitText).
-struct EntryParts {
+// An entry: a time and its text, as if joined "time|text" and cut again at
+// the first "|", so a "|" inside the time moves what follows it into the
+// text. Both are views into the lyric text, but for a text so moved, which
+// the entry holds itself.
+struct Entry {
     std::string_view time;
     std::string_view text;
-    bool hasText = false;
+    std::optional<std::string> joinedText;
+
+    std::string_view Text() const { return joinedText ? std::string_view(*joinedText) : text; }
 };
 
-EntryParts SplitEntry(std::string_view entry) {
-    const std::size_t bar = entry.find('|');
+Entry MakeEntry(std::string_view time, std::string_view text) {
+    Entry entry;
+    const std::size_t bar = time.find('|');
+    entry.time = time.substr(0, bar);
     if (bar == std::string_view::npos) {
-        return {entry, {}, false};
+        entry.text = text;
+    } else {
+        entry.joinedText.emplace(time.substr(bar + 1));
+        entry.joinedText->append("|").append(text);
     }
-    const std::string_view rest = entry.substr(bar + 1);
-    return {entry.substr(0, bar), rest, !rest.empty()};
+    return entry;
 }
 
 bool IsInformationTag(std::string_view time) {
@@ -33,13 +42,20 @@ bool IsInformationTag(std::string_view time) {
            time.starts_with("by") || time.starts_with("ver");
 }
 
-std::string JoinEntry(std::string_view time, std::string_view text) {
-    std::string entry;
-    entry.reserve(time.size() + 1 + text.size());
-    entry.append(time);
-    entry += '|';
-    entry.append(text);
-    return entry;
+// Calls `take` with each segment of `text` between "[" separators, as
+// SplitText would give them, without copying any.
+template <typename Take>
+void ForEachSegment(std::string_view text, Take take) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t found = text.find('[', start);
+        if (found == std::string_view::npos) {
+            take(text.substr(start));
+            return;
+        }
+        take(text.substr(start, found - start));
+        start = found + 1;
+    }
 }
 
 }  // namespace
@@ -57,29 +73,35 @@ void NormalizeLyricText(std::string& lyricText) {
 }
 
 std::vector<SubtitleRow> ReadLrcRows(std::string_view lyricText) {
-    // Entries "time|text", one per tag that has a text after it.
-    std::vector<std::string> entries;
-    std::vector<std::string> pendingTimes;
-    for (const std::string& segment : SplitText(lyricText, "[")) {
+    static constexpr std::string_view kZeroTime = "00:00.00";
+    // Entries, one per tag that has a text after it: the text is what
+    // follows the tag's "]" up to the next "]".
+    std::vector<Entry> entries;
+    std::vector<std::string_view> pendingTimes;
+    ForEachSegment(lyricText, [&](std::string_view segment) {
         if (segment.size() > kTagSegmentBytes) {
-            const std::vector<std::string> parts = SplitText(segment, "]");
-            if (parts.size() >= 2) {
-                entries.push_back(JoinEntry(parts[0], parts[1]));
-                for (const std::string& time : pendingTimes) {
-                    entries.push_back(JoinEntry(time, parts[1]));
+            const std::size_t close = segment.find(']');
+            if (close != std::string_view::npos && close + 1 < segment.size()) {
+                const std::string_view rest = segment.substr(close + 1);
+                const std::string_view text = rest.substr(0, rest.find(']'));
+                entries.push_back(MakeEntry(segment.substr(0, close), text));
+                for (const std::string_view time : pendingTimes) {
+                    entries.push_back(MakeEntry(time, text));
                 }
             }
             pendingTimes.clear();
         } else if (segment.size() == kTagSegmentBytes) {
-            pendingTimes.push_back(SplitText(segment, "]").front());
+            pendingTimes.push_back(segment.substr(0, segment.find(']')));
         }
-    }
+    });
 
-    // Information tags and entries without a text become rows at 00:00.00.
-    for (std::string& entry : entries) {
-        const EntryParts parts = SplitEntry(entry);
-        if (!parts.hasText || IsInformationTag(parts.time)) {
-            entry = JoinEntry("00:00.00", parts.time);
+    // Information tags and entries without a text become rows at 00:00.00
+    // whose text is the tag.
+    for (Entry& entry : entries) {
+        if (entry.Text().empty() || IsInformationTag(entry.time)) {
+            entry.text = entry.time;
+            entry.joinedText.reset();
+            entry.time = kZeroTime;
         }
     }
     // In time order, whatever the width of the minutes or the number of
@@ -89,17 +111,15 @@ std::vector<SubtitleRow> ReadLrcRows(std::string_view lyricText) {
     // double's range is written as 0, one beyond 1e31 as its digits before
     // the exponent.
     struct Timed {
-        std::string startText;
         double startMs;
         std::size_t entry;
     };
+    std::vector<std::string> startTexts(entries.size());
     std::vector<Timed> order;
     order.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        Timed timed{{}, 0.0, i};
-        SetNumberText(timed.startText, TimeTextToMs(SplitEntry(entries[i]).time));
-        timed.startMs = TextToNumber(timed.startText);
-        order.push_back(std::move(timed));
+        SetNumberText(startTexts[i], TimeTextToMs(entries[i].time));
+        order.push_back({TextToNumber(startTexts[i]), i});
     }
     std::stable_sort(order.begin(), order.end(),
                      [](const Timed& a, const Timed& b) { return a.startMs < b.startMs; });
@@ -107,17 +127,17 @@ std::vector<SubtitleRow> ReadLrcRows(std::string_view lyricText) {
     std::vector<SubtitleRow> rows;
     rows.reserve(entries.size());
     std::int64_t lineNo = 0;
-    for (Timed& timed : order) {
+    for (const Timed& timed : order) {
         ++lineNo;
-        const EntryParts parts = SplitEntry(entries[timed.entry]);
-        if (!parts.hasText) {
+        const Entry& entry = entries[timed.entry];
+        if (entry.Text().empty()) {
             continue;
         }
         SubtitleRow row;
-        row.startMs = std::move(timed.startText);
-        row.timeText.assign(parts.time);
+        row.startMs = std::move(startTexts[timed.entry]);
+        row.timeText.assign(entry.time);
         SetIntegerText(row.lineNo, lineNo);
-        row.text.assign(parts.text);
+        row.text.assign(entry.Text());
         rows.push_back(std::move(row));
     }
     return rows;

@@ -50,8 +50,14 @@ std::string PositionTimeText(std::int64_t positionMs, bool withMilliseconds) {
 }
 
 double TimeTextToMs(std::string_view timeText) {
-    return TextToNumber(TextBefore(timeText, ":")) * 60000 +
-           TextToNumber(TextAfterLast(timeText, ":")) * 1000;
+    // The minutes before the first ":", the seconds after the last; a text
+    // without one is 0.
+    const std::size_t first = timeText.find(':');
+    if (first == std::string_view::npos) {
+        return 0;
+    }
+    return TextToNumber(timeText.substr(0, first)) * 60000 +
+           TextToNumber(timeText.substr(timeText.rfind(':') + 1)) * 1000;
 }
 
 }  // namespace vorlan

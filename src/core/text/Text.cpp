@@ -71,6 +71,16 @@ std::string_view FormatNumber(double value, char (&buffer)[32]) {
     if (!std::isfinite(value)) {
         return FormatInteger(0, buffer);
     }
+    // Whole numbers (what times and counts mostly are) need no general
+    // formatting: a value within two units in the last place of a whole
+    // number of at most 15 digits rounds to exactly that number at 15
+    // significant digits, so its digits are the number's own.
+    const double whole = std::nearbyint(value);
+    if (std::fabs(whole) < 1e15 &&
+        std::fabs(value - whole) <=
+            std::fabs(whole) * (2 * std::numeric_limits<double>::epsilon())) {
+        return FormatInteger(static_cast<std::int64_t>(whole), buffer);
+    }
     // Rounding to 15 significant digits removes the noise of binary fractions.
     int n = std::snprintf(buffer, sizeof buffer, "%.15g", value);
     const char* exponentMark = static_cast<const char*>(std::memchr(buffer, 'e', n));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace vorlan {
@@ -142,32 +143,64 @@ void ConvertWith(const char* to, const char* from, std::string_view input, std::
 
 // Strict UTF-8 with every byte that starts no valid sequence carried; also
 // counts the bytes of valid multi-byte sequences and the carried bytes.
-std::string DecodeUtf8(std::string_view bytes, std::size_t* goodBytes = nullptr,
-                       std::size_t* badBytes = nullptr) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t good = 0;
-    std::size_t bad = 0;
+// Whether the eight bytes at `p` are all ASCII.
+bool AsciiWord(const char* p) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return (word & 0x8080808080808080ULL) == 0;
+}
+
+// How many bytes of `bytes` stand in multi-byte UTF-8 sequences (`good`) and
+// how many start none (`bad`), without decoding anything.
+void CountUtf8(std::string_view bytes, std::size_t& good, std::size_t& bad) {
+    good = 0;
+    bad = 0;
     for (std::size_t i = 0; i < bytes.size();) {
+        if (i + 8 <= bytes.size() && AsciiWord(bytes.data() + i)) {
+            i += 8;
+            continue;
+        }
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         const std::size_t length = SequenceAt(bytes, i, false);
         if (length == 0) {
-            AppendCarriedByte(out, static_cast<unsigned char>(bytes[i]));
             ++bad;
             ++i;
         } else {
-            if (length > 1) {
-                good += length;
-            }
-            out += bytes.substr(i, length);
+            good += length;
             i += length;
         }
     }
-    if (goodBytes != nullptr) {
-        *goodBytes = good;
+}
+
+std::string DecodeUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    // Runs of whole sequences are copied at once; only a byte that starts
+    // none is carried on its own.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (i + 8 <= bytes.size() && AsciiWord(bytes.data() + i)) {
+            i += 8;
+            continue;
+        }
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = SequenceAt(bytes, i, false);
+        if (length == 0) {
+            out.append(bytes.data() + run, i - run);
+            AppendCarriedByte(out, static_cast<unsigned char>(bytes[i]));
+            ++i;
+            run = i;
+        } else {
+            i += length;
+        }
     }
-    if (badBytes != nullptr) {
-        *badBytes = bad;
-    }
+    out.append(bytes.data() + run, bytes.size() - run);
     return out;
 }
 
@@ -290,8 +323,19 @@ std::string_view ByteOrderMark(TextEncoding encoding) {
     return {};
 }
 
+// Where the first CR or LF at or after `from` stands; npos when none does.
+// (find_first_of looks each byte up in its set, several times slower.)
+std::size_t FindLineBreak(std::string_view text, std::size_t from = 0) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
 LineBreakStyle FirstLineBreak(std::string_view text) {
-    const std::size_t at = text.find_first_of("\r\n");
+    const std::size_t at = FindLineBreak(text);
     if (at == std::string_view::npos) {
         return LineBreakStyle::CrLf;
     }
@@ -401,10 +445,11 @@ DecodedText DecodeText(std::string_view bytes) {
     } else {
         std::size_t good = 0;
         std::size_t bad = 0;
-        std::string utf8 = DecodeUtf8(bytes, &good, &bad);
+        CountUtf8(bytes, good, bad);
         if (bad == 0 || (good > 0 && bad * 3 <= good)) {
             form.encoding = TextEncoding::Utf8;
-            result.text = std::move(utf8);
+            // Nothing to carry: the text is the bytes themselves.
+            result.text = bad == 0 ? std::string(bytes) : DecodeUtf8(bytes);
             form.lineBreaks = FirstLineBreak(result.text);
             return result;
         }
@@ -452,28 +497,56 @@ std::string EncodeText(std::string_view text, const TextForm& form) {
 }
 
 bool IsExactForm(std::string_view bytes, const DecodedText& decoded) {
+    // UTF-8 that decoded to its very bytes carried none: encoding it again
+    // gives those bytes, so the comparison proves the round trip.
+    if (decoded.form.encoding == TextEncoding::Utf8) {
+        const std::string_view mark = ByteOrderMark(TextEncoding::Utf8);
+        std::string_view body = bytes;
+        if (decoded.form.byteOrderMark && body.starts_with(mark)) {
+            body.remove_prefix(mark.size());
+        }
+        if (body == decoded.text && decoded.form.byteOrderMark == bytes.starts_with(mark)) {
+            return true;
+        }
+    }
     return EncodeText(decoded.text, decoded.form) == bytes;
 }
 
 LineBreakStyle NormalizeLineBreaks(std::string& text) {
     const LineBreakStyle first = FirstLineBreak(text);
-    if (text.find_first_of("\r\n") == std::string::npos) {
+    // Text whose every break is CR LF already stays as it is, uncopied: as
+    // many CRs as LFs, each LF after a CR.
+    std::size_t at = 0;
+    std::size_t feeds = 0;
+    bool allPaired = true;
+    while (allPaired) {
+        const void* feed = std::memchr(text.data() + at, '\n', text.size() - at);
+        if (feed == nullptr) {
+            break;
+        }
+        at = static_cast<std::size_t>(static_cast<const char*>(feed) - text.data());
+        allPaired = at > 0 && text[at - 1] == '\r';
+        ++feeds;
+        ++at;
+    }
+    if (allPaired &&
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r')) == feeds) {
         return first;
     }
+    at = FindLineBreak(text);
     std::string out;
     out.reserve(text.size() + text.size() / 16);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r') {
-            out += "\r\n";
-            if (i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
-            }
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else {
-            out += c;
+    out.append(text, 0, at);
+    while (at < text.size()) {
+        const std::size_t next = FindLineBreak(text, at);
+        if (next == std::string::npos) {
+            out.append(text, at, std::string::npos);
+            break;
         }
+        out.append(text, at, next - at);
+        out += "\r\n";
+        at =
+            next + (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n' ? 2 : 1);
     }
     text.swap(out);
     return first;

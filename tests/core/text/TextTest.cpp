@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -103,6 +104,39 @@ TEST(NumberToTextTest, WholeNumbersWithoutPointAtMostFifteenDigits) {
         std::string field = "old";
         SetNumberText(field, c.value);
         EXPECT_EQ(field, c.text) << c.value;
+    }
+}
+
+// Numbers at and beside whole numbers, where times and counts lie, read as
+// the 15 significant digits of the general form say: nothing in between
+// may turn a near miss into a whole number, or a whole one into a fraction.
+TEST(NumberToTextTest, NumbersBesideWholeOnesReadAsFifteenSignificantDigits) {
+    std::vector<double> values;
+    for (const double whole : {1.0, 7.0, 10.0, 999.0, 5300.0, 65300.0, 3599990.0, 1e9, 123456789.0,
+                               99999999999999.0, 999999999999999.0}) {
+        for (const double sign : {1.0, -1.0}) {
+            double up = sign * whole;
+            double down = sign * whole;
+            values.push_back(up);
+            for (int step = 0; step < 6; ++step) {
+                up = std::nextafter(up, std::numeric_limits<double>::infinity());
+                down = std::nextafter(down, -std::numeric_limits<double>::infinity());
+                values.push_back(up);
+                values.push_back(down);
+            }
+            for (const double off : {1e-9, 1e-7, 1e-5, 0.001, 0.4999, 0.5}) {
+                values.push_back(sign * (whole + off));
+                values.push_back(sign * (whole - off));
+            }
+        }
+    }
+    for (const double value : values) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.15g", value);
+        if (std::string_view(expected).find('e') != std::string_view::npos) {
+            continue;  // written out in full instead, as tested above
+        }
+        EXPECT_EQ(NumberToText(value), expected) << value;
     }
 }
 
