@@ -141,8 +141,6 @@ void ConvertWith(const char* to, const char* from, std::string_view input, std::
     iconv_close(cd);
 }
 
-// Strict UTF-8 with every byte that starts no valid sequence carried; also
-// counts the bytes of valid multi-byte sequences and the carried bytes.
 // Whether the eight bytes at `p` are all ASCII.
 bool AsciiWord(const char* p) {
     std::uint64_t word = 0;
@@ -150,56 +148,40 @@ bool AsciiWord(const char* p) {
     return (word & 0x8080808080808080ULL) == 0;
 }
 
-// How many bytes of `bytes` stand in multi-byte UTF-8 sequences (`good`) and
-// how many start none (`bad`), without decoding anything.
-void CountUtf8(std::string_view bytes, std::size_t& good, std::size_t& bad) {
-    good = 0;
-    bad = 0;
+// Walks `bytes` as UTF-8: `onBad(i)` for each byte at `i` that starts no
+// sequence. Returns how many bytes stand in multi-byte sequences. ASCII is
+// passed over eight bytes at a time.
+template <typename OnBad>
+std::size_t ScanUtf8(std::string_view bytes, OnBad onBad) {
+    std::size_t good = 0;
     for (std::size_t i = 0; i < bytes.size();) {
         if (i + 8 <= bytes.size() && AsciiWord(bytes.data() + i)) {
             i += 8;
-            continue;
-        }
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+        } else if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
-            continue;
-        }
-        const std::size_t length = SequenceAt(bytes, i, false);
-        if (length == 0) {
-            ++bad;
+        } else if (const std::size_t length = SequenceAt(bytes, i, false); length == 0) {
+            onBad(i);
             ++i;
         } else {
             good += length;
             i += length;
         }
     }
+    return good;
 }
 
+// Strict UTF-8 with every byte that starts no valid sequence carried.
 std::string DecodeUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     // Runs of whole sequences are copied at once; only a byte that starts
     // none is carried on its own.
     std::size_t run = 0;
-    for (std::size_t i = 0; i < bytes.size();) {
-        if (i + 8 <= bytes.size() && AsciiWord(bytes.data() + i)) {
-            i += 8;
-            continue;
-        }
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t length = SequenceAt(bytes, i, false);
-        if (length == 0) {
-            out.append(bytes.data() + run, i - run);
-            AppendCarriedByte(out, static_cast<unsigned char>(bytes[i]));
-            ++i;
-            run = i;
-        } else {
-            i += length;
-        }
-    }
+    ScanUtf8(bytes, [&](std::size_t bad) {
+        out.append(bytes.data() + run, bad - run);
+        AppendCarriedByte(out, static_cast<unsigned char>(bytes[bad]));
+        run = bad + 1;
+    });
     out.append(bytes.data() + run, bytes.size() - run);
     return out;
 }
@@ -443,9 +425,8 @@ DecodedText DecodeText(std::string_view bytes) {
     } else if (const std::optional<TextEncoding> utf16 = GuessUtf16(bytes)) {
         form.encoding = *utf16;
     } else {
-        std::size_t good = 0;
         std::size_t bad = 0;
-        CountUtf8(bytes, good, bad);
+        const std::size_t good = ScanUtf8(bytes, [&bad](std::size_t) { ++bad; });
         if (bad == 0 || (good > 0 && bad * 3 <= good)) {
             form.encoding = TextEncoding::Utf8;
             // Nothing to carry: the text is the bytes themselves.
