@@ -17,7 +17,8 @@
 //   cpu_playing_whole_percent: the CPU share from 2 s to 9 s as a whole;
 //   mpv_cpu_playing_percent, mpv_rss_mb: the same for `mpv --ao=null` on the
 //     same file (0 when the command is not installed);
-//   cpu_ratio_to_mpv: cpu_playing_whole_percent / mpv_cpu_playing_percent.
+//   cpu_ratio_to_mpv: cpu_playing_whole_percent / mpv_cpu_playing_percent;
+//   rss_ratio_to_mpv: rss_mb / mpv_rss_mb.
 // The figures should be within a few percent of each other for the two
 // files: nothing done per tick or per status update may depend on the rows.
 #include <benchmark/benchmark.h>
@@ -220,6 +221,7 @@ void BM_WindowPlaying(benchmark::State& state) {
         const double wholePercent = 100.0 * (cpuAtNine - cpuAtTwo) / 7.0;
         state.counters["cpu_playing_whole_percent"] = wholePercent;
         state.counters["cpu_ratio_to_mpv"] = mpv.cpuPercent > 0 ? wholePercent / mpv.cpuPercent : 0;
+        state.counters["rss_ratio_to_mpv"] = mpv.rssMb > 0 ? rssMb / mpv.rssMb : 0;
     }
 }
 // Arguments: the number of subtitle lines; 1 to show them one at a time in
