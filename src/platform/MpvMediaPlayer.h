@@ -216,7 +216,7 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     double volume_ = -1;  // the volume last given to mpv; -1 before the first
     int muted_ = -1;      // the mute state asked for; -1 before the first
     // Muting. mpv's own mute acts where its output takes the samples, so it
-    // is heard only after the output's buffer (some 40 ms and more with
+    // is heard only after the output's buffer (some 20 ms and more with
     // PulseAudio). A PulseAudio stream's own mute acts in the server, on
     // every sample not yet played: with that output it carries the mute, and
     // mpv's stays off.
