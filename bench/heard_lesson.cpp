@@ -100,7 +100,8 @@ std::string LagSummary(const std::vector<double>& lags) {
         worst = std::abs(lag) > std::abs(worst) ? lag : worst;
     }
     char text[64];
-    std::snprintf(text, sizeof text, "median %.0f, worst %.0f", vorlan::test::Median(lags), worst);
+    std::snprintf(text, sizeof text, "median %ld, worst %ld",
+                  std::lround(vorlan::test::Median(lags)), std::lround(worst));
     return std::string(text) + " (" + Figures(lags) + ")";
 }
 
@@ -266,7 +267,7 @@ class TwoBusyCores {
     std::vector<std::thread> spinners_;
 };
 
-// The largest lag in size over the list, and its ratio to `peer`'s.
+// The largest lag in size over the list.
 double WorstSize(const std::vector<double>& lags) {
     double worst = 0;
     for (double lag : lags) {
@@ -275,6 +276,7 @@ double WorstSize(const std::vector<double>& lags) {
     return worst;
 }
 
+// value / peer with two decimals; "-" when peer is 0.
 std::string Ratio(double value, double peer) {
     if (peer <= 0) {
         return "-";
