@@ -1,6 +1,7 @@
-// The CPU the whole program takes while it plays a lesson, for a subtitle file
-// of 20 lines and one of 200,000 lines, and for 20 lines shown one at a time
-// in the lyrics window; beside it, the `mpv` command playing the same file.
+// The CPU and the memory the whole program takes while it plays a lesson, for
+// a subtitle file of 20 lines and one of 200,000 lines, and for 20 lines shown
+// one at a time in the lyrics window, with an empty playlist and with one of
+// 5,000 entries; beside it, the `mpv` command playing the same file.
 // The real window (a display is needed; scripts/bench starts one) plays over
 // the real libmpv (null output, real time) in the play order "顺序播放". The
 // lesson is a 10 s tone-coded track; both subtitle files carry the same 20
@@ -17,7 +18,8 @@
 //   cpu_playing_whole_percent: the CPU share from 2 s to 9 s as a whole;
 //   mpv_cpu_playing_percent, mpv_rss_mb: the same for `mpv --ao=null` on the
 //     same file (0 when the command is not installed);
-//   cpu_ratio_to_mpv: cpu_playing_whole_percent / mpv_cpu_playing_percent.
+//   cpu_ratio_to_mpv: cpu_playing_whole_percent / mpv_cpu_playing_percent;
+//   rss_ratio_to_mpv: rss_mb / mpv_rss_mb.
 // The figures should be within a few percent of each other for the two
 // files: nothing done per tick or per status update may depend on the rows.
 #include <benchmark/benchmark.h>
@@ -144,11 +146,27 @@ std::string MakeLesson(const vorlan::test::TempDir& dir, int lines) {
     return track;
 }
 
+// A playlist file of `entries` lessons of a course (files that are never
+// played) in `dataDir`, which the window reads at its start.
+void WritePlaylist(const vorlan::test::TempDir& dataDir, const std::string& courseDir,
+                   int entries) {
+    if (entries == 0) {
+        return;
+    }
+    std::ofstream playlist(dataDir.File("Vorlan播放列表.ini"), std::ios::binary);
+    playlist << "Vorlan播放列表文件";
+    for (int entry = 1; entry <= entries; ++entry) {
+        playlist << "\r\n"
+                 << courseDir << "/unit " << entry / 10 + 1 << " lesson " << entry << ".mp3*歌词: ";
+    }
+}
+
 void BM_WindowPlaying(benchmark::State& state) {
     vorlan::test::TempDir lessonDir;
     const std::string track = MakeLesson(lessonDir, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         vorlan::test::TempDir dataDir;
+        WritePlaylist(dataDir, lessonDir.Path(), static_cast<int>(state.range(2)));
         vorlan::MpvPlayerOptions options;
         options.audioDriver = "null";
         vorlan::MpvMediaPlayer media(options);
@@ -220,16 +238,19 @@ void BM_WindowPlaying(benchmark::State& state) {
         const double wholePercent = 100.0 * (cpuAtNine - cpuAtTwo) / 7.0;
         state.counters["cpu_playing_whole_percent"] = wholePercent;
         state.counters["cpu_ratio_to_mpv"] = mpv.cpuPercent > 0 ? wholePercent / mpv.cpuPercent : 0;
+        state.counters["rss_ratio_to_mpv"] = mpv.rssMb > 0 ? rssMb / mpv.rssMb : 0;
     }
 }
 // Arguments: the number of subtitle lines; 1 to show them one at a time in
-// the lyrics window. A share of a core measured over 7 s, of the program as
+// the lyrics window; the number of entries in the playlist before the
+// lesson. A share of a core measured over 7 s, of the program as
 // of the mpv command, differs by up to a fifth from one run to the next: each
 // case runs five times, and its figures are the median (and spread) of those.
 BENCHMARK(BM_WindowPlaying)
-    ->Args({20, 0})
-    ->Args({200'000, 0})
-    ->Args({20, 1})
+    ->Args({20, 0, 0})
+    ->Args({200'000, 0, 0})
+    ->Args({20, 1, 0})
+    ->Args({20, 1, 5'000})
     ->Iterations(1)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)

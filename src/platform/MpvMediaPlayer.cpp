@@ -66,22 +66,27 @@ constexpr double kMaxOutputDelayMs = 1000;
 constexpr double kJoinGraceMs = 100;
 
 // The PulseAudio stream's target buffer, in ms (mpv's default is 100). The
-// server mixes about half of it (20 ms of 40) ahead of what is heard; where
-// the sink cannot take mixed sound back (PipeWire, many devices), a mute, or
-// the cut of a jump that is not joined, reaches the listener only after what
-// is mixed already: up to that much late. Smaller buffers run dry on a
-// loaded machine (at 30 ms, dropouts of 15 ms now and then; at 20 ms, of a
-// second and more).
-constexpr const char* kPulseBufferMs = "40";
+// server runs the sink with half of it (10 ms of 20) mixed ahead of what is
+// heard, in blocks of that size; where the sink cannot take mixed sound back
+// (PipeWire, many devices), a mute, or the cut of a jump that is not joined,
+// takes effect at the start of the next block: up to a block late. At 40 ms
+// the blocks were 20 ms and a mute at a line change 0 to 20 ms late. 20 ms
+// plays without dropouts with two busy cores beside the player on a
+// two-core machine (bench/heard_lesson).
+constexpr const char* kPulseBufferMs = "20";
 
 // Through a sound server, what the engine does on reading a position is heard
-// a little later: it acts on the tick after the one that saw a line's end,
-// and a cut or a mute goes through mpv's core to the server and back (1 to
-// 2 ms). Read this far ahead, the position is the one at which an action
-// taken now is heard, so a jump back cuts a pass at its line's end rather
-// than a few ms into the next line. Measured on PulseAudio's null sink: 10
-// to 15 ms of the next line without it, 0 to 5 ms with it.
-constexpr std::chrono::milliseconds kActionLead{3};
+// a little later: it acts on the tick after the one that saw a line's end, a
+// mute or a cut goes through mpv's core to the server (1 to 2 ms), and there
+// it takes effect at the start of the sink's next block, half a block later
+// on average. Read this far ahead, the position is the one at which an action
+// taken now is heard: a mute or an unmute at a line change, or the cut of a
+// jump back, lands within half a block (5 ms) of the line's edge either way
+// rather than up to a block after it. Measured on PulseAudio's null sink at
+// every phase of its blocks, to within 5 ms: with 3 ms and a 40 ms buffer,
+// mutes 0 to 15 ms and unmutes 0 to 20 ms late; with 6 ms and 20 ms, both
+// within 5 ms early and 10 ms late.
+constexpr std::chrono::milliseconds kActionLead{6};
 
 enum ObservedProperty : std::uint64_t { kTimePos = 1, kEndReached, kPause, kDuration, kCurrentAo };
 
@@ -363,7 +368,7 @@ void MpvMediaPlayer::TakeReport(double positionMs) {
         // length times the difference of the speeds: that tells when the
         // new speed is heard.
         const double shownMs =
-            std::max(RunningPositionMs(now), static_cast<double>(lastPositionMs_));
+            std::max(RunningPositionMs(now), static_cast<double>(lastPositionMs_) - lastLeadMs_);
         const double leftMs =
             std::clamp((positionMs - shownMs) / (earlierSpeed_ - speed_), 0.0, kMaxOutputDelayMs);
         speedChange_ = SpeedChange::Scheduled;
@@ -377,7 +382,7 @@ void MpvMediaPlayer::TakeReport(double positionMs) {
     double offsetMs = 0;
     if (smoothPosition_) {
         const double shownMs =
-            std::max(RunningPositionMs(now), static_cast<double>(lastPositionMs_));
+            std::max(RunningPositionMs(now), static_cast<double>(lastPositionMs_) - lastLeadMs_);
         offsetMs = shownMs - positionMs;
         if (std::abs(offsetMs) > kSnapMs * std::max(1.0, speed_)) {
             offsetMs = 0;
@@ -459,8 +464,12 @@ std::int64_t MpvMediaPlayer::GetPosition() {
     if (seekStage_ != SeekStage::None) {
         return seekTargetMs_;
     }
-    lastPositionMs_ = std::max(
-        lastPositionMs_, TruncateToInt(RunningPositionMs(streamMute_ ? now + kActionLead : now)));
+    // Read ahead by the action lead; the next report is weighed against the
+    // position without it, or the lead would be taken in again with every
+    // report and grow.
+    const double ahead = RunningPositionMs(streamMute_ ? now + kActionLead : now);
+    lastLeadMs_ = ahead - RunningPositionMs(now);
+    lastPositionMs_ = std::max(lastPositionMs_, TruncateToInt(ahead));
     return lastPositionMs_;
 }
 

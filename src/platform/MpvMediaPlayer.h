@@ -92,9 +92,11 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     // scale, as a wave-out level is; mpv's volume scale is cubic, so the
     // share's cube root is what mpv is given. A mute or an unmute is heard
     // at once with PulseAudio where the sink can take mixed sound back, and
-    // within the sink's latency where it cannot (the stream's own mute; up to
-    // 20 ms with the small stream buffer the player asks for); after the
-    // output's buffer with other outputs.
+    // at the start of the sink's next block where it cannot (the stream's own
+    // mute; blocks of 10 ms with the small stream buffer the player asks for,
+    // and the position is read ahead by about half a block, so that a mute
+    // lands as often a little early as a little late, under 10 ms either
+    // way); after the output's buffer with other outputs.
     void SetWaveVolume(std::uint32_t deviceValue) override;
     void MuteOutput() override;
 
@@ -194,6 +196,7 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     Clock::time_point referenceTime_;
     double offsetMs_ = 0;              // shown minus reference at referenceTime_, fading out
     std::int64_t lastPositionMs_ = 0;  // the last result of this pass
+    double lastLeadMs_ = 0;            // how far ahead of the running position it was read
     double speed_ = 1;                 // media ms per real ms, as given to mpv
     SpeedChange speedChange_ = SpeedChange::None;
     double earlierSpeed_ = 1;          // heard until the speed change is through
@@ -214,7 +217,7 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     double volume_ = -1;  // the volume last given to mpv; -1 before the first
     int muted_ = -1;      // the mute state asked for; -1 before the first
     // Muting. mpv's own mute acts where its output takes the samples, so it
-    // is heard only after the output's buffer (some 40 ms and more with
+    // is heard only after the output's buffer (some 20 ms and more with
     // PulseAudio). A PulseAudio stream's own mute acts in the server, on
     // every sample not yet played: with that output it carries the mute, and
     // mpv's stays off.

@@ -61,7 +61,7 @@ class PulseRig {
     // smallest latency any of its clients asks for: 10 ms is a sink kept
     // short by a low-latency client, as on a desktop where one runs; 100 ms
     // or more leaves the sink to what the player's own stream asks (about
-    // half its buffer: some 20 ms for the player's 40 ms).
+    // half its buffer: some 10 ms for the player's 20 ms).
     void StartRecording(int latencyMs = 10);
 
     // Stops the recorder and returns everything it recorded since

@@ -46,8 +46,13 @@ std::string ToneLesson::LrcText() const {
     for (std::size_t i = 0; i < lineMs.size(); ++i) {
         const std::int64_t start = LineStartMs(static_cast<int>(i));
         char tag[32];
-        std::snprintf(tag, sizeof tag, "[%02d:%02d.%02d]", static_cast<int>(start / 60000),
-                      static_cast<int>(start / 1000 % 60), static_cast<int>(start % 1000 / 10));
+        if (start % 10 == 0) {
+            std::snprintf(tag, sizeof tag, "[%02d:%02d.%02d]", static_cast<int>(start / 60000),
+                          static_cast<int>(start / 1000 % 60), static_cast<int>(start % 1000 / 10));
+        } else {
+            std::snprintf(tag, sizeof tag, "[%02d:%02d.%03d]", static_cast<int>(start / 60000),
+                          static_cast<int>(start / 1000 % 60), static_cast<int>(start % 1000));
+        }
         text += tag + std::string("line ") + std::to_string(i + 1) + "\r\n";
     }
     return text;

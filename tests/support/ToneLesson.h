@@ -18,8 +18,10 @@
 namespace vorlan::test {
 
 struct ToneLesson {
-    // Lines of `lineMs` each (multiples of 10 ms, as LRC times go), each
-    // starting with `headMs` of its head tone.
+    // Lines of `lineMs` each, each starting with `headMs` of its head tone.
+    // Lengths of whole 10 ms give the usual centisecond tags; others, tags
+    // with milliseconds, which put the line changes at every phase of the
+    // sound server's blocks.
     ToneLesson(std::vector<int> lineMs, int headMs);
 
     std::vector<int> lineMs;
@@ -32,7 +34,8 @@ struct ToneLesson {
     std::int64_t LengthMs() const;
     // The sound, for MakeToneMp3.
     std::vector<ToneSegment> Segments() const;
-    // The subtitle file: "[mm:ss.cc]line N" for each line, CR LF breaks.
+    // The subtitle file: "[mm:ss.cc]line N" (or "[mm:ss.mmm]line N") for
+    // each line, CR LF breaks.
     std::string LrcText() const;
 };
 
