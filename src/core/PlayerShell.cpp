@@ -22,6 +22,9 @@ constexpr std::size_t kShownValueChars = 80;
 }  // namespace
 
 void Player::StartUp(GlobalHotkeys& hotkeys) {
+    // The keys are taken as the learner chose them last time: the bare
+    // arrows are never taken from the other programs against that choice.
+    RestoreChoice(kHotkeyChoiceKey);
     refusedHotkeys_ = RegisterHotkeys(hotkeys);
     host_.PrepareDataFolder(dataDir_);
     LoadDisplaySettings();
@@ -36,15 +39,21 @@ void Player::FinishStartUp() {
     // Only now, with the data folder held, may leftovers of an interrupted
     // save be removed: a second instance never touches the first one's files.
     const std::string folderNotes = TidyDataFolder();
-    std::string notes = std::move(refusedHotkeys_);
-    refusedHotkeys_.clear();
-    if (!notes.empty() && !folderNotes.empty()) {
-        notes += "\r\n";
+    std::string notes;
+    for (const std::string& part : {sessionNotes_, refusedHotkeys_, folderNotes}) {
+        notes += notes.empty() || part.empty() ? "" : "\r\n";
+        notes += part;
     }
-    notes += folderNotes;
+    sessionNotes_.clear();
+    refusedHotkeys_.clear();
     if (!notes.empty()) {
         host_.ShowStartUpNotes(notes);
     }
+}
+
+void Player::AddStartUpNote(const std::string& note) {
+    sessionNotes_ += sessionNotes_.empty() || note.empty() ? "" : "\r\n";
+    sessionNotes_ += note;
 }
 
 bool Player::ShutDown(GlobalHotkeys& hotkeys) {
