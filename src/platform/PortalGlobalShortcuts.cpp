@@ -102,7 +102,7 @@ PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus,
         return;
     }
     bus_.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
-                 SLOT(OnActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                 SLOT(OnActivated(QDBusMessage)));
 }
 
 PortalGlobalShortcuts::~PortalGlobalShortcuts() {
@@ -238,9 +238,12 @@ void PortalGlobalShortcuts::OnResponse(uint response, const QVariantMap& results
     }
 }
 
-void PortalGlobalShortcuts::OnActivated(const QDBusObjectPath& session, const QString& shortcut,
-                                        qulonglong, const QVariantMap&) {
-    if (step_ != Step::Bound || session.path() != session_) {
+void PortalGlobalShortcuts::OnActivated(const QDBusMessage& message) {
+    // (o session_handle, s shortcut_id, t timestamp, a{sv} options)
+    const QList<QVariant> arguments = message.arguments();
+    const QString session = arguments.isEmpty() ? QString() : PathOf(arguments.constFirst());
+    const QString shortcut = arguments.value(1).toString();
+    if (step_ != Step::Bound || session != session_) {
         return;
     }
     for (const Key& key : keys_) {

@@ -14,7 +14,7 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QDBusObjectPath>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -51,8 +51,8 @@ class PortalGlobalShortcuts : public QObject, public GlobalHotkeys {
 
   private slots:
     void OnResponse(uint response, const QVariantMap& results);
-    void OnActivated(const QDBusObjectPath& session, const QString& shortcut, qulonglong timestamp,
-                     const QVariantMap& options);
+    // Activated(o session_handle, s shortcut_id, t timestamp, a{sv} options).
+    void OnActivated(const QDBusMessage& message);
 
   private:
     struct Key {
