@@ -54,9 +54,9 @@ namespace {
 
 std::string WaylandReason() {
     return "Wayland桌面不允许程序直接占用全局按键，而这个桌面没有提供全局快捷键服务"
-           "（GlobalShortcuts门户），热键只在播放器窗口有焦点时起作用。"
-           "要在其他程序里使用，请在桌面的键盘设置中为命令“vorlan --remote record”"
-           "（以及repeat、previous、next、play-pause）设置快捷键。";
+           "（GlobalShortcuts门户）。\r\n热键只在播放器窗口有焦点时起作用；要在其他程序里使用，"
+           "请在桌面的键盘设置中\r\n为命令“vorlan --remote record”（以及repeat、previous、next、"
+           "play-pause）设置快捷键。";
 }
 
 // The part of the bus's unique name that the portal's object paths use:

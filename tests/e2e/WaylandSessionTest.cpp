@@ -1,14 +1,17 @@
-// The real program in a Wayland session: a Wayland compositor of Debian's
-// (weston, headless, with XWayland) started for the test. Not asked for a
-// window system, the program runs on XWayland: its lyrics window is mapped
-// on the screen's bottom edge, as wide as the screen, above the main
-// window; and without a GlobalShortcuts portal it says that the Wayland
-// desktop gives no program its keys, never that another program holds them.
-// Asked for a window system whose plugin is missing, it says so and runs on
-// XWayland rather than ending with Qt's message.
+// The real program in a Wayland session: KWin from Debian's packages
+// (kwin_wayland --virtual, with XWayland) started for the test. Not asked for
+// a window system, the program runs on XWayland: its lyrics window is mapped
+// on the screen's bottom edge, as wide as the screen, above the main window;
+// and without a GlobalShortcuts portal it says that the Wayland desktop gives
+// no program its keys, never that another program holds them. Asked for a
+// window system whose plugin is missing, it says so and runs on XWayland
+// rather than ending with Qt's message.
+//
+// KWin, as GNOME's Mutter, honours the place an X11 window asks for; weston's
+// window manager for XWayland places every window itself, so it cannot show
+// the lyrics window's place.
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
 #include <cstdlib>
 #include <cstring>
@@ -32,37 +35,55 @@ constexpr int kScreenHeight = 800;
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-// weston on its headless backend with XWayland, in a runtime folder of its
-// own; its X server's display once it listens.
+// KWin on a virtual screen with XWayland, in a runtime folder of its own;
+// the display of its X server once it runs. The program is a copy: the
+// installed one carries a file capability that a container may refuse.
 class Compositor {
   public:
-    explicit Compositor(const TempDir& runtime) : runtime_(runtime.Path()) {
+    Compositor(const TempDir& runtime, const TempDir& folder) : runtime_(runtime.Path()) {
+        const QString kwin = QString::fromStdString(folder.File("kwin_wayland"));
+        const QString displayFile = QString::fromStdString(folder.File("display"));
+        if (!QFile::copy(QStringLiteral("/usr/bin/kwin_wayland"), kwin)) {
+            return;
+        }
+        QFile::setPermissions(kwin, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        // The session KWin starts once XWayland runs tells its display.
+        const QString session = QString::fromStdString(folder.File("session"));
+        QFile script(session);
+        if (!script.open(QIODevice::WriteOnly)) {
+            return;
+        }
+        script.write(("#!/bin/sh\nprintf %s \"$DISPLAY\" > '" + displayFile.toUtf8() +
+                      "'\nexec sleep 600\n"));
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_));
         environment.remove("DISPLAY");
         environment.remove("WAYLAND_DISPLAY");
-        weston_.setProcessEnvironment(environment);
-        weston_.setProcessChannelMode(QProcess::MergedChannels);
-        weston_.start(QStringLiteral("weston"),
-                      {"--backend=headless-backend.so", "--xwayland", "--socket=" + Socket(),
-                       QStringLiteral("--width=%1").arg(kScreenWidth),
-                       QStringLiteral("--height=%1").arg(kScreenHeight), "--idle-time=0"});
-        const QRegularExpression listening(QStringLiteral("xserver listening on display (:\\d+)"));
-        // The display stays empty when weston ends or never says it.
-        [[maybe_unused]] const bool listens = QTest::qWaitFor(
+        environment.remove("QT_QPA_PLATFORM");
+        kwin_.setProcessEnvironment(environment);
+        kwin_.setProcessChannelMode(QProcess::MergedChannels);
+        kwin_.start(kwin, {"--virtual", "--xwayland", "--no-lockscreen", "--socket", Socket(),
+                           "--width", QString::number(kScreenWidth), "--height",
+                           QString::number(kScreenHeight), "--exit-with-session", session});
+        // The display stays empty when KWin ends or never starts the session.
+        [[maybe_unused]] const bool started = QTest::qWaitFor(
             [&] {
-                log_ += QString::fromUtf8(weston_.readAll());
-                const QRegularExpressionMatch match = listening.match(log_);
-                display_ = match.hasMatch() ? match.captured(1) : QString();
-                return !display_.isEmpty() || weston_.state() == QProcess::NotRunning;
+                log_ += QString::fromUtf8(kwin_.readAll());
+                QFile file(displayFile);
+                if (file.open(QIODevice::ReadOnly)) {
+                    display_ = QString::fromUtf8(file.readAll());
+                }
+                return !display_.isEmpty() || kwin_.state() == QProcess::NotRunning;
             },
             kWaitMs);
     }
     ~Compositor() {
-        weston_.terminate();
-        if (!weston_.waitForFinished(kWaitMs)) {
-            weston_.kill();
-            weston_.waitForFinished(kWaitMs);
+        kwin_.terminate();
+        if (!kwin_.waitForFinished(kWaitMs)) {
+            kwin_.kill();
+            kwin_.waitForFinished(kWaitMs);
         }
     }
 
@@ -86,28 +107,24 @@ class Compositor {
 
   private:
     std::string runtime_;
-    QProcess weston_;
+    QProcess kwin_;
     QString log_;
     QString display_;
 };
 
-// A window of the program on the X server, where it stands and how high in
-// the stacking.
+// A window of the program on the X server: its title, where it stands and
+// its place in the window manager's stacking (higher is above).
 struct XWindow {
-    xcb_window_t id = 0;
     QString title;
-    QRect place;        // on the screen
-    int stacking = -1;  // index of its top-level frame among the root's children
+    QRect place;
+    int stacking = -1;
 };
 
-// The mapped windows of the process `pid` on the X server of `display`.
+// The mapped windows of the process `pid` that the window manager of the X
+// server at `display` lists, bottom first.
 std::vector<XWindow> WindowsOf(const QString& display, qint64 pid) {
     std::vector<XWindow> found;
     xcb_connection_t* connection = xcb_connect(display.toLatin1().constData(), nullptr);
-    if (xcb_connection_has_error(connection) != 0) {
-        xcb_disconnect(connection);
-        return found;
-    }
     const auto atom = [connection](const char* name) {
         Reply<xcb_intern_atom_reply_t> reply(
             xcb_intern_atom_reply(connection,
@@ -115,46 +132,26 @@ std::vector<XWindow> WindowsOf(const QString& display, qint64 pid) {
             &std::free);
         return reply ? reply->atom : xcb_atom_t{0};
     };
-    const xcb_atom_t pidAtom = atom("_NET_WM_PID");
-    const xcb_atom_t nameAtom = atom("_NET_WM_NAME");
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    Reply<xcb_query_tree_reply_t> top(
-        xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr), &std::free);
-    const xcb_window_t* frames = xcb_query_tree_children(top.get());
-    for (int index = 0; index < xcb_query_tree_children_length(top.get()); ++index) {
-        // The frame itself, or the client window the window manager put in it.
-        std::vector<xcb_window_t> candidates = {frames[index]};
-        Reply<xcb_query_tree_reply_t> inner(
-            xcb_query_tree_reply(connection, xcb_query_tree(connection, frames[index]), nullptr),
+    const auto property = [connection](xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+        return Reply<xcb_get_property_reply_t>(
+            xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, window, name, type, 0, 4096), nullptr),
             &std::free);
-        if (inner) {
-            const xcb_window_t* children = xcb_query_tree_children(inner.get());
-            candidates.insert(candidates.end(), children,
-                              children + xcb_query_tree_children_length(inner.get()));
-        }
-        for (const xcb_window_t window : candidates) {
-            Reply<xcb_get_property_reply_t> owner(
-                xcb_get_property_reply(
-                    connection,
-                    xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1),
-                    nullptr),
-                &std::free);
-            if (!owner || xcb_get_property_value_length(owner.get()) != 4 ||
-                *static_cast<const std::uint32_t*>(xcb_get_property_value(owner.get())) != pid) {
-                continue;
-            }
+    };
+    if (xcb_connection_has_error(connection) == 0) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const auto stacking = property(root, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+        const int count = stacking ? xcb_get_property_value_length(stacking.get()) / 4 : 0;
+        const auto* windows =
+            stacking ? static_cast<const xcb_window_t*>(xcb_get_property_value(stacking.get()))
+                     : nullptr;
+        for (int index = 0; index < count; ++index) {
+            const xcb_window_t window = windows[index];
+            const auto owner = property(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+            const auto name = property(window, atom("_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY);
             Reply<xcb_get_window_attributes_reply_t> attributes(
                 xcb_get_window_attributes_reply(
                     connection, xcb_get_window_attributes(connection, window), nullptr),
-                &std::free);
-            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
-                continue;
-            }
-            Reply<xcb_get_property_reply_t> name(
-                xcb_get_property_reply(connection,
-                                       xcb_get_property(connection, 0, window, nameAtom,
-                                                        XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
-                                       nullptr),
                 &std::free);
             Reply<xcb_get_geometry_reply_t> geometry(
                 xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr),
@@ -163,15 +160,15 @@ std::vector<XWindow> WindowsOf(const QString& display, qint64 pid) {
                 xcb_translate_coordinates_reply(
                     connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr),
                 &std::free);
-            if (!geometry || !origin) {
+            if (!owner || xcb_get_property_value_length(owner.get()) != 4 ||
+                *static_cast<const std::uint32_t*>(xcb_get_property_value(owner.get())) != pid ||
+                !attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || !name ||
+                !geometry || !origin) {
                 continue;
             }
             found.push_back(
-                {window,
-                 name ? QString::fromUtf8(
-                            static_cast<const char*>(xcb_get_property_value(name.get())),
-                            xcb_get_property_value_length(name.get()))
-                      : QString(),
+                {QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                   xcb_get_property_value_length(name.get())),
                  QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height), index});
         }
     }
@@ -188,9 +185,9 @@ const XWindow* Titled(const std::vector<XWindow>& windows, const QString& title)
     return nullptr;
 }
 
-bool HasWeston() {
-    return QProcess::execute(QStringLiteral("sh"),
-                             {"-c", "command -v weston Xwayland >/dev/null"}) == 0;
+bool HasKWin() {
+    return QFile::exists(QStringLiteral("/usr/bin/kwin_wayland")) &&
+           QProcess::execute(QStringLiteral("sh"), {"-c", "command -v Xwayland >/dev/null"}) == 0;
 }
 
 }  // namespace
@@ -210,14 +207,15 @@ class WaylandSessionTest : public QObject {
     void runsOnXWaylandWithTheLyricsWindowAtTheBottom() {
         QFETCH(QString, asked);
         QFETCH(QString, note);
-        if (!HasWeston()) {
-            QSKIP("needs weston and Xwayland");
+        if (!HasKWin()) {
+            QSKIP("needs kwin_wayland and Xwayland");
         }
         TempDir runtime;
         QVERIFY(QFile::setPermissions(
             QString::fromStdString(runtime.Path()),
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        Compositor compositor(runtime);
+        TempDir kwinFolder;
+        Compositor compositor(runtime, kwinFolder);
         QVERIFY2(!compositor.Display().isEmpty(), qPrintable(compositor.Log()));
 
         TempDir data;
