@@ -110,6 +110,31 @@ bool Gdbus(const QString& address, const QString& method, const QStringList& arg
            gdbus.exitCode() == 0;
 }
 
+std::string PlaylistText(const std::string& dataDir) {
+    return vorlan::Gb18030ToUtf8(
+        vorlan::ReadFileBytes(dataDir + "/Vorlan播放列表.ini").value_or(""));
+}
+
+// A bus of the test's own with a remote on it, a data folder and a lesson.
+struct LessonOnBus {
+    vorlan::test::PrivateBus bus;
+    QDBusConnection client = bus.Connect(QStringLiteral("remote"));
+    TempDir data;
+    TempDir lessons;
+    std::string lesson = MakeLesson(lessons);
+
+    // Starts `program` on the data folder with the lesson; true once it
+    // plays it.
+    bool StartPlaying(QProcess& program) {
+        if (bus.Address().isEmpty()) {
+            return false;
+        }
+        StartProgram(program, data.Path(), {QString::fromStdString(lesson)}, &bus.Address());
+        return QTest::qWaitFor(
+            [this] { return PlaybackStatus(client) == QStringLiteral("Playing"); }, kWaitMs);
+    }
+};
+
 // The value of `key` in the player's Metadata ("xesam:asText": the line
 // shown now).
 QString MetadataValue(const QDBusConnection& bus, const QString& key) {
@@ -145,31 +170,6 @@ RemoteOutcome Remote(const std::string& dataDir, const QString& command,
     }
     return {remote.exitCode(), QString::fromUtf8(remote.readAllStandardError())};
 }
-
-std::string PlaylistText(const std::string& dataDir) {
-    return vorlan::Gb18030ToUtf8(
-        vorlan::ReadFileBytes(dataDir + "/Vorlan播放列表.ini").value_or(""));
-}
-
-// A bus of the test's own with a remote on it, a data folder and a lesson.
-struct LessonOnBus {
-    vorlan::test::PrivateBus bus;
-    QDBusConnection client = bus.Connect(QStringLiteral("remote"));
-    TempDir data;
-    TempDir lessons;
-    std::string lesson = MakeLesson(lessons);
-
-    // Starts `program` on the data folder with the lesson; true once it
-    // plays it.
-    bool StartPlaying(QProcess& program) {
-        if (bus.Address().isEmpty()) {
-            return false;
-        }
-        StartProgram(program, data.Path(), {QString::fromStdString(lesson)}, &bus.Address());
-        return QTest::qWaitFor(
-            [this] { return PlaybackStatus(client) == QStringLiteral("Playing"); }, kWaitMs);
-    }
-};
 
 }  // namespace
 
@@ -241,6 +241,37 @@ class MprisProgramTest : public QObject {
 
         first.terminate();
         QVERIFY(EndsWithCodeZero(first));
+    }
+
+    void withoutABusThePlayerStarts_data() {
+        QTest::addColumn<bool>("addressGiven");
+        QTest::newRow("no bus address") << false;
+        QTest::newRow("an address where no bus listens") << true;
+    }
+
+    void withoutABusThePlayerStarts() {
+        QFETCH(bool, addressGiven);
+        TempDir data;
+        TempDir lessons;
+        const std::string lesson = MakeLesson(lessons);
+        const QString nowhere =
+            QStringLiteral("unix:path=") + QString::fromStdString(lessons.File("no-bus-here"));
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        StartProgram(program, data.Path(), {QString::fromStdString(lesson)},
+                     addressGiven ? &nowhere : nullptr);
+        // The lesson is taken (the playlist is saved as it is added) and the
+        // program runs on.
+        const std::string expected = "Vorlan播放列表文件\r\n" + lesson + "*歌词: ";
+        QTRY_COMPARE_WITH_TIMEOUT(PlaylistText(data.Path()), expected, kWaitMs);
+        QCOMPARE_EQ(program.state(), QProcess::Running);
+
+        program.terminate();
+        QVERIFY(EndsWithCodeZero(program));
+        const QString output = QString::fromUtf8(program.readAll());
+        QVERIFY2(!output.contains(QStringLiteral("dbus"), Qt::CaseInsensitive), qPrintable(output));
+        QVERIFY2(!output.contains(QStringLiteral("mpris"), Qt::CaseInsensitive),
+                 qPrintable(output));
     }
 
     // Each command does what its key or the desktop's play-pause does, and
@@ -346,37 +377,6 @@ class MprisProgramTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(PlaybackStatus(on.client), QStringLiteral("Paused"), kWaitMs);
         program.terminate();
         QVERIFY(EndsWithCodeZero(program));
-    }
-
-    void withoutABusThePlayerStarts_data() {
-        QTest::addColumn<bool>("addressGiven");
-        QTest::newRow("no bus address") << false;
-        QTest::newRow("an address where no bus listens") << true;
-    }
-
-    void withoutABusThePlayerStarts() {
-        QFETCH(bool, addressGiven);
-        TempDir data;
-        TempDir lessons;
-        const std::string lesson = MakeLesson(lessons);
-        const QString nowhere =
-            QStringLiteral("unix:path=") + QString::fromStdString(lessons.File("no-bus-here"));
-        QProcess program;
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        StartProgram(program, data.Path(), {QString::fromStdString(lesson)},
-                     addressGiven ? &nowhere : nullptr);
-        // The lesson is taken (the playlist is saved as it is added) and the
-        // program runs on.
-        const std::string expected = "Vorlan播放列表文件\r\n" + lesson + "*歌词: ";
-        QTRY_COMPARE_WITH_TIMEOUT(PlaylistText(data.Path()), expected, kWaitMs);
-        QCOMPARE_EQ(program.state(), QProcess::Running);
-
-        program.terminate();
-        QVERIFY(EndsWithCodeZero(program));
-        const QString output = QString::fromUtf8(program.readAll());
-        QVERIFY2(!output.contains(QStringLiteral("dbus"), Qt::CaseInsensitive), qPrintable(output));
-        QVERIFY2(!output.contains(QStringLiteral("mpris"), Qt::CaseInsensitive),
-                 qPrintable(output));
     }
 };
 
