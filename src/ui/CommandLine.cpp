@@ -1,5 +1,6 @@
 #include "ui/CommandLine.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "core/playlist/PlayableFile.h"
@@ -88,6 +89,11 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args, std::FILE* out
                                              "' (record, repeat, previous, next, play-pause)");
             return line;
         }
+    }
+    if (!line.files.empty() &&
+        std::find(line.options.begin(), line.options.end(), "--remote") != line.options.end()) {
+        line.exitCode = Mistake(err, "option '--remote' takes no files");
+        return line;
     }
     for (const std::string& file : line.files) {
         const std::string problem = GivenPathProblem(file);
