@@ -80,7 +80,7 @@ std::string LostLyricsWindowFeatures(DesktopSession session) {
     if (session != DesktopSession::Wayland) {
         return {};
     }
-    return "这个Wayland桌面没有XWayland：歌词窗口无法放在屏幕底部，也无法保持在其他窗口之上。";
+    return "播放器作为Wayland程序运行：歌词窗口无法放在屏幕底部，也无法保持在其他窗口之上。";
 }
 
 std::unique_ptr<GlobalHotkeys> MakeStudyHotkeys(

@@ -5,7 +5,8 @@
 // and without a GlobalShortcuts portal it says that the Wayland desktop gives
 // no program its keys, never that another program holds them. Asked for a
 // window system whose plugin is missing, it says so and runs on XWayland
-// rather than ending with Qt's message.
+// rather than ending with Qt's message; asked for Wayland, it runs as a
+// Wayland client and says what the lyrics window loses there.
 //
 // KWin, as GNOME's Mutter, honours the place an X11 window asks for; weston's
 // window manager for XWayland places every window itself, so it cannot show
@@ -196,16 +197,20 @@ class WaylandSessionTest : public QObject {
     Q_OBJECT
   private slots:
     void runsOnXWaylandWithTheLyricsWindowAtTheBottom_data() {
-        QTest::addColumn<QString>("asked");  // QT_QPA_PLATFORM, empty when unset
-        QTest::addColumn<QString>("note");   // said besides the keys
-        QTest::newRow("nothing asked") << ""
-                                       << "";
+        QTest::addColumn<QString>("asked");    // QT_QPA_PLATFORM, empty when unset
+        QTest::addColumn<bool>("onXWayland");  // else a Wayland client
+        QTest::addColumn<QString>("note");     // said besides the keys
+        QTest::newRow("nothing asked") << "" << true << "";
         QTest::newRow("a platform without its plugin")
-            << "no-such-platform"
+            << "no-such-platform" << true
             << "没有安装Qt的no-such-platform插件，播放器改用X11窗口（XWayland）运行。";
+        QTest::newRow("wayland asked")
+            << "wayland" << false
+            << "播放器作为Wayland程序运行：歌词窗口无法放在屏幕底部，也无法保持在其他窗口之上。";
     }
     void runsOnXWaylandWithTheLyricsWindowAtTheBottom() {
         QFETCH(QString, asked);
+        QFETCH(bool, onXWayland);
         QFETCH(QString, note);
         if (!HasKWin()) {
             QSKIP("needs kwin_wayland and Xwayland");
@@ -236,28 +241,47 @@ class WaylandSessionTest : public QObject {
                       {"--audio-output", "null", "--data-dir", QString::fromStdString(data.Path()),
                        QString::fromStdString(lesson)});
 
-        // The main window and the lyrics window are the program's X windows.
+        if (!onXWayland) {
+            // The lesson is taken (the playlist is saved as it is added), and
+            // no window of the program is on the X server.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                QFile::exists(QString::fromStdString(data.File("Vorlan播放列表.ini"))), kWaitMs);
+            QTest::qWait(1000);
+            QVERIFY(WindowsOf(compositor.Display(), program.processId()).empty());
+        }
+        // Otherwise the main window and the lyrics window are the program's X
+        // windows.
         std::vector<XWindow> windows;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                windows = WindowsOf(compositor.Display(), program.processId());
-                return Titled(windows, "当前播放") != nullptr &&
-                       Titled(windows, "QuaselLyricsWindow") != nullptr;
-            },
-            kWaitMs));
-        const XWindow& lyrics = *Titled(windows, "QuaselLyricsWindow");
-        const XWindow& main = *Titled(windows, "当前播放");
-        QCOMPARE_EQ(lyrics.place.width(), kScreenWidth);
-        QCOMPARE_EQ(lyrics.place.height(), 300);
-        QCOMPARE_EQ(lyrics.place.bottom() + 1, kScreenHeight);
-        QCOMPARE_EQ(lyrics.place.left(), 0);
-        QVERIFY2(lyrics.stacking > main.stacking,
-                 qPrintable(
-                     QStringLiteral("lyrics %1, main %2").arg(lyrics.stacking).arg(main.stacking)));
+        QVERIFY(!onXWayland || QTest::qWaitFor(
+                                   [&] {
+                                       windows =
+                                           WindowsOf(compositor.Display(), program.processId());
+                                       return Titled(windows, "当前播放") != nullptr &&
+                                              Titled(windows, "QuaselLyricsWindow") != nullptr;
+                                   },
+                                   kWaitMs));
+        if (onXWayland) {
+            const XWindow& lyrics = *Titled(windows, "QuaselLyricsWindow");
+            const XWindow& main = *Titled(windows, "当前播放");
+            QCOMPARE_EQ(lyrics.place.width(), kScreenWidth);
+            QCOMPARE_EQ(lyrics.place.height(), 300);
+            QCOMPARE_EQ(lyrics.place.bottom() + 1, kScreenHeight);
+            QCOMPARE_EQ(lyrics.place.left(), 0);
+            QVERIFY2(
+                lyrics.stacking > main.stacking,
+                qPrintable(
+                    QStringLiteral("lyrics %1, main %2").arg(lyrics.stacking).arg(main.stacking)));
+        }
 
-        program.terminate();
-        QVERIFY(program.waitForFinished(kWaitMs));
-        QCOMPARE_EQ(program.exitCode(), 0);
+        if (onXWayland) {
+            program.terminate();
+            QVERIFY(program.waitForFinished(kWaitMs));
+            QCOMPARE_EQ(program.exitCode(), 0);
+        } else {
+            // How a Wayland client closes is not what this row looks at.
+            program.kill();
+            QVERIFY(program.waitForFinished(kWaitMs));
+        }
         const QString said = QString::fromUtf8(program.readAllStandardError());
         QVERIFY2(said.contains(QStringLiteral("Wayland桌面不允许程序直接占用全局按键")),
                  qPrintable(said));
