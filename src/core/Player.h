@@ -283,11 +283,24 @@ class Player {
     void OpenPaths(const std::vector<std::string>& paths);
 
     // ---- Hotkeys and the notebook (PlayerStudy.cpp).
-    // Takes the four arrow keys; returns one line naming the keys that could
-    // not be taken (for the learner), empty when all four were.
+    // Takes the four study keys as the hotkey choice says (the bare arrows,
+    // or Ctrl and the arrows, from every program; none for the window's own
+    // keys or none at all), each key released first. Returns what the
+    // learner must be told when keys could not be taken (the keys another
+    // program holds, or why this desktop gives none) and how to change the
+    // choice; empty when every key wanted was taken.
     std::string RegisterHotkeys(GlobalHotkeys& hotkeys);
     void UnregisterHotkeys(GlobalHotkeys& hotkeys);
     void OnHotkey(int id);
+    // An item of the hotkey menu: the choice is kept and takes effect at
+    // once, the keys held released and those of the new choice taken; a tip
+    // at the notebook says what could not be taken.
+    void ChooseHotkeys(HotkeyChoice choice, GlobalHotkeys& hotkeys);
+    // What a study key does (its press, in the window or from every
+    // program), and a remote command: record and pause or resume, repeat
+    // the line, the previous or next track; or pause and play as the
+    // desktop's play-pause does.
+    void RunStudyAction(StudyAction action);
     void SetNotebookText(const std::string& text);
     // The save button: writes the notebook to a new dated file, opens the
     // notebook folder and empties the box; when it cannot be written, the box
@@ -338,6 +351,9 @@ class Player {
     // choice can be kept when the settings file could not be read, and where
     // the recovery files of an earlier close lie (UnsavedFilesNote).
     void FinishStartUp();
+    // A line that FinishStartUp's tip says first (how the program runs on
+    // this desktop).
+    void AddStartUpNote(const std::string& note);
     // The closing sequence: the saves of SaveBeforeClose, the place kept for
     // ReturnToLastPlace, then the hotkeys
     // released and a conversion that is going ended (CancelConversion). True when the program may
@@ -466,6 +482,10 @@ class Player {
     const RepeatMode* TakeRepeatMode(const std::string& text);
     void TakeTimeOffset(const std::string& text);
     void TakeSpeedCheck(bool checked);
+    // Takes back the kept choice of `key` alone (the hotkeys', before they
+    // are taken at start-up); every choice for an empty key.
+    void RestoreChoice(std::string_view key);
+    static constexpr std::string_view kHotkeyChoiceKey = "热键";
     // Gives the media the speed that the choices and the file playing call
     // for, when it differs from the one it has.
     void ApplyPlaybackSpeed();
@@ -503,6 +523,7 @@ class Player {
     ProfileFile settings_;
     DisplaySettings display_;          // what the subtitle box and table show
     std::string refusedHotkeys_;       // said once the data folder is held
+    std::string sessionNotes_;         // likewise, before it
     bool holdsDataFolder_ = false;     // from FinishStartUp until a close goes through
     bool closing_ = false;             // the closing saves are under way
     bool closingFromOutside_ = false;  // ... for a close that may not wait

@@ -83,6 +83,15 @@ std::string PlayModeText(PlayMode mode) {
     return std::string(kNoPlayMode);
 }
 
+std::string_view HotkeyChoiceText(HotkeyChoice choice) {
+    for (const HotkeyChoiceItem& item : kHotkeyChoices) {
+        if (item.choice == choice) {
+            return item.text;
+        }
+    }
+    return kHotkeyChoices[0].text;
+}
+
 std::optional<PlayMode> PlayModeOf(std::string_view text) {
     if (text == kNoPlayMode) {
         return PlayMode::None;
@@ -172,6 +181,16 @@ const Player::KeptChoice Player::kKeptChoices[] = {
              p.Changed(kControlsChanged);  // the slider shows it
          }
      }},
+    {kHotkeyChoiceKey,
+     [](const StateFields& s) { return std::string(HotkeyChoiceText(s.hotkeyChoice)); },
+     [](Player& p, const std::string& text) {
+         for (const HotkeyChoiceItem& item : kHotkeyChoices) {
+             if (item.text == text) {
+                 p.state_.hotkeyChoice = item.choice;
+                 p.Changed(kControlsChanged);
+             }
+         }
+     }},
     {"播放模式", [](const StateFields& s) { return PlayModeText(s.playMode); },
      [](Player& p, const std::string& text) {
          if (const std::optional<PlayMode> mode = PlayModeOf(text)) {
@@ -198,7 +217,14 @@ void Player::KeepChoices() {
 }
 
 void Player::RestoreChoices() {
+    RestoreChoice({});
+}
+
+void Player::RestoreChoice(std::string_view key) {
     for (const KeptChoice& choice : kKeptChoices) {
+        if (!key.empty() && choice.key != key) {
+            continue;
+        }
         if (const std::optional<std::string> text = settings_.Get(kChoicesSection, choice.key)) {
             choice.restore(*this, *text);
         }

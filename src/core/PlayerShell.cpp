@@ -27,6 +27,9 @@ constexpr std::size_t kShownValueChars = 80;
 }  // namespace
 
 void Player::StartUp(GlobalHotkeys& hotkeys) {
+    // The keys are taken as the learner chose them last time: the bare
+    // arrows are never taken from the other programs against that choice.
+    RestoreChoice(kHotkeyChoiceKey);
     refusedHotkeys_ = RegisterHotkeys(hotkeys);
     host_.PrepareDataFolder(dataDir_);
     LoadDisplaySettings();
@@ -48,17 +51,22 @@ void Player::FinishStartUp() {
                                          : "无法保存设置：" + settings_.Path() + "（" +
                                                settings_.Problem() +
                                                "），所选的字体、颜色和播放设置都不会保留。";
-    std::string notes = std::move(refusedHotkeys_);
-    refusedHotkeys_.clear();
-    for (const std::string& note : {folderNotes, settingsNote, UnsavedFilesNote()}) {
-        if (!notes.empty() && !note.empty()) {
-            notes += "\r\n";
-        }
-        notes += note;
+    std::string notes;
+    for (const std::string& part :
+         {sessionNotes_, refusedHotkeys_, folderNotes, settingsNote, UnsavedFilesNote()}) {
+        notes += notes.empty() || part.empty() ? "" : "\r\n";
+        notes += part;
     }
+    sessionNotes_.clear();
+    refusedHotkeys_.clear();
     if (!notes.empty()) {
         host_.ShowStartUpNotes(notes);
     }
+}
+
+void Player::AddStartUpNote(const std::string& note) {
+    sessionNotes_ += sessionNotes_.empty() || note.empty() ? "" : "\r\n";
+    sessionNotes_ += note;
 }
 
 bool Player::ShutDown(GlobalHotkeys& hotkeys, CloseRequest request) {

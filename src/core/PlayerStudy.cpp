@@ -4,29 +4,45 @@
 
 namespace vorlan {
 
+namespace {
+
+// Where the learner changes how the keys are taken, for every tip that says
+// why keys do nothing.
+constexpr std::string_view kHotkeyChoiceHint =
+    "热键的方式可在“模式”菜单或托盘图标菜单的“热键：”中更改。";
+
+}  // namespace
+
 std::string Player::RegisterHotkeys(GlobalHotkeys& hotkeys) {
-    struct Key {
-        int virtualKey;
-        int Player::*id;
-        const char* symbol;
-    };
-    const Key keys[] = {{kLeftKey, &Player::leftHotkey_, "←"},
-                        {kRightKey, &Player::rightHotkey_, "→"},
-                        {kUpKey, &Player::upHotkey_, "↑"},
-                        {kDownKey, &Player::downHotkey_, "↓"}};
+    int* const ids[] = {&leftHotkey_, &rightHotkey_, &upHotkey_, &downHotkey_};
+    const HotkeyChoice choice = state_.hotkeyChoice;
+    const HotkeyModifier modifier =
+        choice == HotkeyChoice::ControlArrows ? HotkeyModifier::Control : HotkeyModifier::None;
     std::string refused;
-    for (const Key& key : keys) {
-        int& id = this->*key.id;
+    for (std::size_t i = 0; i < std::size(kStudyKeys); ++i) {
+        int& id = *ids[i];
         if (id != 0) {
             hotkeys.Unregister(id);
+            id = 0;
         }
-        id = hotkeys.Register(key.virtualKey);
+        if (!IsGlobal(choice)) {
+            continue;
+        }
+        id = hotkeys.Register(kStudyKeys[i].virtualKey, modifier);
         if (id == 0) {
             refused += refused.empty() ? "" : "、";
-            refused += key.symbol;
+            refused += modifier == HotkeyModifier::Control ? "Ctrl+" : "";
+            refused += kStudyKeys[i].symbol;
         }
     }
-    return refused.empty() ? std::string() : "以下热键被其他程序占用，无法使用：" + refused;
+    if (refused.empty()) {
+        return {};
+    }
+    std::string reason = hotkeys.Unavailable();
+    if (reason.empty()) {
+        reason = "以下热键被其他程序占用，无法使用：" + refused;
+    }
+    return reason + "\r\n" + std::string(kHotkeyChoiceHint);
 }
 
 void Player::UnregisterHotkeys(GlobalHotkeys& hotkeys) {
@@ -35,6 +51,16 @@ void Player::UnregisterHotkeys(GlobalHotkeys& hotkeys) {
             hotkeys.Unregister(*id);
         }
         *id = 0;
+    }
+}
+
+void Player::ChooseHotkeys(HotkeyChoice choice, GlobalHotkeys& hotkeys) {
+    state_.hotkeyChoice = choice;
+    Changed(kControlsChanged);
+    KeepChoices();
+    const std::string refused = RegisterHotkeys(hotkeys);
+    if (!refused.empty()) {
+        host_.ShowBalloonTip(refused, Control::NotebookBox, 22, 30);
     }
 }
 
@@ -58,28 +84,46 @@ void Player::OnHotkey(int id) {
     if (id == 0) {
         return;
     }
-    if (id == leftHotkey_) {
-        const bool lastLineOfLastEntry = state_.playMode == PlayMode::InOrder &&
-                                         playlist_.SelectedRow() + 1 == playlist_.Count() &&
-                                         table_.CurrentRow() + 1 == table_.RowCount();
-        if (lastLineOfLastEntry) {
-            RecordCurrentLine();
-        } else if (state_.resumeEnabled) {
-            ResumePlayback();
-        } else {
-            if (state_.notebookText.empty()) {
-                host_.ShowBalloonTip("现在已经开启记错功能！\r\n\r\n按暂停键进行实时记录！",
-                                     Control::NotebookBox, 22, 30);
-            }
-            PausePlayback();
-            RecordCurrentLine();
+    for (const StudyKey& key : kStudyKeys) {
+        if (id == HotkeyId(key.virtualKey)) {
+            RunStudyAction(key.action);
+            return;
         }
-    } else if (id == rightHotkey_) {
-        RepeatCurrentLine();
-    } else if (id == upHotkey_) {
-        PreviousTrack();
-    } else if (id == downHotkey_) {
-        NextTrack();
+    }
+}
+
+void Player::RunStudyAction(StudyAction action) {
+    switch (action) {
+        case StudyAction::Record: {
+            const bool lastLineOfLastEntry = state_.playMode == PlayMode::InOrder &&
+                                             playlist_.SelectedRow() + 1 == playlist_.Count() &&
+                                             table_.CurrentRow() + 1 == table_.RowCount();
+            if (lastLineOfLastEntry) {
+                RecordCurrentLine();
+            } else if (state_.resumeEnabled) {
+                ResumePlayback();
+            } else {
+                if (state_.notebookText.empty()) {
+                    host_.ShowBalloonTip("现在已经开启记错功能！\r\n\r\n按暂停键进行实时记录！",
+                                         Control::NotebookBox, 22, 30);
+                }
+                PausePlayback();
+                RecordCurrentLine();
+            }
+            break;
+        }
+        case StudyAction::Repeat:
+            RepeatCurrentLine();
+            break;
+        case StudyAction::Previous:
+            PreviousTrack();
+            break;
+        case StudyAction::Next:
+            NextTrack();
+            break;
+        case StudyAction::PlayPause:
+            TogglePlayback();
+            break;
     }
 }
 

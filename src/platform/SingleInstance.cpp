@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "core/text/FileIO.h"
 
@@ -22,9 +23,11 @@ namespace vorlan {
 namespace {
 
 // A message is a 4-byte big-endian length and then that many bytes: the
-// paths as UTF-8, each ended by a NUL byte, which no path contains. The
-// instance answers one byte, kAccepted, once it has the whole message.
+// paths as UTF-8, each ended by a NUL byte, which no path contains; or
+// kCommandMark and a remote command's name. The instance answers one byte,
+// kAccepted, once it has the whole message.
 constexpr char kSeparator = '\0';
+constexpr char kCommandMark = '!';
 constexpr char kAccepted = 'K';
 constexpr qsizetype kHeaderBytes = 4;
 // How long a later start keeps trying to hand its files over: the instance
@@ -127,10 +130,20 @@ LockState TakeLock(const std::string& path, int& fd, std::string& reason) {
     return LockState::Failed;
 }
 
-// Hands `message` to the instance listening on `name`, which must run as
-// this user. Retries while the instance is not yet listening or has not
-// accepted the message.
-bool HandOver(const QString& name, const QByteArray& message, std::string& reason) {
+// `body` framed for the channel: its length, then the bytes.
+QByteArray Framed(QByteArray body) {
+    const auto size = static_cast<std::uint32_t>(body.size());
+    const char header[kHeaderBytes] = {static_cast<char>(size >> 24), static_cast<char>(size >> 16),
+                                       static_cast<char>(size >> 8), static_cast<char>(size)};
+    body.prepend(header, kHeaderBytes);
+    return body;
+}
+
+// Hands `message`, which carries `what` ("文件", "命令"), to the instance
+// listening on `name`, which must run as this user. Retries while the
+// instance is not yet listening or has not accepted the message.
+bool HandOver(const QString& name, const QByteArray& message, std::string_view what,
+              std::string& reason) {
     const QDeadlineTimer deadline(kHandOverMs);
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
@@ -141,7 +154,7 @@ bool HandOver(const QString& name, const QByteArray& message, std::string& reaso
         }
         if (!PeerIsThisUser(socket.socketDescriptor())) {
             socket.abort();
-            reason = name.toStdString() + "不属于本用户的播放器，文件没有交出";
+            reason = name.toStdString() + "不属于本用户的播放器，" + std::string(what) + "没有交出";
             return false;
         }
         socket.write(message);
@@ -161,7 +174,7 @@ bool HandOver(const QString& name, const QByteArray& message, std::string& reaso
         socket.abort();
         QThread::msleep(kRetryPauseMs);
     }
-    reason = "正在运行的播放器没有接收文件";
+    reason = "正在运行的播放器没有接收" + std::string(what);
     return false;
 }
 
@@ -247,12 +260,7 @@ SingleInstance::Claimed SingleInstance::Claim(const std::vector<std::string>& pa
                 claimed.reason = "要交给正在运行的播放器的文件太多";
                 break;
             }
-            const auto size = static_cast<std::uint32_t>(message.size());
-            const char header[kHeaderBytes] = {
-                static_cast<char>(size >> 24), static_cast<char>(size >> 16),
-                static_cast<char>(size >> 8), static_cast<char>(size)};
-            message.prepend(header, kHeaderBytes);
-            if (HandOver(name_, message, claimed.reason)) {
+            if (HandOver(name_, Framed(message), "文件", claimed.reason)) {
                 claimed.outcome = Outcome::HandedOver;
                 return claimed;
             }
@@ -264,6 +272,29 @@ SingleInstance::Claimed SingleInstance::Claim(const std::vector<std::string>& pa
     claimed.outcome = Outcome::Failed;
     LastFailureText() = claimed.reason;
     return claimed;
+}
+
+std::string SingleInstance::SendCommand(const std::string& dataDir, const std::string& command) {
+    const std::string lockPath = LockPath(dataDir);
+    const QString name = ChannelName(dataDir);
+    // A player that runs holds its lock: without one, there is nobody to
+    // wait for. A lock that can be had is given back at once.
+    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return errno == ENOENT ? "没有正在运行的播放器（数据文件夹" + dataDir + "）"
+                               : "无法打开" + lockPath + "：" + SystemErrorText(errno);
+    }
+    const bool running = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    if (!running) {
+        return "没有正在运行的播放器（数据文件夹" + dataDir + "）";
+    }
+    std::string reason;
+    if (!HandOver(name, Framed(QByteArray(1, kCommandMark) + QByteArray::fromStdString(command)),
+                  "命令", reason)) {
+        return reason;
+    }
+    return {};
 }
 
 bool SingleInstance::Listen(std::string& reason) {
@@ -332,6 +363,10 @@ void SingleInstance::ReadMessage(QLocalSocket* socket) {
     socket->flush();
     socket->disconnectFromServer();
 
+    if (message.startsWith(kCommandMark)) {
+        emit CommandReceived(message.mid(1).toStdString());
+        return;
+    }
     std::vector<std::string> paths;
     for (const QByteArray& part : message.split(kSeparator)) {
         // The sender makes every path absolute; anything else is not a path.

@@ -15,6 +15,10 @@
 // is dropped, and at most kMaxConnections are served at once. When the
 // channel breaks (too many open files, its socket removed) it is opened
 // again.
+//
+// The channel also carries remote commands (`vorlan --remote NAME`), which a
+// start sends without claiming anything: the same checks of the other end
+// apply.
 #pragma once
 
 #include <QLocalServer>
@@ -70,9 +74,17 @@ class SingleInstance : public QObject {
     // failed. Lets the program's entry point explain why it does not start.
     static std::string LastFailure();
 
+    // Sends the remote command `command` (a name of core/study/StudyKeys.h)
+    // to the instance of `dataDir`, which must run as this user. Empty when
+    // the instance has received it; otherwise why not, in Chinese: no
+    // instance runs on that data folder, or it cannot be reached.
+    static std::string SendCommand(const std::string& dataDir, const std::string& command);
+
   signals:
     // Paths handed over by a later start, absolute, in the order given.
     void PathsReceived(const std::vector<std::string>& paths);
+    // A remote command's name, as sent.
+    void CommandReceived(const std::string& command);
 
   private:
     bool Listen(std::string& reason);

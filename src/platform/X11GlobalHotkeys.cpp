@@ -146,7 +146,7 @@ X11GlobalHotkeys::~X11GlobalHotkeys() {
     xcb_flush(connection_);
 }
 
-int X11GlobalHotkeys::Register(int virtualKey) {
+int X11GlobalHotkeys::Register(int virtualKey, HotkeyModifier modifier) {
     const std::uint32_t keysym = KeysymOf(virtualKey);
     if (connection_ == nullptr || keysym == 0) {
         return 0;
@@ -157,11 +157,15 @@ int X11GlobalHotkeys::Register(int virtualKey) {
         return 0;
     }
     const std::uint16_t numLock = NumLockMask(connection_, map);
-    Grab grab{nextId_, keycode, static_cast<std::uint16_t>(numLock | XCB_MOD_MASK_LOCK), {}};
-    std::vector<std::uint16_t> wanted = {0, XCB_MOD_MASK_LOCK};
+    const std::uint16_t held = modifier == HotkeyModifier::Control
+                                   ? std::uint16_t{XCB_MOD_MASK_CONTROL}
+                                   : std::uint16_t{0};
+    Grab grab{nextId_, keycode, held, static_cast<std::uint16_t>(numLock | XCB_MOD_MASK_LOCK), {}};
+    std::vector<std::uint16_t> wanted = {held,
+                                         static_cast<std::uint16_t>(held | XCB_MOD_MASK_LOCK)};
     if (numLock != 0) {
-        wanted.push_back(numLock);
-        wanted.push_back(static_cast<std::uint16_t>(numLock | XCB_MOD_MASK_LOCK));
+        wanted.push_back(static_cast<std::uint16_t>(held | numLock));
+        wanted.push_back(static_cast<std::uint16_t>(held | numLock | XCB_MOD_MASK_LOCK));
     }
 
     // Checked requests: a key another client holds fails with BadAccess, and
@@ -201,6 +205,10 @@ void X11GlobalHotkeys::Unregister(int id) {
     }
 }
 
+std::string X11GlobalHotkeys::Unavailable() const {
+    return connection_ == nullptr ? "播放器没有在X11桌面上运行，无法使用全局热键。" : "";
+}
+
 void X11GlobalHotkeys::Ungrab(const Grab& grab) {
     for (std::uint16_t modifiers : grab.modifiers) {
         xcb_ungrab_key(connection_, grab.keycode, root_, modifiers);
@@ -222,7 +230,8 @@ bool X11GlobalHotkeys::nativeEventFilter(const QByteArray& eventType, void* mess
         return false;
     }
     for (const Grab& grab : grabs_) {
-        if (grab.keycode != key->detail || (key->state & kModifierBits & ~grab.lockMask) != 0) {
+        if (grab.keycode != key->detail ||
+            (key->state & kModifierBits & ~grab.lockMask) != grab.held) {
             continue;
         }
         if (type == XCB_KEY_PRESS) {

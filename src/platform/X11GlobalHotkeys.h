@@ -1,6 +1,6 @@
 // System-wide arrow keys on an X11 desktop: each key is grabbed on the root
-// window without modifiers, and also with NumLock and CapsLock on, so that the
-// lock keys do not switch the hotkeys off. Presses are read from the Qt
+// window with its modifier (none, or Control), and also with NumLock and
+// CapsLock on, so that the lock keys do not switch the hotkeys off. Presses are read from the Qt
 // application's own X connection through a native event filter.
 //
 // A key that another client has grabbed already, or any key when the
@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/engine/PlayerServices.h"
@@ -31,13 +32,16 @@ class X11GlobalHotkeys : public GlobalHotkeys, private QAbstractNativeEventFilte
     X11GlobalHotkeys& operator=(const X11GlobalHotkeys&) = delete;
 
     // Identifiers are 1, 2, 3, ... in the order keys were taken.
-    int Register(int virtualKey) override;
+    int Register(int virtualKey, HotkeyModifier modifier) override;
     void Unregister(int id) override;
+    // Without an X11 connection, no key.
+    std::string Unavailable() const override;
 
   private:
     struct Grab {
         int id;
         std::uint8_t keycode;
+        std::uint16_t held;                    // the modifier bits held with the key
         std::uint16_t lockMask;                // the modifier bits of NumLock and CapsLock
         std::vector<std::uint16_t> modifiers;  // the grabbed combinations
     };

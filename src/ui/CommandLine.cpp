@@ -1,8 +1,10 @@
 #include "ui/CommandLine.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "core/playlist/PlayableFile.h"
+#include "core/study/StudyKeys.h"
 
 namespace vorlan {
 
@@ -10,6 +12,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vorlan [--data-dir DIR] [--audio-output NAME] [FILE|FOLDER]...\n"
+    "       vorlan [--data-dir DIR] --remote record|repeat|previous|next|play-pause\n"
     "       vorlan --help | --version\n";
 
 constexpr const char* kHelp =
@@ -21,13 +24,16 @@ constexpr const char* kHelp =
     "\n"
     "  --data-dir DIR        keep the playlist, settings and notebook in DIR\n"
     "  --audio-output NAME   the audio output of libmpv (for example null)\n"
+    "  --remote COMMAND      send COMMAND to the running player and exit: record\n"
+    "                        (record the line and pause, or go on), repeat (the\n"
+    "                        line), previous, next (track), play-pause\n"
     "  --help                print this help and exit\n"
     "  --version             print the version and exit\n"
     "\n"
     "The environment's VORLAN_DATA_DIR and VORLAN_AUDIO_OUTPUT stand for options\n"
     "not given.\n";
 
-constexpr std::string_view kValueOptions[] = {"--data-dir", "--audio-output"};
+constexpr std::string_view kValueOptions[] = {"--data-dir", "--audio-output", "--remote"};
 
 int Mistake(std::FILE* err, const std::string& message) {
     std::fprintf(err, "vorlan: %s\nTry 'vorlan --help' for more information.\n", message.c_str());
@@ -78,6 +84,16 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args, std::FILE* out
             line.exitCode = Mistake(err, "option '" + name + "' requires an argument");
             return line;
         }
+        if (name == "--remote" && !FindRemoteCommand(line.options.back())) {
+            line.exitCode = Mistake(err, "unknown remote command '" + line.options.back() +
+                                             "' (record, repeat, previous, next, play-pause)");
+            return line;
+        }
+    }
+    if (!line.files.empty() &&
+        std::find(line.options.begin(), line.options.end(), "--remote") != line.options.end()) {
+        line.exitCode = Mistake(err, "option '--remote' takes no files");
+        return line;
     }
     for (const std::string& file : line.files) {
         const std::string problem = GivenPathProblem(file);

@@ -1,6 +1,7 @@
 // The command line of `vorlan`, read as GNU programs read theirs:
 //
 //   vorlan [--data-dir DIR] [--audio-output NAME] [FILE|FOLDER]...
+//   vorlan [--data-dir DIR] --remote record|repeat|previous|next|play-pause
 //   vorlan --help | --version
 //
 // Options may be written "--name VALUE" or "--name=VALUE"; "--" ends the

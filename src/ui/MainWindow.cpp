@@ -475,6 +475,7 @@ void MainWindow::HideIntoTray() {
     if (trayIcon_ == nullptr) {
         trayIcon_ = new QSystemTrayIcon(ProgramIcon(), this);
         trayIcon_->setToolTip(ToQString(kProductName));
+        trayIcon_->setContextMenu(&trayMenu_);
         connect(trayIcon_, &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {
                     if (reason == QSystemTrayIcon::Trigger) {

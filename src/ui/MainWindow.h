@@ -31,6 +31,7 @@ class QFrame;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QShortcut;
 class QSlider;
 
 namespace vorlan {
@@ -77,6 +78,8 @@ class MainWindow : public QWidget {
 
     // A global hotkey was pressed.
     void OnHotkey(int id);
+    // Tells the learner `note` (about the keys) in a tip.
+    void ShowNote(const std::string& note);
     // Files and folders to add and play (the command line, a later start).
     void OpenPaths(const std::vector<std::string>& paths);
     // The status tick: trims the working set and writes the four panes.
@@ -175,6 +178,15 @@ class MainWindow : public QWidget {
     void AddFolderFromDialog();
     void HideIntoTray();
     void RestoreFromTray();
+    // The hotkey menu, in the mode menu and the tray icon's menu, and the
+    // window's own study keys (MainWindowKeys.cpp).
+    void BuildHotkeyMenu();
+    // Checks the choice in force, and lets the window's own keys act when
+    // the choice is the window's, or a global choice that this desktop
+    // cannot give.
+    void ShowHotkeyChoice();
+    // A remote command from another start (`vorlan --remote NAME`).
+    void RunRemoteCommand(const std::string& command);
 
     WindowServices services_;
     BalloonTip* balloonTip_;
@@ -232,6 +244,11 @@ class MainWindow : public QWidget {
     QMenu speedMenu_{this};
     QAction* realTimeSpeedAction_ = nullptr;
     std::array<QAction*, 4> playModeActions_{};
+
+    QMenu hotkeyMenu_{this};
+    QMenu trayMenu_{this};
+    std::array<QAction*, std::size(kHotkeyChoices)> hotkeyActions_{};
+    std::array<QShortcut*, std::size(kStudyKeys)> windowKeys_{};
 
     QTimer playbackTimer_;
     QTimer statusTimer_;

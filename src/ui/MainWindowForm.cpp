@@ -394,6 +394,7 @@ void MainWindow::BuildMenus() {
         connect(action, &QAction::triggered, this,
                 [this, &item] { Run(item.operation, item.windowAction); });
     }
+    BuildHotkeyMenu();
     for (const ContextMenu& entry : kContextMenus) {
         QWidget* control = findChild<QWidget*>(QString::fromUtf8(entry.control));
         QMenu* menu = &(this->*entry.menu);
@@ -441,6 +442,7 @@ void MainWindow::ConnectHandlers() {
     connect(&playbackTimer_, &QTimer::timeout, this, &MainWindow::PlaybackTick);
     statusTimer_.setInterval(500);
     connect(&statusTimer_, &QTimer::timeout, this, &MainWindow::RefreshStatusLine);
+    connect(&instance_, &SingleInstance::CommandReceived, this, &MainWindow::RunRemoteCommand);
     connect(&instance_, &SingleInstance::PathsReceived, this,
             [this](const std::vector<std::string>& paths) {
                 RestoreFromTray();
@@ -474,6 +476,7 @@ void MainWindow::ShowControls() {
     }
     const QSignalBlocker volumeBlocker(volumeSlider_);
     volumeSlider_->setValue(state.volumePercent);
+    ShowHotkeyChoice();
 }
 
 }  // namespace vorlan

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 #include "core/text/FileIO.h"
@@ -116,6 +118,13 @@ void QtPlayerHost::PrepareDataFolder(const std::string& dataDir) {
 }
 
 void QtPlayerHost::ShowStartUpNotes(std::string_view notes) {
+    // Said on the terminal too, for a learner who started the player there.
+    std::string lines(notes);
+    for (std::size_t at = lines.find("\r\n"); at != std::string::npos;
+         at = lines.find("\r\n", at)) {
+        lines.replace(at, 2, "\nvorlan: ");
+    }
+    std::fprintf(stderr, "vorlan: %s\n", lines.c_str());
     QTimer::singleShot(800, &window_, [this, text = ToDisplayText(notes)] {
         const QWidget* box = window_.findChild<QWidget*>(QStringLiteral("subtitleBox"));
         const QPoint place = box != nullptr ? box->pos() : QPoint();

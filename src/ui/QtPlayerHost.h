@@ -46,7 +46,8 @@ class QtPlayerHost : public PlayerHost {
     // The platform's working folders (CreateWorkingFolders).
     void PrepareDataFolder(const std::string& dataDir) override;
     // A tip below the top bar, at the subtitle box, shown a little after the
-    // call so that the window stands on the screen first.
+    // call so that the window stands on the screen first; each line also on
+    // standard error, after "vorlan: ".
     void ShowStartUpNotes(std::string_view notes) override;
     // A web address by Qt's strict reading of URLs.
     bool OpenWebAddress(std::string_view address) override;

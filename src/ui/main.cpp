@@ -1,5 +1,8 @@
 // The player: `vorlan [--data-dir DIR] [--audio-output NAME] [FILE|FOLDER...]`
-// (ui/CommandLine.h reads it; --help and --version need no display).
+// (ui/CommandLine.h reads it; --help, --version and --remote need no
+// display). `vorlan --remote NAME` hands a study command to the player that
+// runs on the data folder and ends: 0 once it took it, 1 with the reason
+// when none runs or it cannot be reached.
 // The files and folders given are added to the playlist and the first of them
 // plays; when a player already runs on the same data folder they are handed
 // to it and this start ends at once. When the player cannot start (its
@@ -14,6 +17,7 @@
 #include <QDBusConnection>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -23,9 +27,9 @@
 #include "core/playlist/FirstRunLesson.h"
 #include "platform/DataFolder.h"
 #include "platform/DemoLesson.h"
+#include "platform/DesktopSession.h"
 #include "platform/MpvMediaPlayer.h"
 #include "platform/SingleInstance.h"
-#include "platform/X11GlobalHotkeys.h"
 #include "ui/CommandLine.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgramIcon.h"
@@ -94,6 +98,26 @@ int CannotStart(const std::string& reason) {
     return 1;
 }
 
+// `vorlan --remote NAME`: the command reaches the running player, or the
+// reason why not is said.
+int SendRemoteCommand(int argc, char** argv, std::vector<std::string> options) {
+    QCoreApplication app(argc, argv);
+    std::string command;
+    for (std::size_t i = 0; i + 1 < options.size(); i += 2) {
+        if (options[i] == "--remote") {
+            command = options[i + 1];
+        }
+    }
+    const std::string dataDir =
+        vorlan::ResolveDataFolder(options, QCoreApplication::applicationDirPath().toStdString());
+    const std::string failure = vorlan::SingleInstance::SendCommand(dataDir, command);
+    if (!failure.empty()) {
+        std::fprintf(stderr, "vorlan: %s\n", failure.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +126,13 @@ int main(int argc, char** argv) {
     if (commandLine.exitCode) {
         return *commandLine.exitCode;
     }
+    if (std::find(commandLine.options.begin(), commandLine.options.end(), "--remote") !=
+        commandLine.options.end()) {
+        int qtArgc = 1;
+        return SendRemoteCommand(qtArgc, argv, commandLine.options);
+    }
+    // In a Wayland session the windows run on XWayland where they can.
+    const std::string windowSystemNote = vorlan::ChooseWindowSystem();
     // Qt reads none of the arguments: a file named like one of its options
     // stays a file.
     int qtArgc = 1;
@@ -134,13 +165,24 @@ int main(int argc, char** argv) {
     }
     vorlan::MpvMediaPlayer media(mediaOptions);
     vorlan::MainWindow* receiver = nullptr;
-    vorlan::X11GlobalHotkeys hotkeys([&receiver](int id) {
-        if (receiver != nullptr) {
-            receiver->OnHotkey(id);
-        }
-    });
-    vorlan::MainWindow window(dataDir, {media, media, hotkeys});
+    const vorlan::DesktopSession session = vorlan::CurrentDesktopSession();
+    const std::unique_ptr<vorlan::GlobalHotkeys> hotkeys = vorlan::MakeStudyHotkeys(
+        session,
+        [&receiver](int id) {
+            if (receiver != nullptr) {
+                receiver->OnHotkey(id);
+            }
+        },
+        [&receiver](const std::string& note) {
+            if (receiver != nullptr) {
+                receiver->ShowNote(note);
+            }
+        });
+    vorlan::MainWindow window(dataDir, {media, media, *hotkeys});
     receiver = &window;
+    for (const std::string& note : {windowSystemNote, vorlan::LostLyricsWindowFeatures(session)}) {
+        window.GetPlayer().AddStartUpNote(note);
+    }
     if (!window.Start(args)) {
         const std::string failure = vorlan::SingleInstance::LastFailure();
         return failure.empty() ? 0 : CannotStart(failure);

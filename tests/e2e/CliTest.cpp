@@ -159,6 +159,17 @@ class CliTest : public QObject {
         QTest::newRow("vorlan --data-dir without a folder")
             << vorlan << QStringList{"--data-dir"} << 2 << none
             << mistake("vorlan", "option '--data-dir' requires an argument");
+        QTest::newRow("vorlan --remote without a command")
+            << vorlan << QStringList{"--remote"} << 2 << none
+            << mistake("vorlan", "option '--remote' requires an argument");
+        QTest::newRow("vorlan --remote pause")
+            << vorlan << QStringList{"--remote=pause"} << 2 << none
+            << mistake("vorlan",
+                       "unknown remote command 'pause' (record, repeat, previous, "
+                       "next, play-pause)");
+        QTest::newRow("vorlan --remote with a file")
+            << vorlan << QStringList{"--remote", "next", "a.mp3"} << 2 << none
+            << mistake("vorlan", "option '--remote' takes no files");
         QTest::newRow("vorlan --help after a file")
             << vorlan << QStringList{"/nonexistent/a.mp3", "--help"} << 0 << help << none;
         QTest::newRow("vorlan-cli --help") << cli << QStringList{"--help"} << 0 << cliHelp << none;

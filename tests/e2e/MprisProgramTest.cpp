@@ -4,18 +4,28 @@
 // the name. Without a session bus it starts as ever and says nothing about
 // the bus (the window test shows that it plays then).
 //
+// The study commands of `vorlan --remote NAME` reach the player on the same
+// data folder, seen here through those controls; without a player the
+// command ends with 1 and the reason, and another account's is refused.
+//
 // The program runs on the offscreen platform, so that it takes no hotkeys
 // from the tests that share the display.
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QProcess>
+
+#include <QDir>
 #include <QTest>
 #include <QUrl>
 #include <cmath>
 #include <fstream>
+#include <optional>
 
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
@@ -174,6 +184,42 @@ struct LessonOnBus {
             [this] { return PlaybackStatus(client) == QStringLiteral("Playing"); }, kWaitMs);
     }
 };
+
+// The value of `key` in the player's Metadata ("xesam:asText": the line
+// shown now).
+QString MetadataValue(const QDBusConnection& bus, const QString& key) {
+    const QVariant metadata = PlayerProperty(bus, QStringLiteral("Metadata"));
+    return qdbus_cast<QVariantMap>(metadata.value<QDBusArgument>()).value(key).toString();
+}
+
+// What `vorlan --remote` ended with, and what it said.
+struct RemoteOutcome {
+    int exitCode = -1;
+    QString said;
+};
+
+// `vorlan --data-dir DIR --remote COMMAND` in `environment`, as the user
+// `uid` when it is given (the test runs as root then).
+RemoteOutcome Remote(const std::string& dataDir, const QString& command,
+                     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
+                     std::optional<uid_t> uid = std::nullopt) {
+    QProcess remote;
+    environment.remove("VORLAN_DATA_DIR");
+    remote.setProcessEnvironment(environment);
+    if (uid) {
+        remote.setChildProcessModifier([id = *uid] {
+            if (::setgid(id) != 0 || ::setuid(id) != 0) {
+                ::_exit(99);
+            }
+        });
+    }
+    remote.start(VORLAN_PROGRAM,
+                 {"--data-dir", QString::fromStdString(dataDir), "--remote", command});
+    if (!remote.waitForFinished(kWaitMs) || remote.exitStatus() != QProcess::NormalExit) {
+        return {};
+    }
+    return {remote.exitCode(), QString::fromUtf8(remote.readAllStandardError())};
+}
 
 }  // namespace
 
@@ -390,6 +436,111 @@ class MprisProgramTest : public QObject {
         QVERIFY2(!output.contains(QStringLiteral("dbus"), Qt::CaseInsensitive), qPrintable(output));
         QVERIFY2(!output.contains(QStringLiteral("mpris"), Qt::CaseInsensitive),
                  qPrintable(output));
+    }
+
+    // Each command does what its key or the desktop's play-pause does, and
+    // ends with 0 once the player has it.
+    void remoteCommandsReachThePlayer() {
+        LessonOnBus on;
+        TempDir second;
+        const std::string secondLesson = MakeLesson(second);
+        QProcess program;
+        StartProgram(program, on.data.Path(),
+                     {QString::fromStdString(on.lesson), QString::fromStdString(secondLesson)},
+                     &on.bus.Address());
+        QTRY_COMPARE_WITH_TIMEOUT(PlaybackStatus(on.client), QStringLiteral("Playing"), kWaitMs);
+        QCOMPARE_EQ(Remote(on.data.Path(), QStringLiteral("--")).exitCode, 2);
+        const auto url = [&] { return MetadataValue(on.client, QStringLiteral("xesam:url")); };
+        const QString firstUrl = url();
+        QVERIFY(firstUrl.contains(QString::fromStdString(on.lessons.Path())));
+
+        const struct {
+            const char* command;
+            const char* status;  // PlaybackStatus afterwards
+            bool secondPlays;
+        } steps[] = {
+            {"record", "Paused", false},     {"play-pause", "Playing", false},
+            {"play-pause", "Paused", false}, {"record", "Playing", false},
+            {"next", "Playing", true},       {"previous", "Playing", false},
+        };
+        for (const auto& step : steps) {
+            const RemoteOutcome outcome = Remote(on.data.Path(), QString::fromLatin1(step.command));
+            QCOMPARE_EQ(outcome.exitCode, 0);
+            QVERIFY2(outcome.said.isEmpty(), qPrintable(outcome.said));
+            QTRY_COMPARE_WITH_TIMEOUT(PlaybackStatus(on.client), QString::fromLatin1(step.status),
+                                      kWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(url() != firstUrl, step.secondPlays, kWaitMs);
+        }
+        // repeat: the line plays again from its start.
+        QTRY_VERIFY_WITH_TIMEOUT(PositionUs(on.client) >= 1'000'000, kWaitMs);
+        QCOMPARE_EQ(MetadataValue(on.client, QStringLiteral("xesam:asText")),
+                    QStringLiteral("one"));
+        QCOMPARE_EQ(Remote(on.data.Path(), QStringLiteral("repeat")).exitCode, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(PositionUs(on.client) < 900'000, kWaitMs);
+        QCOMPARE_EQ(MetadataValue(on.client, QStringLiteral("xesam:asText")),
+                    QStringLiteral("one"));
+
+        // The first record wrote the line into the notebook, and nothing else did.
+        program.terminate();
+        QVERIFY(EndsWithCodeZero(program));
+        const QStringList notes =
+            QDir(QString::fromStdString(on.data.File("记错本"))).entryList(QDir::Files);
+        QCOMPARE_EQ(notes.size(), 1);
+        QCOMPARE_EQ(vorlan::ReadFileBytes(on.data.File("记错本/") + notes[0].toStdString()),
+                    std::optional<std::string>("one\r\n"));
+    }
+
+    void remoteCommandWithoutAPlayerEndsWithOne() {
+        TempDir data;
+        for (const char* command : {"record", "play-pause"}) {
+            const RemoteOutcome outcome = Remote(data.Path(), QString::fromLatin1(command));
+            QCOMPARE_EQ(outcome.exitCode, 1);
+            QVERIFY2(outcome.said.contains(QStringLiteral("没有正在运行的播放器")),
+                     qPrintable(outcome.said));
+        }
+        // A player that ran and was closed is gone too.
+        LessonOnBus on;
+        QProcess program;
+        QVERIFY(on.StartPlaying(program));
+        program.terminate();
+        QVERIFY(EndsWithCodeZero(program));
+        QCOMPARE_EQ(Remote(on.data.Path(), QStringLiteral("next")).exitCode, 1);
+    }
+
+    // A command from another account never reaches the player: the channel
+    // and its lock are this user's alone, and each end checks the other.
+    void remoteCommandFromAnotherAccountIsRefused() {
+        if (::geteuid() != 0) {
+            QSKIP("needs root, to run the command as another account");
+        }
+        LessonOnBus on;
+        // The channel and its lock in the data folder, which the stranger can
+        // enter: only their own modes keep the stranger out.
+        QCOMPARE_EQ(::chmod(on.data.Path().c_str(), 0755), 0);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("XDG_RUNTIME_DIR");
+        environment.remove("VORLAN_DATA_DIR");
+        QProcess program;
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", on.bus.Address());
+        program.setProcessEnvironment(environment);
+        program.start(VORLAN_PROGRAM,
+                      {"--audio-output", "null", "--data-dir",
+                       QString::fromStdString(on.data.Path()), QString::fromStdString(on.lesson)});
+        QTRY_COMPARE_WITH_TIMEOUT(PlaybackStatus(on.client), QStringLiteral("Playing"), kWaitMs);
+
+        constexpr uid_t kStrangerId = 54321;
+        const RemoteOutcome outcome =
+            Remote(on.data.Path(), QStringLiteral("record"), environment, kStrangerId);
+        QCOMPARE_EQ(outcome.exitCode, 1);
+        QVERIFY2(!outcome.said.isEmpty(), "the reason is said");
+        QTest::qWait(500);
+        QCOMPARE_EQ(PlaybackStatus(on.client), QStringLiteral("Playing"));
+        // The same command as this user reaches it.
+        QCOMPARE_EQ(Remote(on.data.Path(), QStringLiteral("record"), environment).exitCode, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(PlaybackStatus(on.client), QStringLiteral("Paused"), kWaitMs);
+        program.terminate();
+        QVERIFY(EndsWithCodeZero(program));
     }
 };
 

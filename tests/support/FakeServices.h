@@ -144,19 +144,27 @@ class FakeLyrics : public LyricsDisplay {
 class FakeHotkeys : public GlobalHotkeys {
   public:
     std::vector<int> heldElsewhere;
-    std::vector<int> registered;  // virtual keys, in order
-    std::vector<int> released;    // identifiers, in order
+    // Set: this desktop gives no key, for that reason.
+    std::string unavailable;
+    std::vector<int> registered;            // virtual keys, in order
+    std::vector<HotkeyModifier> modifiers;  // with each of them
+    std::vector<int> released;              // identifiers, in order
 
-    int Register(int virtualKey) override {
+    int Register(int virtualKey, HotkeyModifier modifier) override {
+        if (!unavailable.empty()) {
+            return 0;
+        }
         for (int key : heldElsewhere) {
             if (key == virtualKey) {
                 return 0;
             }
         }
         registered.push_back(virtualKey);
+        modifiers.push_back(modifier);
         return static_cast<int>(registered.size());
     }
     void Unregister(int id) override { released.push_back(id); }
+    std::string Unavailable() const override { return unavailable; }
 };
 
 }  // namespace vorlan::test

@@ -154,7 +154,10 @@ struct MenuRow {
 };
 
 const MenuRow kMenus[] = {
-    {"playModeMenu", "模式", {"单曲循环", "列表循环", "顺序播放", "随机播放"}, 2},
+    // After a separator, the hotkey menu's own item.
+    {"playModeMenu", "模式", {"单曲循环", "列表循环", "顺序播放", "随机播放", "", "热键："}, 2},
+    {"hotkeyMenu", "热键：", {"方向键（全局）", "Ctrl+方向键（全局）", "只在本窗口", "关闭"}, 0},
+    {"trayMenu", "", {"热键："}, -1},
     {"deleteMenu", "删除", {"删除选中项目", "删除所有项目"}, -1},
     {"addMenu", "添加", {"添加文件", "添加文件夹"}, -1},
     {"tableMenu",
@@ -271,6 +274,9 @@ class MainWindowLayoutTest : public QObject {
             for (int i = 0; i < menu->actions().size(); ++i) {
                 QAction* action = menu->actions()[i];
                 items << action->text();
+                if (action->isSeparator() || action->menu() != nullptr) {
+                    continue;
+                }
                 QCOMPARE_EQ(action->isCheckable(), row.checkedItem >= 0);
                 QCOMPARE_EQ(action->isChecked(), i == row.checkedItem);
             }

@@ -356,7 +356,9 @@ class WindowHandlersTest : public QObject {
         QVERIFY(f.StartAndShow());
         auto* tip = f.Find<vorlan::BalloonTip>("balloonTip");
         QTRY_VERIFY(tip->isVisible());
-        QCOMPARE_EQ(tip->Text(), QString("以下热键被其他程序占用，无法使用：←、↑"));
+        QCOMPARE_EQ(tip->Text(),
+                    QString("以下热键被其他程序占用，无法使用：←、↑\n"
+                            "热键的方式可在“模式”菜单或托盘图标菜单的“热键：”中更改。"));
     }
 
     void currentLineKeepsItsLookWithoutFocus() {

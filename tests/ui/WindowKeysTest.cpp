@@ -1,9 +1,12 @@
 // The keys a learner reaches for in the window (Space, Enter on a line,
 // Delete on a playlist row) do what their controls do, and only while the
-// window has the focus; playlist rows that share a file name name their
-// folders and every row's tooltip holds its path; a start returns to the
-// place where the last run was closed, unless it was given files to play.
+// window has the focus; so do the arrows when the hotkey menu's choice is
+// the window's own, or a global one that the desktop cannot give; an item
+// of that menu (in the mode menu and the tray's menu) takes effect at once; playlist rows that
+// share a file name name their folders and every row's tooltip holds its path; a start returns to
+// the place where the last run was closed, unless it was given files to play.
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -119,6 +122,82 @@ class WindowKeysTest : public QObject {
         QTest::keyClick(&other, Qt::Key_Space);
         QVERIFY(!f.media.IsPaused());
         QVERIFY(f.Find<QPushButton>("pauseButton")->isEnabled());
+    }
+
+    void arrowsOfTheWindowFollowTheHotkeyMenu_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("desktopGivesKeys");
+        QTest::addColumn<int>("globalKeys");  // taken from every program, with Ctrl or not
+        QTest::addColumn<bool>("withControl");
+        QTest::addColumn<bool>("windowKeysAct");  // ← in the window records
+        QTest::newRow("window only") << "只在本窗口" << true << 0 << false << true;
+        QTest::newRow("off") << "关闭" << true << 0 << false << false;
+        QTest::newRow("global arrows") << "方向键（全局）" << true << 4 << false << false;
+        QTest::newRow("global ctrl arrows") << "Ctrl+方向键（全局）" << true << 4 << true << false;
+        // A desktop that gives no global key: the window's keys stand in.
+        QTest::newRow("arrows, no global keys") << "方向键（全局）" << false << 0 << false << true;
+        QTest::newRow("ctrl arrows, no global keys")
+            << "Ctrl+方向键（全局）" << false << 0 << true << true;
+    }
+    void arrowsOfTheWindowFollowTheHotkeyMenu() {
+        QFETCH(QString, item);
+        QFETCH(bool, desktopGivesKeys);
+        QFETCH(int, globalKeys);
+        QFETCH(bool, withControl);
+        QFETCH(bool, windowKeysAct);
+        PlayingWindow f;
+        if (!desktopGivesKeys) {
+            f.hotkeys.unavailable = "Wayland桌面不允许程序直接占用全局按键";
+        }
+        QVERIFY(f.StartPlaying());
+        auto* menu = f.Find<QMenu>("hotkeyMenu");
+        QVERIFY(f.Find<QMenu>("playModeMenu")->actions().contains(menu->menuAction()));
+        QVERIFY(f.Find<QMenu>("trayMenu")->actions().contains(menu->menuAction()));
+        const std::size_t takenBefore = f.hotkeys.registered.size();
+        for (QAction* action : menu->actions()) {
+            if (action->text() == item) {
+                action->trigger();
+            }
+        }
+        // At once: the keys held given back, those of the choice taken.
+        QCOMPARE_EQ(f.hotkeys.registered.size() - takenBefore,
+                    static_cast<std::size_t>(globalKeys));
+        QCOMPARE_EQ(f.hotkeys.released.size(), takenBefore);
+        if (globalKeys > 0) {
+            QCOMPARE_EQ(f.hotkeys.modifiers.back(), withControl ? vorlan::HotkeyModifier::Control
+                                                                : vorlan::HotkeyModifier::None);
+        }
+        for (QAction* action : menu->actions()) {
+            QCOMPARE_EQ(action->isChecked(), action->text() == item);
+        }
+        // Kept for the next start.
+        QCOMPARE_EQ(vorlan::ReadProfileString(SettingsPath(f), "学习设置", "热键", ""),
+                    item.toStdString());
+
+        const Qt::KeyboardModifiers held = withControl ? Qt::ControlModifier : Qt::NoModifier;
+        auto* table = f.Find<QTableView>("subtitleTable");
+        QVERIFY(Focus(table));
+        QTest::keyClick(table, Qt::Key_Left, held);
+        QCOMPARE_EQ(f.media.IsPaused(), windowKeysAct);
+        const std::string recorded = windowKeysAct ? "one\r\n" : "";
+        QCOMPARE_EQ(f.window.GetPlayer().GetStateFields().notebookText, recorded);
+        if (!windowKeysAct) {
+            return;
+        }
+        // The notebook keeps its arrows for its cursor.
+        auto* notebook = f.Find<QPlainTextEdit>("notebookBox");
+        QVERIFY(Focus(notebook));
+        QTest::keyClick(notebook, Qt::Key_Left, held);
+        QVERIFY(f.media.IsPaused());
+        // Another window has the focus: the player's keys do nothing.
+        QWidget other;
+        other.setFocusPolicy(Qt::StrongFocus);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTest::keyClick(&other, Qt::Key_Left, held);
+        QVERIFY(f.media.IsPaused());
+        QCOMPARE_EQ(f.window.GetPlayer().GetStateFields().notebookText, recorded);
     }
 
     // Enter on a line of the table plays it as a click on it does: from its

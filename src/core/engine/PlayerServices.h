@@ -10,6 +10,7 @@
 
 #include "core/engine/Controls.h"
 #include "core/settings/DisplaySettings.h"
+#include "core/study/StudyKeys.h"
 
 namespace vorlan {
 
@@ -108,21 +109,23 @@ class LyricsDisplay {
     virtual void Open(int /*height*/) {}
 };
 
-// The virtual key codes of the four arrow keys.
-inline constexpr int kLeftKey = 37;
-inline constexpr int kUpKey = 38;
-inline constexpr int kRightKey = 39;
-inline constexpr int kDownKey = 40;
+// The modifier held with a global key.
+enum class HotkeyModifier { None, Control };
 
 class GlobalHotkeys {
   public:
     virtual ~GlobalHotkeys() = default;
-    // Takes `virtualKey` (one of the arrow keys above) system-wide
-    // without modifiers; returns its identifier, or 0 when the key cannot be
-    // taken. Presses arrive at Player::OnHotkey with that identifier.
-    virtual int Register(int virtualKey) = 0;
+    // Takes `virtualKey` (one of the arrow keys of core/study/StudyKeys.h)
+    // system-wide with `modifier` and nothing else held; returns its
+    // identifier, or 0 when the key cannot be taken. Presses arrive at
+    // Player::OnHotkey with that identifier.
+    virtual int Register(int virtualKey, HotkeyModifier modifier) = 0;
     // Releases an identifier from Register; 0 is ignored.
     virtual void Unregister(int id) = 0;
+    // Why no key at all can be taken on this desktop, for the learner, with
+    // what to do instead; empty where keys can be taken, so that a key
+    // refused was held by another program.
+    virtual std::string Unavailable() const { return {}; }
 };
 
 }  // namespace vorlan

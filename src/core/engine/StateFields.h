@@ -9,6 +9,7 @@
 
 #include "core/engine/RepeatMode.h"
 #include "core/speed/SpeedTable.h"
+#include "core/study/StudyKeys.h"
 #include "core/subtitles/TimeCorrection.h"
 
 namespace vorlan {
@@ -91,6 +92,8 @@ struct StateFields {
     bool resumeEnabled = false;
     int playbackTimerPeriod = 0;
     PlayMode playMode = PlayMode::InOrder;
+    // The checked item of the hotkey menu: how the study keys are taken.
+    HotkeyChoice hotkeyChoice = kHotkeyChoices[0].choice;
     std::string subtitleBoxText = std::string(kProductName) + std::string(kHotkeyHelp);
     std::string notebookText;
     std::string caption{kProductName};

@@ -71,6 +71,18 @@ const ChoiceCase kChoices[] = {
      [](const StateFields& s) { return s.playMode == PlayMode::None; }},
     {"playModeRandom", "playModeMenu", [](Player& p) { p.ChoosePlayMode(PlayMode::Random); },
      [](const StateFields& s) { return s.playMode == PlayMode::Random; }},
+    {"hotkeysOff", "hotkeyMenu",
+     [](Player& p) {
+         test::FakeHotkeys hotkeys;
+         p.ChooseHotkeys(HotkeyChoice::Off, hotkeys);
+     },
+     [](const StateFields& s) { return s.hotkeyChoice == HotkeyChoice::Off; }},
+    {"hotkeysWithControl", "hotkeyMenu",
+     [](Player& p) {
+         test::FakeHotkeys hotkeys;
+         p.ChooseHotkeys(HotkeyChoice::ControlArrows, hotkeys);
+     },
+     [](const StateFields& s) { return s.hotkeyChoice == HotkeyChoice::ControlArrows; }},
 };
 
 TEST(KeptChoices, EachChoiceIsBackAfterARestartWithoutItsTip) {
@@ -147,7 +159,7 @@ TEST(KeptChoices, AValueThatIsNoItemGivesTheStartValue) {
         {"变速", "是"},       {"变速", "1"},        {"单行字幕", "false"}, {"歌词字体", "宋体"},
         {"歌词字号", "71"},   {"音量", "101"},      {"音量", "-1"},        {"音量", "50.5"},
         {"音量", "abc"},      {"播放模式", "顺序"}, {"播放模式", ""},      {"实时变速", "是"},
-        {"实时变速", ""},
+        {"实时变速", ""},     {"热键", "方向键"},   {"热键", "关"},
     };
     const StateFields start;
     for (const auto& c : cases) {
@@ -167,6 +179,7 @@ TEST(KeptChoices, AValueThatIsNoItemGivesTheStartValue) {
         EXPECT_EQ(s.lyricsFontSizeText, start.lyricsFontSizeText);
         EXPECT_EQ(s.volumePercent, start.volumePercent);
         EXPECT_EQ(s.playMode, start.playMode);
+        EXPECT_EQ(s.hotkeyChoice, start.hotkeyChoice);
         EXPECT_TRUE(rig.host.tips.empty());
     }
 }

@@ -63,6 +63,32 @@ TEST(StartUp, StepsRunInTheirOrder) {
     EXPECT_NE(changes & kPlaylistChanged, 0u);
 }
 
+// The keys are taken as the learner chose them at the last run: with the
+// bare arrows given back to the other programs, they are never taken, not
+// even for a moment.
+TEST(StartUp, TakesTheKeysOfTheKeptChoiceOnly) {
+    const struct {
+        const char* kept;
+        std::vector<int> registered;
+        std::vector<HotkeyModifier> modifiers;
+    } cases[] = {
+        {"关闭", {}, {}},
+        {"只在本窗口", {}, {}},
+        {"Ctrl+方向键（全局）", kArrows, std::vector<HotkeyModifier>(4, HotkeyModifier::Control)},
+        {"方向键（全局）", kArrows, std::vector<HotkeyModifier>(4, HotkeyModifier::None)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept);
+        test::PlayerRig rig;
+        ASSERT_TRUE(WriteFileAtomic(rig.dataDir + "/字体设置.ini",
+                                    Utf8ToGb18030(std::string("[学习设置]\r\n热键=") + c.kept)));
+        rig.player.StartUp(rig.hotkeys);
+        EXPECT_EQ(rig.hotkeys.registered, c.registered);
+        EXPECT_EQ(rig.hotkeys.modifiers, c.modifiers);
+        EXPECT_TRUE(rig.hotkeys.released.empty());
+    }
+}
+
 // Start-up writes nothing of its own: the playlist is written at the close,
 // the settings file only by a choice of the learner's.
 TEST(StartUp, FirstStartWritesNoFile) {
@@ -82,6 +108,8 @@ struct NotesCase {
 
 const char kFolderNote[] =
     "播放列表文件不是播放列表（不是普通文件），已改名保留为“Vorlan播放列表.ini.bak”。";
+
+const char kChoiceHint[] = "热键的方式可在“模式”菜单或托盘图标菜单的“热键：”中更改。";
 
 class StartUpNotesTest : public testing::TestWithParam<NotesCase> {};
 
@@ -103,15 +131,18 @@ TEST_P(StartUpNotesTest, OneTipOnceTheDataFolderIsHeld) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartUpNotesTest,
-    testing::Values(
-        NotesCase{"Nothing", {}, false, {}},
-        NotesCase{
-            "KeysHeld", {kLeftKey, kDownKey}, false, {"以下热键被其他程序占用，无法使用：←、↓"}},
-        NotesCase{"FolderNote", {}, true, {kFolderNote}},
-        NotesCase{"Both",
-                  {kUpKey},
-                  true,
-                  {std::string("以下热键被其他程序占用，无法使用：↑\r\n") + kFolderNote}}),
+    testing::Values(NotesCase{"Nothing", {}, false, {}},
+                    NotesCase{
+                        "KeysHeld",
+                        {kLeftKey, kDownKey},
+                        false,
+                        {std::string("以下热键被其他程序占用，无法使用：←、↓\r\n") + kChoiceHint}},
+                    NotesCase{"FolderNote", {}, true, {kFolderNote}},
+                    NotesCase{"Both",
+                              {kUpKey},
+                              true,
+                              {std::string("以下热键被其他程序占用，无法使用：↑\r\n") +
+                               kChoiceHint + "\r\n" + kFolderNote}}),
     [](const testing::TestParamInfo<NotesCase>& info) { return info.param.name; });
 
 // The instance that never got the data folder (a second start) closes

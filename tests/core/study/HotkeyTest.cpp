@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,11 +78,14 @@ TEST_P(RefusedKeysTest, NamesTheKeysThatCouldNotBeTaken) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedKeysTest,
     testing::Values(RefusedCase{"None", {}, ""},
-                    RefusedCase{
-                        "LeftAndUp", {kUpKey, kLeftKey}, "以下热键被其他程序占用，无法使用：←、↑"},
+                    RefusedCase{"LeftAndUp",
+                                {kUpKey, kLeftKey},
+                                "以下热键被其他程序占用，无法使用：←、↑\r\n"
+                                "热键的方式可在“模式”菜单或托盘图标菜单的“热键：”中更改。"},
                     RefusedCase{"All",
                                 {kLeftKey, kRightKey, kUpKey, kDownKey},
-                                "以下热键被其他程序占用，无法使用：←、→、↑、↓"}),
+                                "以下热键被其他程序占用，无法使用：←、→、↑、↓\r\n"
+                                "热键的方式可在“模式”菜单或托盘图标菜单的“热键：”中更改。"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 TEST_F(HotkeyTest, IdentifierZeroNeverMatchesARefusedKey) {
@@ -288,6 +292,140 @@ TEST_F(HotkeyTest, RightRepeatsTheCurrentLine) {
     EXPECT_EQ(media.PositionMs(), 1000);
     EXPECT_EQ(player.GetStateFields().repeatCounter, "1");
     EXPECT_EQ(player.GetStateFields().notebookText, "");
+}
+
+// How each hotkey choice takes the keys: the four arrows with the choice's
+// modifier, or none, and then which keys reach the player.
+struct ChoiceCase {
+    const char* name;
+    HotkeyChoice choice;
+    std::vector<int> heldElsewhere;
+    std::string unavailable;  // the desktop gives no key, for this reason
+    // Expected:
+    std::vector<int> registered;
+    HotkeyModifier modifier;
+    std::string message;
+};
+
+const std::string kChoiceHint = "热键的方式可在“模式”菜单或托盘图标菜单的“热键：”中更改。";
+const std::vector<int> kArrows = {kLeftKey, kRightKey, kUpKey, kDownKey};
+
+class HotkeyChoiceTest : public HotkeyTest, public testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(HotkeyChoiceTest, TakesTheKeysOfTheChoice) {
+    const ChoiceCase& c = GetParam();
+    hotkeys.heldElsewhere = c.heldElsewhere;
+    hotkeys.unavailable = c.unavailable;
+    test::EditFields(player).hotkeyChoice = c.choice;
+    EXPECT_EQ(player.RegisterHotkeys(hotkeys), c.message);
+    EXPECT_EQ(hotkeys.registered, c.registered);
+    EXPECT_EQ(hotkeys.modifiers, std::vector<HotkeyModifier>(c.registered.size(), c.modifier));
+    for (int key : kArrows) {
+        const bool taken =
+            std::find(c.registered.begin(), c.registered.end(), key) != c.registered.end();
+        EXPECT_EQ(player.HotkeyId(key) != 0, taken) << key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HotkeyChoiceTest,
+    testing::Values(
+        ChoiceCase{"Arrows", HotkeyChoice::Arrows, {}, "", kArrows, HotkeyModifier::None, ""},
+        ChoiceCase{"ControlArrows",
+                   HotkeyChoice::ControlArrows,
+                   {},
+                   "",
+                   kArrows,
+                   HotkeyModifier::Control,
+                   ""},
+        ChoiceCase{"ControlArrowsHeld",
+                   HotkeyChoice::ControlArrows,
+                   {kRightKey},
+                   "",
+                   {kLeftKey, kUpKey, kDownKey},
+                   HotkeyModifier::Control,
+                   "以下热键被其他程序占用，无法使用：Ctrl+→\r\n" + kChoiceHint},
+        ChoiceCase{"WindowOnly", HotkeyChoice::WindowOnly, {}, "", {}, HotkeyModifier::None, ""},
+        ChoiceCase{"Off", HotkeyChoice::Off, {}, "", {}, HotkeyModifier::None, ""},
+        // A desktop that gives no program the keys of the others is named as
+        // the reason, never another program.
+        ChoiceCase{"Unavailable",
+                   HotkeyChoice::Arrows,
+                   {},
+                   "Wayland桌面不允许",
+                   {},
+                   HotkeyModifier::None,
+                   "Wayland桌面不允许\r\n" + kChoiceHint},
+        ChoiceCase{"UnavailableButNoneWanted",
+                   HotkeyChoice::Off,
+                   {},
+                   "Wayland桌面不允许",
+                   {},
+                   HotkeyModifier::None,
+                   ""}),
+    [](const testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
+
+// A new choice takes effect at once: the keys held are released first and
+// those of the new choice taken; a key that cannot be taken is said in a tip.
+TEST_F(HotkeyTest, ChoosingAgainReleasesAndTakesTheKeysAtOnce) {
+    player.RegisterHotkeys(hotkeys);
+    hotkeys.heldElsewhere = {kDownKey};
+    player.ChooseHotkeys(HotkeyChoice::ControlArrows, hotkeys);
+    EXPECT_EQ(hotkeys.released, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(hotkeys.registered, (std::vector<int>{kLeftKey, kRightKey, kUpKey, kDownKey, kLeftKey,
+                                                    kRightKey, kUpKey}));
+    EXPECT_EQ(hotkeys.modifiers.back(), HotkeyModifier::Control);
+    EXPECT_EQ(player.GetStateFields().hotkeyChoice, HotkeyChoice::ControlArrows);
+    EXPECT_NE(player.TakeChanges() & kControlsChanged, 0u);
+    ASSERT_EQ(host.tips.size(), 1u);
+    EXPECT_EQ(host.tips[0].text, "以下热键被其他程序占用，无法使用：Ctrl+↓\r\n" + kChoiceHint);
+    EXPECT_EQ(host.tips[0].control, Control::NotebookBox);
+
+    player.ChooseHotkeys(HotkeyChoice::Off, hotkeys);
+    EXPECT_EQ(hotkeys.released, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(hotkeys.registered.size(), 7u);
+    for (int key : kArrows) {
+        EXPECT_EQ(player.HotkeyId(key), 0);
+    }
+    // A press of a key given back does nothing.
+    AddLesson(kTwoLines);
+    player.PlaylistRowDoubleClicked(0);
+    player.OnHotkey(5);
+    EXPECT_FALSE(Paused());
+    EXPECT_EQ(host.tips.size(), 1u);
+}
+
+// Each remote command runs what its key runs; play-pause pauses and plays.
+TEST_F(HotkeyTest, RemoteCommandsRunTheActionsOfTheKeys) {
+    for (const StudyKey& key : kStudyKeys) {
+        EXPECT_EQ(FindRemoteCommand(key.command), key.action) << key.command;
+        EXPECT_EQ(FindStudyKey(key.virtualKey), &key);
+    }
+    for (const char* unknown : {"", "Record", "pause", "record "}) {
+        EXPECT_FALSE(FindRemoteCommand(unknown).has_value()) << unknown;
+    }
+    ASSERT_EQ(FindRemoteCommand("play-pause"), StudyAction::PlayPause);
+
+    for (int i = 0; i < 3; ++i) {
+        AddLesson(kTwoLines);
+    }
+    player.PlaylistRowDoubleClicked(1);
+    player.RunStudyAction(*FindRemoteCommand("record"));
+    EXPECT_TRUE(Paused());
+    EXPECT_EQ(player.GetStateFields().notebookText, "first line\r\n");
+    player.RunStudyAction(*FindRemoteCommand("play-pause"));
+    EXPECT_FALSE(Paused());
+    EXPECT_TRUE(media.IsPlaying());
+    player.RunStudyAction(*FindRemoteCommand("play-pause"));
+    EXPECT_TRUE(Paused());
+    EXPECT_EQ(player.GetStateFields().notebookText, "first line\r\n") << "no line recorded";
+    player.RunStudyAction(*FindRemoteCommand("next"));
+    EXPECT_EQ(media.OpenPath(), dir.File("lesson3.mp3"));
+    player.RunStudyAction(*FindRemoteCommand("previous"));
+    EXPECT_EQ(media.OpenPath(), dir.File("lesson2.mp3"));
+    media.Advance(1500);
+    player.RunStudyAction(*FindRemoteCommand("repeat"));
+    EXPECT_EQ(media.PositionMs(), 1000);
 }
 
 }  // namespace

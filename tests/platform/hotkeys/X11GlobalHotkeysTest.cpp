@@ -169,7 +169,7 @@ TEST_F(X11GlobalHotkeysTest, ArrowsReachTheCallbackWhileAnotherWindowHasTheFocus
     } arrows[] = {{kLeftKey, "Left"}, {kRightKey, "Right"}, {kUpKey, "Up"}, {kDownKey, "Down"}};
     std::vector<int> ids;
     for (const auto& arrow : arrows) {
-        ids.push_back(hotkeys_.Register(arrow.virtualKey));
+        ids.push_back(hotkeys_.Register(arrow.virtualKey, HotkeyModifier::None));
     }
     EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4}));
     for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -179,14 +179,29 @@ TEST_F(X11GlobalHotkeysTest, ArrowsReachTheCallbackWhileAnotherWindowHasTheFocus
 }
 
 TEST_F(X11GlobalHotkeysTest, OtherKeysAndCombinationsAreNotTaken) {
-    EXPECT_EQ(hotkeys_.Register(13), 0);
-    const int left = hotkeys_.Register(kLeftKey);
+    EXPECT_EQ(hotkeys_.Register(13, HotkeyModifier::None), 0);
+    const int left = hotkeys_.Register(kLeftKey, HotkeyModifier::None);
     ASSERT_NE(left, 0);
     // Shift+Left is not a hotkey: it reaches the focused window.
     Type("shift+Left");
     ASSERT_TRUE(WaitFor([&] { return other_.ReceivedPressOf(XK_Left); }));
     ExpectPressReaches("Left", left);
     EXPECT_EQ(pressed_.size(), 1u);
+}
+
+TEST_F(X11GlobalHotkeysTest, ControlArrowsLeaveTheBareArrowsToTheFocusedWindow) {
+    const int left = hotkeys_.Register(kLeftKey, HotkeyModifier::Control);
+    ASSERT_NE(left, 0);
+    // The bare arrow, and the arrow with other modifiers, are not taken.
+    for (const char* key : {"Left", "shift+Left", "ctrl+shift+Left"}) {
+        Type(key);
+    }
+    ASSERT_TRUE(WaitFor([&] { return other_.ReceivedPressOf(XK_Left); }));
+    ExpectPressReaches("ctrl+Left", left);
+    EXPECT_EQ(pressed_, std::vector<int>{left});
+    // Another client may hold the bare arrow meanwhile.
+    EXPECT_TRUE(other_.GrabKey(XK_Left, 0));
+    EXPECT_FALSE(other_.GrabKey(XK_Left, XCB_MOD_MASK_CONTROL));
 }
 
 class LockKeysTest : public X11GlobalHotkeysTest, public testing::WithParamInterface<const char*> {
@@ -200,7 +215,7 @@ class LockKeysTest : public X11GlobalHotkeysTest, public testing::WithParamInter
 };
 
 TEST_P(LockKeysTest, ArrowWorksWithTheLockOn) {
-    const int left = hotkeys_.Register(kLeftKey);
+    const int left = hotkeys_.Register(kLeftKey, HotkeyModifier::None);
     ASSERT_NE(left, 0);
     const std::uint16_t before = other_.ModifierState();
     Type(GetParam());
@@ -214,8 +229,8 @@ INSTANTIATE_TEST_SUITE_P(Locks, LockKeysTest,
 
 TEST_F(X11GlobalHotkeysTest, KeyHeldByAnotherClientGetsZeroAndOthersStillWork) {
     ASSERT_TRUE(other_.GrabKey(XK_Left, 0));
-    EXPECT_EQ(hotkeys_.Register(kLeftKey), 0);
-    const int up = hotkeys_.Register(kUpKey);
+    EXPECT_EQ(hotkeys_.Register(kLeftKey, HotkeyModifier::None), 0);
+    const int up = hotkeys_.Register(kUpKey, HotkeyModifier::None);
     ASSERT_NE(up, 0);
     // The refused key was given back whole: its lock variants are free.
     EXPECT_TRUE(other_.GrabKey(XK_Left, XCB_MOD_MASK_LOCK));
@@ -226,7 +241,7 @@ TEST_F(X11GlobalHotkeysTest, KeyHeldByAnotherClientGetsZeroAndOthersStillWork) {
 }
 
 TEST_F(X11GlobalHotkeysTest, UnregisterGivesTheKeyBack) {
-    const int left = hotkeys_.Register(kLeftKey);
+    const int left = hotkeys_.Register(kLeftKey, HotkeyModifier::None);
     ASSERT_NE(left, 0);
     EXPECT_FALSE(other_.GrabKey(XK_Left, 0));
     hotkeys_.Unregister(0);
@@ -235,7 +250,7 @@ TEST_F(X11GlobalHotkeysTest, UnregisterGivesTheKeyBack) {
     EXPECT_TRUE(other_.GrabKey(XK_Left, 0));
     other_.UngrabKey(XK_Left, 0);
     // Taken again, the key gets a new identifier.
-    const int again = hotkeys_.Register(kLeftKey);
+    const int again = hotkeys_.Register(kLeftKey, HotkeyModifier::None);
     EXPECT_NE(again, 0);
     EXPECT_NE(again, left);
     ExpectPressReaches("Left", again);
@@ -244,7 +259,7 @@ TEST_F(X11GlobalHotkeysTest, UnregisterGivesTheKeyBack) {
 TEST_F(X11GlobalHotkeysTest, DestroyingGivesEveryKeyBack) {
     {
         X11GlobalHotkeys hotkeys([](int) {});
-        ASSERT_NE(hotkeys.Register(kRightKey), 0);
+        ASSERT_NE(hotkeys.Register(kRightKey, HotkeyModifier::None), 0);
         EXPECT_FALSE(other_.GrabKey(XK_Right, 0));
     }
     EXPECT_TRUE(other_.GrabKey(XK_Right, 0));
@@ -259,7 +274,8 @@ TEST_F(X11GlobalHotkeysTest, DestroyingGivesEveryKeyBack) {
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
     X11GlobalHotkeys hotkeys([](int) {});
-    const bool none = hotkeys.Register(kLeftKey) == 0 && hotkeys.Register(kDownKey) == 0;
+    const bool none = hotkeys.Register(kLeftKey, HotkeyModifier::None) == 0 &&
+                      hotkeys.Register(kDownKey, HotkeyModifier::None) == 0;
     std::exit(none ? 0 : 1);
 }
 
