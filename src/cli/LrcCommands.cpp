@@ -2,6 +2,7 @@
 // for a subtitle file or, found from its pauses, for a lesson without one, and
 // one time correction applied to a subtitle file, for checking files without
 // the window.
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/subtitles/PauseLines.h"
 #include "core/subtitles/SubtitleFile.h"
 #include "core/subtitles/TimeCorrection.h"
+#include "core/text/Text.h"
 #include "platform/SoundDecoder.h"
 
 namespace vorlan::cli {
@@ -21,6 +23,12 @@ namespace vorlan::cli {
 namespace {
 
 constexpr std::string_view kSaveFailedTip = "保存失败：";
+constexpr const char* kLinesUsage =
+    "usage: vorlan-cli lines FILE [--threshold-db N] [--min-pause-ms N]";
+// The range of the lines' own choices: a threshold above digital silence, and a
+// pause of one level frame to a minute.
+constexpr std::int64_t kLowestThresholdDb = -99;
+constexpr std::int64_t kLongestPauseMs = 60000;
 
 // The window's services as the command line has them: tips are kept for the
 // caller to report, waits and folders do nothing.
@@ -111,14 +119,41 @@ int RunLrc(const std::vector<std::string>& args) {
 }
 
 int RunLines(const std::vector<std::string>& args) {
-    if (args.size() != 1) {
-        Fail("usage: vorlan-cli lines FILE");
+    std::optional<std::string> path;
+    PauseChoices choices;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--threshold-db" || arg == "--min-pause-ms") {
+            const bool threshold = arg == "--threshold-db";
+            const std::optional<std::int64_t> number =
+                i + 1 < args.size() ? ParseInteger(args[i + 1], threshold) : std::nullopt;
+            if (!number || (threshold ? *number < kLowestThresholdDb || *number > 0
+                                      : *number < kLevelFrameMs || *number > kLongestPauseMs)) {
+                Fail(threshold ? "--threshold-db needs a level from -99 to 0 dB"
+                               : "--min-pause-ms needs a length from 10 to 60000 ms");
+                return 1;
+            }
+            if (threshold) {
+                choices.thresholdDb = static_cast<float>(*number);
+            } else {
+                choices.minPauseMs = static_cast<int>(*number);
+            }
+            ++i;
+        } else if (!path && !arg.starts_with("--")) {
+            path = arg;
+        } else {
+            Fail(kLinesUsage);
+            return 1;
+        }
+    }
+    if (!path) {
+        Fail(kLinesUsage);
         return 1;
     }
     std::string error;
-    const std::optional<std::vector<PauseLine>> lines = ScanPauseLines(args[0], &error);
+    const std::optional<std::vector<PauseLine>> lines = ScanPauseLines(*path, &error, {}, choices);
     if (!lines) {
-        Fail("cannot decode " + args[0] + ": " + error);
+        Fail("cannot decode " + *path + ": " + error);
         return 1;
     }
     PrintRows(PauseLineRows(*lines));

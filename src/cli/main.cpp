@@ -29,9 +29,13 @@ const Command kCommands[] = {
      "Prints the subtitle lines of the LRC file FILE as the player reads them, one row\n"
      "a line: start in milliseconds, time text, line number, text.\n",
      vorlan::cli::RunLrc},
-    {"lines", "lines FILE",
+    {"lines", "lines FILE [--threshold-db N] [--min-pause-ms N]",
      "Prints the lines the player finds from the pauses of the sound of FILE (any file\n"
-     "it can play), in the rows of 'lrc', with the texts \"第1句\", \"第2句\" and so on.\n",
+     "it can play), in the rows of 'lrc', with the texts \"第1句\", \"第2句\" and so on.\n"
+     "\n"
+     "  --threshold-db N    a 10 ms frame at most N dB (-99 to 0) counts as quiet,\n"
+     "                      instead of the level the finder reads from the sound\n"
+     "  --min-pause-ms N    the shortest quiet (10 to 60000 ms) that ends a line\n",
      vorlan::cli::RunLines},
     {"correct", "correct FILE OFFSET",
      "Shifts every time of the LRC file FILE by OFFSET milliseconds (an item of the\n"
@@ -124,10 +128,13 @@ int main(int argc, char** argv) {
                 return 0;
             }
         }
-        // simulate knows its own options; the other commands take none.
+        // simulate reads its own options, lines takes the finder's two
+        // choices; the other commands take none.
         if (first != "simulate") {
             for (const std::string& arg : args) {
-                if (IsOption(arg)) {
+                const bool linesChoice =
+                    first == "lines" && (arg == "--threshold-db" || arg == "--min-pause-ms");
+                if (IsOption(arg) && !linesChoice) {
                     return UsageError("unrecognized option '" + arg + "'");
                 }
             }

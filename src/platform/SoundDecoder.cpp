@@ -168,7 +168,8 @@ bool DecodeSound(const std::string& path, int sampleRate,
 }
 
 std::optional<std::vector<PauseLine>> ScanPauseLines(const std::string& path, std::string* error,
-                                                     std::stop_token stop) {
+                                                     std::stop_token stop,
+                                                     const PauseChoices& choices) {
     SoundLevels levels(kPauseScanRate);
     if (!DecodeSound(
             path, kPauseScanRate, [&](std::span<const std::int16_t> piece) { levels.Add(piece); },
@@ -176,7 +177,7 @@ std::optional<std::vector<PauseLine>> ScanPauseLines(const std::string& path, st
         return std::nullopt;
     }
     levels.Finish();
-    return FindPauseLines(levels);
+    return FindPauseLines(levels, choices);
 }
 
 }  // namespace vorlan

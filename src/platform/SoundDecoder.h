@@ -36,9 +36,11 @@ bool DecodeSound(const std::string& path, int sampleRate,
                  std::string* error = nullptr, std::stop_token stop = {});
 
 // The lines found from the pauses of the file's sound (FindPauseLines over
-// its levels at kPauseScanRate); nothing when DecodeSound fails.
+// its levels at kPauseScanRate, with `choices`); nothing when DecodeSound
+// fails.
 std::optional<std::vector<PauseLine>> ScanPauseLines(const std::string& path,
                                                      std::string* error = nullptr,
-                                                     std::stop_token stop = {});
+                                                     std::stop_token stop = {},
+                                                     const PauseChoices& choices = {});
 
 }  // namespace vorlan

@@ -76,16 +76,34 @@ class CliTest : public QObject {
         QCOMPARE(run.out, QByteArray("2710\t00:02.71\t1\t\xE4\xBD\xA0\xE5\xA5\xBD\n"));
     }
 
+    void linesPrintsTheLinesFoundFromThePauses_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("out");
+        QTest::newRow("its own choices") << QStringList{}
+                                         << QByteArray(
+                                                "570\t00:00.57\t1\t第1句\\r\\n\n"
+                                                "2870\t00:02.87\t2\t第2句\n");
+        QTest::newRow("a pause longer than the lesson's")
+            << QStringList{"--min-pause-ms", "1000"} << QByteArray("570\t00:00.57\t1\t第1句\n");
+        QTest::newRow("a threshold above the tones")
+            << QStringList{"--threshold-db", "-5"} << QByteArray();
+        QTest::newRow("a threshold below the tones, with a pause")
+            << QStringList{"--threshold-db", "-20", "--min-pause-ms", "700"}
+            << QByteArray(
+                   "570\t00:00.57\t1\t第1句\\r\\n\n"
+                   "2870\t00:02.87\t2\t第2句\n");
+    }
     void linesPrintsTheLinesFoundFromThePauses() {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, out);
         vorlan::test::TempDir dir;
         // At the rate the scan decodes at, the samples reach it unchanged.
         const std::string file = dir.File("lesson.wav");
         vorlan::test::MakeToneWav(file, {{0, 600}, {440, 1500}, {0, 800}, {660, 2000}, {0, 500}},
                                   vorlan::kPauseScanRate);
-        const Run run = RunCli({"lines", Q(file)});
+        const Run run = RunCli(QStringList{"lines", Q(file)} + options);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, QByteArray("450\t00:00.45\t1\t第1句\\r\\n\n"
-                                     "2750\t00:02.75\t2\t第2句\n"));
+        QCOMPARE(run.out, out);
         QVERIFY(run.err.isEmpty());
     }
 
@@ -187,6 +205,9 @@ class CliTest : public QObject {
         QTest::newRow("vorlan-cli lrc --frobnicate")
             << cli << QStringList{"lrc", "--frobnicate", "a.lrc"} << 2 << none
             << mistake("vorlan-cli", "unrecognized option '--frobnicate'");
+        QTest::newRow("vorlan-cli lines --frobnicate")
+            << cli << QStringList{"lines", "a.mp3", "--frobnicate"} << 2 << none
+            << mistake("vorlan-cli", "unrecognized option '--frobnicate'");
         QTest::newRow("vorlan-cli simulate --frobnicate")
             << cli << QStringList{"simulate", "a.lrc", "--length-ms", "1", "--frobnicate"} << 2
             << none
@@ -276,6 +297,17 @@ class CliTest : public QObject {
         QTest::newRow("lrc missing file") << QStringList{"lrc", "/nonexistent/x.lrc"};
         QTest::newRow("lines missing file") << QStringList{"lines", "/nonexistent/x.mp3"};
         QTest::newRow("lines without a file") << QStringList{"lines"};
+        QTest::newRow("lines with two files") << QStringList{"lines", "OFFSETFILE", "OFFSETFILE"};
+        QTest::newRow("lines threshold without a value")
+            << QStringList{"lines", "OFFSETFILE", "--threshold-db"};
+        QTest::newRow("lines threshold not a number")
+            << QStringList{"lines", "OFFSETFILE", "--threshold-db", "-3.5"};
+        QTest::newRow("lines threshold above full scale")
+            << QStringList{"lines", "OFFSETFILE", "--threshold-db", "6"};
+        QTest::newRow("lines pause shorter than a frame")
+            << QStringList{"lines", "OFFSETFILE", "--min-pause-ms", "5"};
+        QTest::newRow("lines negative pause")
+            << QStringList{"lines", "OFFSETFILE", "--min-pause-ms", "-300"};
         QTest::newRow("correct missing file")
             << QStringList{"correct", "/nonexistent/x.lrc", "+100"};
         QTest::newRow("correct bad offset") << QStringList{"correct", "OFFSETFILE", "+700"};

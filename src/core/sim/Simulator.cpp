@@ -9,22 +9,11 @@
 #include <string>
 #include <system_error>
 
+#include "core/text/Text.h"
+
 namespace vorlan {
 
 namespace {
-
-// A whole decimal number, the whole text; an optional "-" only when allowed.
-std::optional<std::int64_t> ParseInteger(std::string_view text, bool allowNegative) {
-    if (text.empty() || (!allowNegative && text.front() == '-') || text.front() == '+') {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 // The speed box's item whose real-time speed is `text` read as a decimal
 // number; empty for 1; nothing for any other text.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/text/Text.h"
 
@@ -9,22 +10,43 @@ namespace vorlan {
 
 namespace {
 
-// The level of a lesson's pauses is read at this share of its frames from the
-// quiet end, the level of its speech at this share; a lesson has far more
-// than this much pause, and far more speech.
-constexpr double kPauseLevelShare = 0.05;
+// Frames at or below this level are digital silence. Real recordings begin
+// and end with it, which says nothing of their pauses, so the levels are read
+// from the other frames; only when it also fills the pauses between the first
+// sound and the last (a recording whose pauses were silenced) is it their
+// level.
+constexpr float kDigitalSilenceDb = -90;
+// The level of a lesson's pauses is read at this share of its other frames
+// from the quiet end, the level of its speech at this share; a lesson has far
+// more than this much pause, and far more speech. Read lower, the pause level
+// is the quietest edge of the noise of recordings with noisy pauses (a room,
+// a hum, the crackle of a home recording), which their pauses then rise above.
+constexpr double kPauseLevelShare = 0.1;
 constexpr double kSpeechLevelShare = 0.95;
 // Speech below this level is no speech: the sound is silence or faint noise.
 constexpr float kQuietestSpeechDb = -55;
 // Speech must stand out from the pauses by this much for pauses to be told
 // apart at all; music and steady noise do not.
 constexpr float kLeastContrastDb = 12;
-// The threshold between pause and sound, as a share of the way from the
-// pauses' level up to the speech's; a sound's edges reach out over the
-// frames above the lower share, which takes in a soft beginning ("h", "f").
+// The two thresholds, as shares of the way from the pauses' level up to the
+// speech's: a frame above the higher one is sound, a frame below the lower one
+// is quiet, and a frame between them (a breath, a soft "h" or "f", the fading
+// end of a word) neither makes a sound of its own nor counts towards a pause:
+// it belongs to the sound it adjoins.
 constexpr float kSoundShare = 0.3f;
-constexpr float kEdgeShare = 0.12f;
-constexpr int kLongestEdgeMs = 200;
+constexpr float kPauseShare = 0.12f;
+// Whatever lies this far below the speech is pause, however faint the
+// pauses themselves: the fading end of a word in a recording whose pauses are
+// digital silence reaches far down, and is heard as quiet long before it
+// ends.
+constexpr float kPauseBelowSpeechDb = 30;
+// Sound stands this far above the quiet at least, so that a breath in a pause
+// is no sound of its own.
+constexpr float kSoundAboveQuietDb = 8;
+// Whether a frame is quiet is judged on the median level of the frames this
+// far around it: a crackle or a bump of noise of a frame or two does not break
+// a pause, and a pause of that length does not make one.
+constexpr int kSmoothingMs = 20;
 // A sound shorter than this (a click, a breath) is taken as part of a pause.
 constexpr int kShortestSoundMs = 60;
 // A long line is cut in the middle of the quietest window of this length.
@@ -40,6 +62,22 @@ float LevelAtShare(std::vector<float> db, double share) {
     return *at;
 }
 
+// The median level of each frame and those within kSmoothingMs of it.
+std::vector<float> MedianLevels(const std::vector<float>& db) {
+    const int reach = Frames(kSmoothingMs);
+    const int frames = static_cast<int>(db.size());
+    std::vector<float> medians(db.size());
+    std::vector<float> around;
+    for (int f = 0; f < frames; ++f) {
+        around.assign(db.begin() + std::max(0, f - reach),
+                      db.begin() + std::min(frames, f + reach + 1));
+        const auto middle = around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2);
+        std::nth_element(around.begin(), middle, around.end());
+        medians[f] = *middle;
+    }
+    return medians;
+}
+
 // A stretch of sound in frames: [first, end).
 struct Stretch {
     int first = 0;
@@ -47,67 +85,69 @@ struct Stretch {
     int Length() const { return end - first; }
 };
 
-// The stretches of frames at or above `loud`, apart from each other by a
-// pause of at least kMinPauseMs; too short ones are left out.
-std::vector<Stretch> SoundStretches(const std::vector<float>& db, float loud) {
+// The stretches of sound between the pauses: a pause is a run of at least
+// `minPauseFrames` frames whose median levels (`medianDb`) lie below `quiet`,
+// and what lies between two pauses is sound when at least kShortestSoundMs of
+// its frames reach `loud`. Its stretch reaches from its first loud frame to its
+// last, and on over the frames at or above `quiet` that adjoin them (a soft
+// beginning, a fading end), but not over a stray frame of noise apart from
+// them.
+std::vector<Stretch> SoundStretches(const std::vector<float>& db,
+                                    const std::vector<float>& medianDb, float quiet, float loud,
+                                    int minPauseFrames) {
     std::vector<Stretch> stretches;
     const int frames = static_cast<int>(db.size());
-    int first = -1;
-    int lastLoud = -1;
-    auto close = [&] {
-        if (first >= 0 && lastLoud + 1 - first >= Frames(kShortestSoundMs)) {
-            stretches.push_back({first, lastLoud + 1});
+    int f = 0;
+    while (f < frames) {
+        while (f < frames && medianDb[f] < quiet) {
+            ++f;
         }
-        first = -1;
-    };
-    for (int f = 0; f < frames; ++f) {
-        if (db[f] >= loud) {
-            if (first >= 0 && f - lastLoud - 1 >= Frames(kMinPauseMs)) {
-                close();
+        const int first = f;
+        int lastHeard = f;
+        int loudFrames = 0;
+        Stretch s{frames, 0};  // from the first loud frame to after the last
+        for (; f < frames && f - lastHeard <= minPauseFrames; ++f) {
+            if (medianDb[f] >= quiet) {
+                lastHeard = f;
             }
-            if (first < 0) {
-                first = f;
+            if (db[f] >= loud) {
+                ++loudFrames;
+                s.first = std::min(s.first, f);
+                s.end = f + 1;
             }
-            lastLoud = f;
+        }
+        if (loudFrames >= Frames(kShortestSoundMs)) {
+            while (s.first > first && db[s.first - 1] >= quiet) {
+                --s.first;
+            }
+            while (s.end <= lastHeard && db[s.end] >= quiet) {
+                ++s.end;
+            }
+            stretches.push_back(s);
         }
     }
-    close();
     return stretches;
 }
 
-// Widens each stretch over the faint frames at its edges, never into its
-// neighbour's.
-void WidenToFaintEdges(std::vector<Stretch>& stretches, const std::vector<float>& db, float faint) {
-    const int frames = static_cast<int>(db.size());
-    for (std::size_t i = 0; i < stretches.size(); ++i) {
-        Stretch& s = stretches[i];
-        const int lowest =
-            std::max(i > 0 ? stretches[i - 1].end : 0, s.first - Frames(kLongestEdgeMs));
-        while (s.first > lowest && db[s.first - 1] >= faint) {
-            --s.first;
-        }
-        const int highest = std::min(i + 1 < stretches.size() ? stretches[i + 1].first : frames,
-                                     s.end + Frames(kLongestEdgeMs));
-        while (s.end < highest && db[s.end] >= faint) {
-            ++s.end;
-        }
-    }
-}
-
 // Joins every stretch shorter than a line may be to the one after it (the
-// last to the one before).
+// last to the one before), when the pause between them is shorter than
+// kJoinPauseMs: a short stretch close to more speech is a part of its
+// sentence, one apart from the rest (a reply, a title) a line of its own.
 std::vector<Stretch> JoinShortStretches(const std::vector<Stretch>& stretches) {
+    auto close = [](const Stretch& before, const Stretch& after) {
+        return after.first - before.end < Frames(kJoinPauseMs);
+    };
     std::vector<Stretch> joined;
     bool open = false;  // the last joined stretch still takes the next
     for (const Stretch& s : stretches) {
-        if (open) {
+        if (open && close(joined.back(), s)) {
             joined.back().end = s.end;
         } else {
             joined.push_back(s);
         }
         open = joined.back().Length() < Frames(kMinLineMs);
     }
-    if (open && joined.size() > 1) {
+    if (open && joined.size() > 1 && close(joined[joined.size() - 2], joined.back())) {
         joined[joined.size() - 2].end = joined.back().end;
         joined.pop_back();
     }
@@ -209,23 +249,44 @@ void SoundLevels::EndFrame() {
     frameEnd_ = static_cast<std::int64_t>(frameDb_.size() + 1) * sampleRate_ * kLevelFrameMs / 1000;
 }
 
-std::vector<PauseLine> FindPauseLines(const SoundLevels& levels) {
+std::vector<PauseLine> FindPauseLines(const SoundLevels& levels, const PauseChoices& choices) {
     const std::vector<float>& db = levels.FrameDb();
-    if (db.empty()) {
+    const std::vector<float> medianDb = MedianLevels(db);
+    const auto heardFrame = [](float frameDb) { return frameDb > kDigitalSilenceDb; };
+    std::vector<float> heard;
+    std::copy_if(medianDb.begin(), medianDb.end(), std::back_inserter(heard), heardFrame);
+    if (heard.empty()) {
         return {};
     }
-    const float pauseDb = LevelAtShare(db, kPauseLevelShare);
-    const float speechDb = LevelAtShare(db, kSpeechLevelShare);
-    if (speechDb < kQuietestSpeechDb) {
-        return {};
+    float quiet = 0;
+    float loud = 0;
+    if (choices.thresholdDb) {
+        quiet = loud = *choices.thresholdDb;
+    } else {
+        // Digital silence between the first sound and the last is the
+        // level of the pauses when they have been silenced; at the ends alone
+        // it is not.
+        const auto firstHeard = std::find_if(medianDb.begin(), medianDb.end(), heardFrame);
+        const auto endHeard = std::find_if(medianDb.rbegin(), medianDb.rend(), heardFrame).base();
+        const auto silentFrames =
+            (endHeard - firstHeard) - static_cast<std::ptrdiff_t>(heard.size());
+        const float pauseDb =
+            silentFrames >= kPauseLevelShare * static_cast<double>(endHeard - firstHeard)
+                ? SoundLevels::kSilenceFloorDb
+                : LevelAtShare(heard, kPauseLevelShare);
+        const float speechDb = LevelAtShare(std::move(heard), kSpeechLevelShare);
+        if (speechDb < kQuietestSpeechDb) {
+            return {};
+        }
+        const float contrast = speechDb - pauseDb;
+        if (contrast < kLeastContrastDb) {
+            return {{0, 0, Ms(static_cast<int>(db.size()))}};
+        }
+        quiet = std::max(pauseDb + kPauseShare * contrast, speechDb - kPauseBelowSpeechDb);
+        loud = std::max(pauseDb + kSoundShare * contrast, quiet + kSoundAboveQuietDb);
     }
-    const float contrast = speechDb - pauseDb;
-    if (contrast < kLeastContrastDb) {
-        return {{0, 0, Ms(static_cast<int>(db.size()))}};
-    }
-
-    std::vector<Stretch> stretches = SoundStretches(db, pauseDb + kSoundShare * contrast);
-    WidenToFaintEdges(stretches, db, pauseDb + kEdgeShare * contrast);
+    const std::vector<Stretch> stretches =
+        SoundStretches(db, medianDb, quiet, loud, std::max(1, choices.minPauseMs / kLevelFrameMs));
     const std::vector<double> energySums = EnergySums(db);
 
     std::vector<PauseLine> lines;

@@ -4,17 +4,24 @@
 //
 // The sound is measured in frames of kLevelFrameMs (SoundLevels), and the
 // finder works on those levels alone. What counts as quiet is taken from the
-// lesson's own loudness, never from a fixed level: the level of its pauses
-// (a low share of the frames) and of its speech (a high share) are read from
-// the frames, and the threshold lies between the two. A pause is a stretch
-// below the threshold of about 0.3 s or more; a line whose sound is
-// shorter than kMinLineMs is joined to the next; a line longer than
-// kMaxLineMs is cut at its quietest points into as few lines as fit. Each line
-// starts kLeadInMs before its sound, but never before the middle of the pause
-// in front of it, so that a repeat begins in the silence, not in the word.
+// lesson's own loudness, unless the learner sets a level: the level of its
+// pauses (a low share of the frames) and of its speech (a high share) are read
+// from the frames that are not digital silence, since real recordings begin
+// and end with it, and often silence their pauses too. A frame far enough
+// below the speech is pause, one near it is sound, and one between the two
+// (a breath, a soft beginning, the fading end of a word) belongs to what lies
+// around it; whether a frame is quiet is judged on the median of the frames
+// around it, so that the crackle of a noisy pause does not break it. A pause
+// is kMinPauseMs of quiet or more; a line whose sound is
+// shorter than kMinLineMs is joined to the next across a pause shorter than
+// kJoinPauseMs; a line longer than kMaxLineMs is cut at its quietest points
+// into as few lines as fit. Each line starts kLeadInMs before its sound, but
+// never before the middle of the pause in front of it, so that a repeat
+// begins in the silence, not in the word.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -23,13 +30,16 @@
 namespace vorlan {
 
 inline constexpr int kLevelFrameMs = 10;
-// The whole quiet frames a pause needs: a silence of 300 ms between two
-// sounds leaves 280 ms of them when both its edges fall inside frames, a few
-// ms less when a coder has smeared the edges.
-inline constexpr int kMinPauseMs = 270;
-inline constexpr int kMinLineMs = 600;
+// The quiet a pause needs to end a line: readers leave a fifth of a second
+// or more between two sentences, and words of one sentence lie closer than
+// that.
+inline constexpr int kMinPauseMs = 200;
+inline constexpr int kMinLineMs = 900;
+inline constexpr int kJoinPauseMs = 600;
 inline constexpr int kMaxLineMs = 15000;
-inline constexpr int kLeadInMs = 150;
+// Real sentence timings start at the very beginning of the sentence's sound,
+// which is already the faint edge of its first word.
+inline constexpr int kLeadInMs = 25;
 
 // The loudness of a sound, frame by frame: the mean square of the samples of
 // each kLevelFrameMs, in dB relative to full scale (a full-scale square wave is
@@ -69,10 +79,20 @@ struct PauseLine {
     bool operator==(const PauseLine&) const = default;
 };
 
+// What the finder would otherwise choose itself, for recordings it reads
+// wrongly and for tuning it.
+struct PauseChoices {
+    // Frames below this level (dBFS) are pause, the others sound; without it
+    // the level is taken from the lesson's own loudness.
+    std::optional<float> thresholdDb;
+    // The shortest pause that ends a line.
+    int minPauseMs = kMinPauseMs;
+};
+
 // The lines of a sound, in order. A sound without any loud part (silence,
 // faint noise) gives none; a sound without pauses that stand out from it
 // (music, steady noise) gives one line from its start, however long.
-std::vector<PauseLine> FindPauseLines(const SoundLevels& levels);
+std::vector<PauseLine> FindPauseLines(const SoundLevels& levels, const PauseChoices& choices = {});
 
 // The subtitle rows for the lines, as the LRC reader gives them for the file
 // that holds them ("[00:01.25]第1句" and so on): each start taken down to

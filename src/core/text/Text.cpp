@@ -7,8 +7,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <system_error>
 
 namespace vorlan {
+
+std::optional<std::int64_t> ParseInteger(std::string_view text, bool allowNegative) {
+    if (text.empty() || (!allowNegative && text.front() == '-') || text.front() == '+') {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
 
 double TextToNumber(std::string_view text) {
     std::size_t i = 0;

@@ -8,11 +8,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vorlan {
+
+// The whole of `text` as a whole decimal number, for numbers typed on a
+// command line: digits with a "-" before them only when `allowNegative`, no
+// "+", no spaces; nothing for anything else or a number beyond 64 bits.
+std::optional<std::int64_t> ParseInteger(std::string_view text, bool allowNegative);
 
 // The leading decimal number of `text`: an optional sign, digits, and an
 // optional point followed by digits ("12.5abc" is 12.5, "-3" is -3, ".5" is

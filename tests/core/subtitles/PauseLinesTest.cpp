@@ -26,6 +26,8 @@ struct SentenceShape {
     // are 310 ms apart), for a quieter place.
     int dipAfterMs = -1;
     int dipMs = 0;
+    // A breath in the middle of the dip.
+    int breathMs = 0;
     // A soft beginning ("h", "f") before the first word, at -35 dBFS.
     int softStartMs = 0;
 };
@@ -40,6 +42,24 @@ class LessonBuilder {
         return *this;
     }
 
+    // Digital silence: not even the noise, as at the ends of real recordings
+    // and in pauses that a recording has silenced.
+    LessonBuilder& Silence(int ms) {
+        const std::size_t from = sound_.size();
+        Pause(ms);
+        silent_.resize(sound_.size(), false);
+        std::fill(silent_.begin() + static_cast<std::ptrdiff_t>(from), silent_.end(), true);
+        return *this;
+    }
+
+    // A breath: noise at `db` dBFS RMS, far below the words.
+    LessonBuilder& Breath(int ms, double db = -40) {
+        std::mt19937 random(11);
+        std::normal_distribution<double> noise(0.0, std::pow(10.0, db / 20));
+        Add(ms, [&](double) { return noise(random); });
+        return *this;
+    }
+
     // Words of about 250 ms at -12 dBFS, each rising and falling over 20 ms.
     LessonBuilder& Sentence(int ms, const SentenceShape& shape = {}) {
         starts.push_back(Now());
@@ -49,9 +69,11 @@ class LessonBuilder {
             const int word = std::min(250, ms - at);
             Word(word);
             at += word;
-            const int gap = at - word == shape.dipAfterMs ? shape.dipMs : shape.gapMs;
+            const bool dip = at - word == shape.dipAfterMs;
+            const int gap = std::min(dip ? shape.dipMs : shape.gapMs, ms - at);
             if (at < ms) {
-                Pause(std::min(gap, ms - at));
+                const int breath = dip ? shape.breathMs : 0;
+                Pause((gap - breath) / 2).Breath(breath).Pause(gap - breath - (gap - breath) / 2);
                 at += gap;
             }
         }
@@ -78,8 +100,10 @@ class LessonBuilder {
         const double gain = std::pow(10.0, gainDb / 20);
         std::vector<std::int16_t> out;
         out.reserve(sound_.size());
-        for (const double s : sound_) {
-            const double noisy = (s + (noiseDb != 0 ? noise(random) : 0.0)) * gain;
+        for (std::size_t i = 0; i < sound_.size(); ++i) {
+            const bool silent = i < silent_.size() && silent_[i];
+            const double noisy =
+                (sound_[i] + (noiseDb != 0 && !silent ? noise(random) : 0.0)) * gain;
             out.push_back(static_cast<std::int16_t>(std::clamp(noisy * 32768, -32768.0, 32767.0)));
         }
         return out;
@@ -117,13 +141,15 @@ class LessonBuilder {
     }
 
     std::vector<double> sound_;
+    std::vector<bool> silent_;  // per sample, as far as any Silence reaches
 };
 
-std::vector<PauseLine> LinesOf(const std::vector<std::int16_t>& samples, int rate = kRate) {
+std::vector<PauseLine> LinesOf(const std::vector<std::int16_t>& samples, int rate = kRate,
+                               const PauseChoices& choices = {}) {
     SoundLevels levels(rate);
     levels.Add(samples);
     levels.Finish();
-    return FindPauseLines(levels);
+    return FindPauseLines(levels, choices);
 }
 
 // Every line found where a sentence's row belongs, one per sentence.
@@ -189,19 +215,19 @@ TEST(PauseLinesTest, SpokenSentencesAreFoundAtTheirStarts) {
 TEST(PauseLinesTest, LongSentenceIsCutAtItsQuietestPlace) {
     struct Case {
         int sentenceMs;
-        int dipAfterMs;  // a gap of 200 ms after the word starting here
+        int dipAfterMs;  // a gap of 150 ms, shorter than a pause, after the word starting here
         std::size_t lineCount;
     };
     for (const Case c : {Case{20000, 7750, 2}, Case{20000, 12090, 2}, Case{40000, 13950, 3}}) {
         SCOPED_TRACE(c.sentenceMs);
         LessonBuilder lesson;
-        lesson.Pause(500).Sentence(c.sentenceMs, {.dipAfterMs = c.dipAfterMs, .dipMs = 200});
+        lesson.Pause(500).Sentence(c.sentenceMs, {.dipAfterMs = c.dipAfterMs, .dipMs = 150});
         lesson.Pause(500);
         const std::vector<PauseLine> lines = LinesOf(lesson.Samples(-40));
 
         ASSERT_EQ(lines.size(), c.lineCount);
         EXPECT_NEAR(lines[0].startMs, lesson.ExpectedStartMs(0), kToleranceMs);
-        const double dipMiddleMs = lesson.starts[0] + c.dipAfterMs + 250 + 100;
+        const double dipMiddleMs = lesson.starts[0] + c.dipAfterMs + 250 + 75;
         EXPECT_NEAR(lines[1].startMs, dipMiddleMs, 50);
         EXPECT_EQ(lines[1].soundStartMs, lines[1].startMs);
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -270,6 +296,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    l.Pause(600).Sentence(2000).Pause(500).Sentence(400).Pause(500);
                                },
                                {{0, 1}}},
+                      EdgeCase{"ShortReplyAfterALongPauseIsALineOfItsOwn",
+                               [](LessonBuilder& l) {
+                                   l.Pause(600).Sentence(2000).Pause(800).Sentence(500);
+                                   l.Pause(700).Sentence(2000).Pause(900).Sentence(400).Pause(500);
+                               },
+                               {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
                       EdgeCase{"ClickInAPauseIsNoSound",
                                [](LessonBuilder& l) {
                                    l.Pause(600).Sentence(2000).Pause(400).Tone(30, 1000, -12);
@@ -287,6 +319,138 @@ INSTANTIATE_TEST_SUITE_P(
                                    l.Sentence(2000, {.softStartMs = 120}).Pause(500);
                                },
                                {{0, 0}, {1, 1}}}));
+
+struct RecordingCase {
+    const char* name;
+    void (*build)(LessonBuilder&);
+    double noiseDb;  // under everything but the digital silence
+    // The sound before the first sentence (music, a jingle) ends here and
+    // gives at most this many lines.
+    double introEndMs = 0;
+    std::size_t introLines = 0;
+};
+
+void PrintTo(const RecordingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecordingsTest : public ::testing::TestWithParam<RecordingCase> {};
+
+// What real recordings hold besides their sentences: one line per sentence,
+// where its sound begins and ends, and nothing in between.
+TEST_P(RecordingsTest, OneLinePerSentence) {
+    LessonBuilder lesson;
+    GetParam().build(lesson);
+    const std::vector<PauseLine> lines = LinesOf(lesson.Samples(GetParam().noiseDb));
+    const auto firstSentence = std::find_if(lines.begin(), lines.end(), [&](const PauseLine& line) {
+        return line.soundStartMs >= GetParam().introEndMs;
+    });
+    EXPECT_LE(static_cast<std::size_t>(firstSentence - lines.begin()), GetParam().introLines);
+    ASSERT_EQ(static_cast<std::size_t>(lines.end() - firstSentence), lesson.starts.size());
+    for (std::size_t i = 0; i < lesson.starts.size(); ++i) {
+        const PauseLine& line = firstSentence[static_cast<std::ptrdiff_t>(i)];
+        EXPECT_NEAR(line.soundStartMs, lesson.starts[i], kToleranceMs) << "sentence " << i;
+        EXPECT_NEAR(line.soundEndMs, lesson.ends[i], kToleranceMs) << "sentence " << i;
+        EXPECT_GE(line.startMs, line.soundStartMs - kLeadInMs) << "sentence " << i;
+        EXPECT_LE(line.startMs, line.soundStartMs) << "sentence " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lessons, RecordingsTest,
+    ::testing::Values(
+        RecordingCase{"DigitalSilenceAtBothEndsAndInThePauses",
+                      [](LessonBuilder& l) {
+                          l.Silence(4000).Sentence(2200).Silence(350).Sentence(1800);
+                          l.Silence(250).Sentence(3100).Silence(600).Sentence(1400).Silence(5000);
+                      },
+                      -45},
+        RecordingCase{"NoiseFloorAt60dBWithSilentEnds",
+                      [](LessonBuilder& l) {
+                          l.Silence(3000).Pause(500).Sentence(2500).Pause(400).Sentence(1900);
+                          l.Pause(300).Sentence(2800).Pause(700).Sentence(1600).Pause(400);
+                          l.Silence(4000);
+                      },
+                      -60},
+        RecordingCase{"ShortPausesAtCommasInsideSentences",
+                      [](LessonBuilder& l) {
+                          l.Pause(600).Sentence(3000, {.dipAfterMs = 930, .dipMs = 150});
+                          l.Pause(500).Sentence(2600, {.dipAfterMs = 1240, .dipMs = 120});
+                          l.Pause(450).Sentence(2000).Pause(500);
+                      },
+                      -55},
+        RecordingCase{"BreathBetweenWords",
+                      [](LessonBuilder& l) {
+                          l.Pause(600).Sentence(
+                              2700, {.dipAfterMs = 1240, .dipMs = 390, .breathMs = 250});
+                          l.Pause(500).Sentence(2000).Pause(500);
+                      },
+                      -55},
+        RecordingCase{"BreathInAPauseIsNoLine",
+                      [](LessonBuilder& l) {
+                          l.Pause(600).Sentence(2000).Pause(300).Breath(200).Pause(300);
+                          l.Sentence(2000).Pause(500);
+                      },
+                      -55},
+        RecordingCase{"CrackleInNoisyPauses",
+                      [](LessonBuilder& l) {
+                          // Clicks of 10 ms every 110 ms of each pause, as the
+                          // crackle of a home recording: above its noise, far below
+                          // its words.
+                          auto crackle = [&l](int clicks) {
+                              for (int i = 0; i < clicks; ++i) {
+                                  l.Pause(100).Tone(10, 2000, -35);
+                              }
+                              l.Pause(100);
+                          };
+                          l.Pause(600).Sentence(2200);
+                          crackle(3);
+                          l.Sentence(1900);
+                          crackle(4);
+                          l.Sentence(2500).Pause(500);
+                      },
+                      -45},
+        RecordingCase{"TenSecondMusicIntro",
+                      [](LessonBuilder& l) {
+                          const double notesHz[] = {262, 330, 392, 523, 440};
+                          for (int i = 0; i < 25; ++i) {
+                              l.Tone(400, notesHz[i % 5], -10 - (i % 2) * 3);
+                          }
+                          l.Pause(900).Sentence(2100).Pause(400).Sentence(1700).Pause(600);
+                      },
+                      -50, 10000, 1}));
+
+// The learner's level and pause length replace the finder's own: sentences
+// 300 and 800 ms apart, over noise at -40 dBFS.
+TEST(PauseLinesTest, ChoicesReplaceTheLessonsOwn) {
+    struct Case {
+        const char* name;
+        PauseChoices choices;
+        // Per line: the sentence it starts at and the one whose end ends it.
+        std::vector<std::pair<std::size_t, std::size_t>> lines;
+    };
+    const Case cases[] = {
+        {"its own", {}, {{0, 0}, {1, 1}, {2, 2}}},
+        {"a longer pause", {.thresholdDb = std::nullopt, .minPauseMs = 500}, {{0, 1}, {2, 2}}},
+        {"a level above the words", {.thresholdDb = -3}, {}},
+        {"a level", {.thresholdDb = -30}, {{0, 0}, {1, 1}, {2, 2}}},
+        {"a level and a pause", {.thresholdDb = -30, .minPauseMs = 350}, {{0, 1}, {2, 2}}},
+    };
+    LessonBuilder lesson;
+    lesson.Pause(500).Sentence(1500).Pause(300).Sentence(1500).Pause(800).Sentence(1500);
+    lesson.Pause(500);
+    const std::vector<std::int16_t> samples = lesson.Samples(-40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<PauseLine> lines = LinesOf(samples, kRate, c.choices);
+        ASSERT_EQ(lines.size(), c.lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const auto [first, last] = c.lines[i];
+            EXPECT_NEAR(lines[i].soundStartMs, lesson.starts[first], kToleranceMs) << "line " << i;
+            EXPECT_NEAR(lines[i].soundEndMs, lesson.ends[last], kToleranceMs) << "line " << i;
+        }
+    }
+}
 
 TEST(SoundLevelsTest, FramesKeepTheirPlaceAtAnyRate) {
     for (const int rate : {8000, 16000, 22050, 44100, 48000}) {

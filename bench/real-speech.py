@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""Lays out real recorded speech for bench_pause_lines --lessons DIR.
+
+The recordings and their timings come from the test data of three speech
+toolkits, given as git directories (a mirror of each has one):
+
+    bench/real-speech.py PYANNOTE.git AENEAS.git WHISPER_TIMESTAMPED.git OUT
+
+- pyannote-audio (speaker diarization): a telephone conversation of two
+  speakers, 30 s, with each sentence's time (STM).
+- aeneas (forced alignment): a reading of Shakespeare's first sonnet, 53 s,
+  with the time of each verse (an SRT sync map).
+- whisper-timestamped (word times of speech recognition): a talk read by one
+  speaker (in French), 3 minutes, with each word's time (JSON); a sentence
+  starts at the first word after one that ends in ".", "?" or "!".
+
+OUT gets four folders of NAME.mp3 (44.1 kHz mono, 128 kbit/s) with NAME.lrc
+beside it: each recording is cut in two in the pause nearest its middle, the
+first halves go to dialogue-tune and narration-tune, the second halves to
+dialogue-check and narration-check, so that no figure of a check folder comes
+from the sound the finder was tuned on. A line starts where a sentence (a
+verse) starts while no one else is still speaking: a start inside another
+speaker's sentence cannot be a pause, and no subtitle file has lines that
+overlap. Nothing of this goes into our repository.
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+TELEPHONE = "src/pyannote/audio/sample/sample"
+SONNET_AUDIO = "aeneas/tests/res/audioformats/mono.16000.wav"
+SONNET_TIMES = "aeneas/tests/res/syncmaps/sonnet001.srt"
+TALK = "tests/data/smartphone.mp3"
+CUE = re.compile(r"(\d+):(\d+):(\d+),(\d+)\s*-->")
+SENTENCE_END = (".", "?", "!")
+
+
+def git(gitDir, *args):
+    return subprocess.run(["git", "--git-dir", gitDir, *args], check=True,
+                          capture_output=True).stdout
+
+
+def lines_of(spans):
+    """The (start, end of the speech before it) of each line: of every (start,
+    end) span that begins while no earlier span still lasts, in order."""
+    lines = []
+    lastEnd = 0.0
+    for start, end in sorted(spans):
+        if start >= lastEnd:
+            lines.append((start, lastEnd))
+        lastEnd = max(lastEnd, end)
+    return lines
+
+
+def write_lesson(path, soundBytes, soundType, starts, fromS, toS):
+    """PATH.mp3 of the sound (of sox's `soundType`, such as "wav" or "mp3")
+    from `fromS` to `toS` (its end when None), and PATH.lrc with one row per
+    start in that part, counted from `fromS`."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with tempfile.TemporaryDirectory() as tmp:
+        source = os.path.join(tmp, "source")
+        mono = os.path.join(tmp, "mono.wav")
+        with open(source, "wb") as f:
+            f.write(soundBytes)
+        trim = ["trim", str(fromS)] + (["=" + str(toS)] if toS is not None else [])
+        subprocess.run(["sox", "-t", soundType, source, "-r", "44100", "-c", "1", "-b", "16",
+                        mono, *trim], check=True)
+        subprocess.run(["lame", "--quiet", "-b", "128", mono, path + ".mp3"], check=True)
+    rows = []
+    for s in starts:
+        if s >= fromS and (toS is None or s < toS):
+            cs = int(round((s - fromS) * 100))
+            rows.append("[%02d:%02d.%02d]%d" % (cs // 6000, cs // 100 % 60, cs % 100,
+                                                len(rows) + 1))
+    with open(path + ".lrc", "w", newline="") as f:
+        f.write("\r\n".join(rows) + "\r\n")
+
+
+def write_halves(out, kind, name, soundBytes, soundType, spans):
+    """The recording's two halves as KIND-tune/NAME and KIND-check/NAME, cut in
+    the middle of the pause before the line that starts nearest the middle of
+    the speech, and at least 100 ms before that line."""
+    lines = lines_of(spans)
+    middleS = max(end for _, end in spans) / 2
+    start, endBefore = min(lines[1:], key=lambda line: abs(line[0] - middleS))
+    cut = min((start + endBefore) / 2, start - 0.1)
+    starts = [s for s, _ in lines]
+    write_lesson(os.path.join(out, kind + "-tune", name), soundBytes, soundType, starts, 0.0,
+                 cut)
+    write_lesson(os.path.join(out, kind + "-check", name), soundBytes, soundType, starts, cut,
+                 None)
+
+
+def telephone(gitDir, out):
+    spans = []
+    for row in git(gitDir, "show", "HEAD:%s.stm" % TELEPHONE).decode().splitlines():
+        fields = row.split()
+        if len(fields) > 4:
+            spans.append((float(fields[3]), float(fields[4])))
+    write_halves(out, "dialogue", "telephone", git(gitDir, "show", "HEAD:%s.wav" % TELEPHONE),
+                 "wav", spans)
+
+
+def sonnet(gitDir, out):
+    times = []
+    for row in git(gitDir, "show", "HEAD:" + SONNET_TIMES).decode().splitlines():
+        cue = CUE.match(row)
+        if cue:
+            h, m, s, ms = map(int, cue.groups())
+            times.append((h * 60 + m) * 60 + s + ms / 1000)
+    # Each verse lasts until the next begins.
+    spans = list(zip(times, times[1:] + [times[-1]]))
+    write_halves(out, "narration", "sonnet001", git(gitDir, "show", "HEAD:" + SONNET_AUDIO),
+                 "wav", spans)
+
+
+def talk(gitDir, out):
+    words = [w for segment in
+             json.loads(git(gitDir, "show", "HEAD:%s.words.json" % TALK))["segments"]
+             for w in segment["words"]]
+    spans = []
+    for i, w in enumerate(words):
+        if i == 0 or words[i - 1]["text"].strip().endswith(SENTENCE_END):
+            spans.append((w["start"], w["end"]))
+        else:
+            spans[-1] = (spans[-1][0], w["end"])
+    write_halves(out, "narration", "talk", git(gitDir, "show", "HEAD:" + TALK), "mp3", spans)
+
+
+def main():
+    if len(sys.argv) != 5:
+        sys.exit(__doc__)
+    pyannote, aeneas, whisperTimestamped, out = sys.argv[1:]
+    telephone(pyannote, out)
+    sonnet(aeneas, out)
+    talk(whisperTimestamped, out)
+
+
+if __name__ == "__main__":
+    main()
