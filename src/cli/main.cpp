@@ -36,7 +36,7 @@ const Command kCommands[] = {
      "  --threshold-db N    a 10 ms frame at most N dB (-99 to 0) counts as quiet,\n"
      "                      instead of the level the finder reads from the sound\n"
      "  --min-pause-ms N    the shortest quiet (10 to 60000 ms) that ends a line\n",
-     vorlan::cli::RunLines},
+     vorlan::cli::LaunchLines},
     {"correct", "correct FILE OFFSET",
      "Shifts every time of the LRC file FILE by OFFSET milliseconds (an item of the\n"
      "player's correction box, for example -100 or +50) and saves the file in its own\n"

@@ -1,0 +1,53 @@
+#include "cli/Output.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace vorlan::cli {
+
+namespace {
+
+// A cell on one output line: backslash, CR, LF and tab written as \\ \r \n \t.
+void AppendEscaped(std::string& out, std::string_view cell) {
+    for (const char c : cell) {
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += c;
+        }
+    }
+}
+
+}  // namespace
+
+void Fail(const std::string& message) {
+    std::fprintf(stderr, "vorlan-cli: %s\n", message.c_str());
+}
+
+void PrintRows(const std::vector<SubtitleRow>& rows) {
+    std::string out;
+    for (const SubtitleRow& row : rows) {
+        AppendEscaped(out, row.startMs);
+        out += '\t';
+        AppendEscaped(out, row.timeText);
+        out += '\t';
+        AppendEscaped(out, row.lineNo);
+        out += '\t';
+        AppendEscaped(out, row.text);
+        out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+}  // namespace vorlan::cli
