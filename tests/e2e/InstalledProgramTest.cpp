@@ -89,6 +89,11 @@ class InstalledProgramTest : public QObject {
             Run("cmake", {"--install", VORLAN_BUILD_DIR, "--prefix", "/usr"}, installEnvironment),
             0);
         QCOMPARE_EQ(Names(usr + "/bin"), std::vector<std::string>({"vorlan", "vorlan-cli"}));
+        // The installed vorlan-cli finds the program of its lines command.
+        QCOMPARE_EQ(Names(usr + "/libexec/vorlan"), std::vector<std::string>({"vorlan-cli-lines"}));
+        QVERIFY(Output(QString::fromStdString(usr + "/bin/vorlan-cli"),
+                       {"lines", QString::fromStdString(usr + "/share/vorlan/demo/示例课程.mp3")})
+                    .startsWith("520\t00:00.52\t1\t第1句"));
         QCOMPARE_EQ(Names(usr + "/share/vorlan/demo"),
                     std::vector<std::string>({"示例课程.lrc", "示例课程.mp3"}));
         QVERIFY(std::filesystem::is_regular_file(usr +
