@@ -94,51 +94,84 @@ std::size_t SequenceAt(std::string_view bytes, std::size_t i, bool allowSurrogat
     return len;
 }
 
-// Runs iconv from `from` to `to` over `input`, appending to `out`. Where
-// iconv rejects the input (an invalid or incomplete sequence), `onReject`
-// is given the rest of the input and `out`, appends what stands for the
-// rejected part and returns how many bytes it takes (at least one).
-template <typename OnReject>
-void ConvertWith(const char* to, const char* from, std::string_view input, std::string& out,
-                 OnReject onReject) {
-    if (input.empty()) {
-        return;
+// One iconv conversion from `from` to `to`, opened once for many runs.
+class Converter {
+  public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (cd_ != kNone) {
+            iconv_close(cd_);
+        }
     }
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        // No converter (never on glibc): keep every byte rather than lose it.
-        for (const char c : input) {
-            onReject(std::string_view(&c, 1), out);
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts `input`, appending to `out`. Where iconv rejects the input
+    // (an invalid or incomplete sequence), `onReject` is given the rest of
+    // the input and `out`, appends what stands for the rejected part and
+    // returns how many bytes it takes (at least one).
+    template <typename OnReject>
+    void Run(std::string_view input, std::string& out, OnReject onReject) {
+        if (input.empty()) {
+            return;
         }
-        return;
-    }
-    char* in = const_cast<char*>(input.data());
-    std::size_t inLeft = input.size();
-    std::size_t used = out.size();
-    out.resize(used + inLeft * 2 + 16);
-    while (inLeft > 0) {
-        char* outPtr = out.data() + used;
-        std::size_t outLeft = out.size() - used;
-        const std::size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        used = out.size() - outLeft;
-        if (rc != static_cast<std::size_t>(-1)) {
-            break;
+        if (cd_ == kNone) {
+            // No converter (never on glibc): keep every byte rather than lose it.
+            for (const char c : input) {
+                onReject(std::string_view(&c, 1), out);
+            }
+            return;
         }
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2 + 16);
-            continue;
-        }
-        // EILSEQ or EINVAL.
-        out.resize(used);
-        const std::size_t taken =
-            std::min(inLeft, std::max<std::size_t>(1, onReject(std::string_view(in, inLeft), out)));
-        used = out.size();
-        in += taken;
-        inLeft -= taken;
+        char* in = const_cast<char*>(input.data());
+        std::size_t inLeft = input.size();
+        std::size_t used = out.size();
         out.resize(used + inLeft * 2 + 16);
+        while (inLeft > 0) {
+            char* outPtr = out.data() + used;
+            std::size_t outLeft = out.size() - used;
+            const std::size_t rc = iconv(cd_, &in, &inLeft, &outPtr, &outLeft);
+            used = out.size() - outLeft;
+            if (rc != static_cast<std::size_t>(-1)) {
+                break;
+            }
+            if (errno == E2BIG) {
+                out.resize(out.size() * 2 + 16);
+                continue;
+            }
+            // EILSEQ or EINVAL.
+            out.resize(used);
+            const std::size_t taken = std::min(
+                inLeft, std::max<std::size_t>(1, onReject(std::string_view(in, inLeft), out)));
+            used = out.size();
+            in += taken;
+            inLeft -= taken;
+            out.resize(used + inLeft * 2 + 16);
+        }
+        out.resize(used);
     }
-    out.resize(used);
-    iconv_close(cd);
+
+  private:
+    static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+    iconv_t cd_;
+};
+
+// How many bytes the GB18030 character at `bytes[i]` (not ASCII) takes when
+// it is well formed: 2 (a lead 81..FE and a trail 40..7E or 80..FE) or 4
+// (lead, 30..39, lead, 30..39); 0 when it is not.
+std::size_t Gb18030CharAt(std::string_view bytes, std::size_t i) {
+    const auto at = [&](std::size_t k) {
+        return i + k < bytes.size() ? static_cast<unsigned char>(bytes[i + k]) : 0;
+    };
+    const auto isLead = [](unsigned char c) { return c >= 0x81 && c <= 0xFE; };
+    const auto isDigit = [](unsigned char c) { return c >= 0x30 && c <= 0x39; };
+    if (!isLead(at(0))) {
+        return 0;
+    }
+    if (isDigit(at(1))) {
+        return isLead(at(2)) && isDigit(at(3)) ? 4 : 0;
+    }
+    const unsigned char trail = at(1);
+    return (trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFE) ? 2 : 0;
 }
 
 // Whether the eight bytes at `p` are all ASCII.
@@ -366,30 +399,68 @@ int CarriedByteAt(std::string_view text, std::size_t i) {
 std::string Gb18030ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() * 3 / 2);
-    ConvertWith("UTF-8", "GB18030", bytes, out, [](std::string_view rest, std::string& o) {
+    Converter converter("UTF-8", "GB18030");
+    const auto carry = [](std::string_view rest, std::string& o) {
         AppendCarriedByte(o, static_cast<unsigned char>(rest[0]));
         return std::size_t{1};
-    });
+    };
+    // ASCII is its own UTF-8: only the runs of other characters go through
+    // iconv. That holds only where the runs end at whole characters, so a
+    // text with a byte that starts none goes through iconv whole.
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t runStart = i;
+        while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) >= 0x80) {
+            const std::size_t length = Gb18030CharAt(bytes, i);
+            if (length == 0) {
+                out.append(bytes.data() + start, runStart - start);
+                converter.Run(bytes.substr(runStart), out, carry);
+                return out;
+            }
+            i += length;
+        }
+        out.append(bytes.data() + start, runStart - start);
+        converter.Run(bytes.substr(runStart, i - runStart), out, carry);
+        start = i;
+    }
+    out.append(bytes.data() + start, bytes.size() - start);
     return out;
 }
 
 std::string Utf8ToGb18030(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    // Valid runs go through iconv; carried and stray bytes are written as
-    // themselves between them.
+    Converter converter("GB18030", "UTF-8");
+    // Runs of other characters go through iconv; ASCII (its own GB18030),
+    // carried and stray bytes are written as themselves between them.
     std::size_t runStart = 0;
     auto flush = [&](std::size_t end) {
-        ConvertWith("GB18030", "UTF-8", utf8.substr(runStart, end - runStart), out,
-                    [](std::string_view rest, std::string& o) {
-                        // A character iconv cannot write (none on glibc):
-                        // GB18030's replacement character for it.
-                        o += kGb18030Replacement;
-                        return std::max<std::size_t>(1, SequenceAt(rest, 0, false));
-                    });
+        converter.Run(utf8.substr(runStart, end - runStart), out,
+                      [](std::string_view rest, std::string& o) {
+                          // A character iconv cannot write (none on glibc):
+                          // GB18030's replacement character for it.
+                          o += kGb18030Replacement;
+                          return std::max<std::size_t>(1, SequenceAt(rest, 0, false));
+                      });
     };
     std::size_t i = 0;
     while (i < utf8.size()) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            flush(i);
+            const std::size_t asciiEnd = i;
+            while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80) {
+                ++i;
+            }
+            out.append(utf8.data() + asciiEnd, i - asciiEnd);
+            runStart = i;
+            continue;
+        }
         const std::size_t length = SequenceAt(utf8, i, false);
         if (length > 0) {
             i += length;
