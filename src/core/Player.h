@@ -414,6 +414,8 @@ class Player {
     // Gives the media the speed that the choices and the file playing call
     // for, when it differs from the one it has.
     void ApplyPlaybackSpeed();
+    // Whether the entry's speed copy plays in its place.
+    bool CopyPlays() const;
     double playbackSpeed_ = 1;  // as last given to the media, which starts at 1
     // The fastest the position may move until the next seek: the speed, or
     // an earlier, higher one whose sound is still on its way to the output.

@@ -10,6 +10,7 @@
 #include "core/playlist/PlayableFile.h"
 #include "core/playlist/PlaylistFile.h"
 #include "core/playlist/TrackPaths.h"
+#include "core/speed/ConvertedCopies.h"
 #include "core/text/FileIO.h"
 #include "core/text/Text.h"
 
@@ -427,10 +428,11 @@ bool Player::StartEntry(int n, std::string& failure) {
     state_.decodedWavText = std::move(paths.decodedWav);
     state_.convertedWavText = std::move(paths.convertedWav);
 
-    // A speed copy reached through a link that another account may have laid
-    // is no copy of ours: the entry's own file plays.
-    const bool copy = state_.speedChecked && ResolveTrustedPath(state_.convertedWavText) &&
-                      FileExists(state_.convertedWavText);
+    // Only a speed copy of ours plays in the entry's place: not the learner's
+    // own file at its name, nor one reached through a link that another
+    // account may have laid.
+    const bool copy =
+        state_.speedChecked && IsOurSpeedCopyAt(state_.convertedWavText, state_.decodedWavText);
     const std::string& file = copy ? state_.convertedWavText : path;
     if (!media_.OpenFile(file)) {
         return fail(copy ? TextAfterLast(file, "/") : playlist_.RowText(n - 1),

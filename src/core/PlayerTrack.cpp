@@ -50,7 +50,7 @@ void Player::LoadTrack() {
     for (SubtitleRow& row : ReadLrcRows(state_.lyricText)) {
         table_.Append(std::move(row));
     }
-    const bool rescaled = state_.speedChecked && FileExists(state_.convertedWavText);
+    const bool rescaled = CopyPlays();
     pauseLines_ = PauseLinesState::None;
     // A lesson without subtitles gets lines from the pauses of its own audio
     // (the entry's, when its speed-changed copy plays: the lines are rescaled

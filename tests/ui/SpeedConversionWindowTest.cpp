@@ -17,6 +17,7 @@
 
 #include "WindowFixture.h"
 #include "core/media/WavFile.h"
+#include "support/FakeToolProcesses.h"
 #include "support/Files.h"
 #include "support/ToneAudio.h"
 #include "support/UrlRecorder.h"
@@ -142,7 +143,9 @@ class SpeedConversionWindowTest : public QObject {
         QVERIFY(w.Start());
         for (const char* name :
              {"lesson.wav", "lesson1.wav", "other.wav", "my-own-recording.wav"}) {
-            std::ofstream(w.lessons.File(name)) << "x";
+            std::ofstream(w.lessons.File(name), std::ios::binary)
+                << (std::string_view(name).starts_with("lesson") ? vorlan::test::OurCopyBytes(100)
+                                                                 : "x");
         }
         std::filesystem::create_directory(w.lessons.File("sub"));
         std::ofstream(w.lessons.File("sub/inner.wav")) << "x";

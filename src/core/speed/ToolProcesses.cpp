@@ -202,13 +202,22 @@ ToolOutcome ToolRunFiles::Finish(ToolOutcome exit) {
         return exit;
     }
     const int written =
-        ::openat(private_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        ::openat(private_, name_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     const bool playable = written >= 0 && ReadWavHeaderOf(written).kind == WavKind::Playable;
+    // Our mark goes into the copy before it is put in place: what carries it
+    // is ours to replace and to remove, anything else at its name the
+    // learner's.
+    const int marking = playable ? AddProgramMark(written) : 0;
     if (written >= 0) {
         ::close(written);
     }
     if (!playable) {
         exit.end = ToolEnd::NoOutput;
+        return exit;
+    }
+    if (marking != 0) {
+        exit.end = ToolEnd::NotWritten;
+        exit.detail = SystemErrorText(marking);
         return exit;
     }
     struct stat st {};

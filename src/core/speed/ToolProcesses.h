@@ -13,7 +13,8 @@
 //   by the open folder and not by its path, and the program is given the
 //   output's name in it. So nobody else can lay a link where it writes, even
 //   beside an output in a folder others can write. Only when it exits with 0
-//   having written a playable WAV is that file renamed to the output, in the
+//   having written a playable WAV is that file given the program's mark
+//   (AddProgramMark) and renamed to the output, in the
 //   output's folder as opened at the start, over a regular file or nothing;
 //   otherwise the output stays as it was. The private folder goes at the end
 //   of every run. So an interrupted or failed run never leaves a half-written

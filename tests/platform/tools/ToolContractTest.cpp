@@ -128,6 +128,8 @@ ToolCommand Command(const Rig& rig, const std::string& program) {
 
 TEST_P(ToolContractTest, ARunEndsAsItsProgramLeftItsOutput) {
     const std::string wav = test::SilentWavBytes(100);
+    // The output as it is put in place: with our mark.
+    const std::string marked = test::MarkedWavBytes(wav);
     const std::string older = test::SilentWavBytes(300);
     const struct {
         const char* name;
@@ -138,9 +140,9 @@ TEST_P(ToolContractTest, ARunEndsAsItsProgramLeftItsOutput) {
         const char* detail;
         std::optional<std::string> output;  // what stands at the output afterwards
     } cases[] = {
-        {"a WAV and 0", ToolScript{wav, 0, false, {}}, false, ToolEnd::Done, 0, "", wav},
+        {"a WAV and 0", ToolScript{wav, 0, false, {}}, false, ToolEnd::Done, 0, "", marked},
         {"a WAV and 0, over an older copy", ToolScript{wav, 0, false, {}}, true, ToolEnd::Done, 0,
-         "", wav},
+         "", marked},
         {"nothing and 0", ToolScript{std::nullopt, 0, false, {}}, false, ToolEnd::NoOutput, 0, "",
          std::nullopt},
         {"no WAV and 0", ToolScript{"plain text", 0, false, {}}, true, ToolEnd::NoOutput, 0, "",
@@ -330,7 +332,8 @@ TEST(ToolRunFiles, ARunningProgramReadsAndWritesOnlyItsOwnFiles) {
 
     ASSERT_EQ(rig.outcomes.size(), 1u);
     EXPECT_EQ(rig.outcomes[0].end, ToolEnd::Done);
-    EXPECT_EQ(test::ReadAll(rig.files.File("out.wav")), test::SilentWavBytes(100));
+    EXPECT_EQ(test::ReadAll(rig.files.File("out.wav")),
+              test::MarkedWavBytes(test::SilentWavBytes(100)));
     EXPECT_TRUE(test::FolderNames(elsewhere).empty());
     EXPECT_EQ(test::ReadAll(secret), test::SilentWavBytes(900));
 }
