@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QStringList>
 #include <algorithm>
 
@@ -21,8 +23,10 @@ constexpr std::size_t kTailBytes = 4096;
 // The longest detail taken from a program's words.
 constexpr std::size_t kLastWordsBytes = 200;
 
-QString ToQ(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+// A path or argument as QProcess shows it; the bytes themselves go to the
+// program through execv (Start).
+QString ToQ(const std::string& bytes) {
+    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 }  // namespace
@@ -67,25 +71,44 @@ void ToolRunner::Start(const ToolCommand& command) {
         return;
     }
     QStringList arguments;
+    execWords_ = {program};
     for (const std::string& argument : files_->Arguments()) {
         arguments << ToQ(argument);
+        execWords_.push_back(argument);
     }
+    // Made before the fork: the child may not allocate.
+    execArgv_.clear();
+    for (std::string& word : execWords_) {
+        execArgv_.push_back(word.data());
+    }
+    execArgv_.push_back(nullptr);
     process_ = std::make_unique<QProcess>();
     process_->setProgram(ToQ(program));
     process_->setArguments(arguments);
     process_->setProcessChannelMode(QProcess::MergedChannels);
     process_->setStandardInputFile(QProcess::nullDevice());
     // A group of its own: Cancel ends the program and whatever it started.
-    // It works in the private folder as opened, and keeps the open input.
+    // It dies with the player, however the player ends. It works in the
+    // private folder as opened, and keeps the open input. It is started here
+    // with the very bytes of its path and arguments, which QProcess's own
+    // start would pass through UTF-8 (a GBK file name would not survive);
+    // when that fails, QProcess's start fails too and says so.
     const int folder = files_->PrivateFolder();
     const int input = files_->Input();
-    process_->setChildProcessModifier([folder, input] {
+    const pid_t player = ::getpid();
+    char* const* argv = execArgv_.data();
+    process_->setChildProcessModifier([folder, input, player, argv] {
         ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != player) {
+            ::_exit(127);  // the player died before the line above
+        }
         if (::fchdir(folder) != 0 || (input >= 0 && ::fcntl(input, F_SETFD, 0) != 0)) {
             static constexpr char kWords[] = "无法进入临时文件夹\n";
             [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kWords, sizeof kWords - 1);
             ::_exit(127);
         }
+        ::execv(argv[0], argv);
     });
     QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, &guard_,
                      [this] { ReadOutput(); });
