@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 #include "core/Player.h"
 #include "core/playlist/FirstRunLesson.h"
@@ -11,6 +12,7 @@
 #include "core/playlist/PlaylistFile.h"
 #include "core/playlist/TrackPaths.h"
 #include "core/speed/ConvertedCopies.h"
+#include "core/speed/ToolProcesses.h"
 #include "core/text/FileIO.h"
 #include "core/text/Text.h"
 
@@ -104,6 +106,20 @@ bool Player::ClearPlaylistPath(std::string* error) {
 std::string Player::TidyDataFolder() {
     for (const std::string& folder : {dataDir_, NotebookFolder(), dataDir_ + "/temp"}) {
         RemoveStaleTempFiles(folder);
+    }
+    // What a killed run left beside the lessons: a correction's temporary
+    // file, a conversion's private folder. Only the learner's own of earlier
+    // runs: another instance may be writing there now.
+    std::set<std::string> lessonFolders;
+    for (int n = 1; n <= playlist_.Count(); ++n) {
+        const std::string folder = DeriveTrackPaths(playlist_.Path(n)).folder;
+        if (!folder.empty()) {
+            lessonFolders.insert(folder);
+        }
+    }
+    for (const std::string& folder : lessonFolders) {
+        RemoveStaleTempFiles(folder, StaleRule::LearnersFilesOfEarlierRuns);
+        RemoveStaleRunFolders(folder);
     }
     std::vector<std::string> notes;
     std::string reason;

@@ -22,6 +22,7 @@
 
 #include "platform/MprisService.h"
 #include "platform/MpvMediaPlayer.h"
+#include "platform/SoundDecoder.h"
 #include "ui/ColourPicker.h"
 #include "ui/DesktopControls.h"
 #include "ui/PlaylistBox.h"
@@ -226,6 +227,7 @@ bool MainWindow::Start(const std::vector<std::string>& handOver) {
     }
     statusTimer_.start();
     RunAndRefresh([&] { player_.FinishStartUp(); });
+    RemoveStaleSoundFiles();
     if (handOver.empty()) {
         RunAndRefresh([&] { player_.ReturnToLastPlace(); });
     }

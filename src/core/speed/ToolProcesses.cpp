@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,7 +146,11 @@ ToolRunFiles::ToolRunFiles(const ToolCommand& command)
     if (private_ < 0) {
         notWritten(SystemErrorText(errno));
         ::unlinkat(folder_, privateName_.c_str(), AT_REMOVEDIR);
+        return;
     }
+    // Held while the run goes, and let go when the process ends however it
+    // ends: a start-up that finds it held leaves the folder alone.
+    ::flock(private_, LOCK_EX | LOCK_NB);
 }
 
 ToolRunFiles::~ToolRunFiles() {
@@ -178,6 +183,85 @@ ToolRunFiles::~ToolRunFiles() {
             ::close(fd);
         }
     }
+}
+
+namespace {
+
+// Removes the private folder `name` of an earlier run from the open folder
+// `folder` when it is certainly one of ours: the learner's own, mode 0700,
+// not held by a run that goes on (in this process or any other), and holding
+// nothing but the learner's own regular file of the output's name.
+bool RemoveStaleRunFolder(int folder, const std::string& name) {
+    const std::size_t mark = name.rfind(kTempFileMark);
+    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2 ||
+        !IsTempFileName(name)) {
+        return false;
+    }
+    const std::string output = name.substr(1, mark - 1);
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700) {
+        return false;
+    }
+    const int run = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (run < 0) {
+        return false;
+    }
+    struct stat opened {};
+    bool ours = ::fstat(run, &opened) == 0 && opened.st_ino == st.st_ino &&
+                opened.st_dev == st.st_dev && ::flock(run, LOCK_EX | LOCK_NB) == 0;
+    bool outputThere = false;
+    const int listing = ours ? ::dup(run) : -1;
+    if (DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing)) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view entryName = entry->d_name;
+            if (entryName == "." || entryName == "..") {
+                continue;
+            }
+            struct stat file {};
+            outputThere = entryName == output &&
+                          ::fstatat(run, entry->d_name, &file, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISREG(file.st_mode) && file.st_uid == ::geteuid();
+            ours = ours && outputThere;
+        }
+        ::closedir(dir);
+    } else {
+        ours = false;
+        if (listing >= 0) {
+            ::close(listing);
+        }
+    }
+    const bool removed = ours && (!outputThere || ::unlinkat(run, output.c_str(), 0) == 0) &&
+                         ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
+    ::close(run);
+    return removed;
+}
+
+}  // namespace
+
+int RemoveStaleRunFolders(const std::string& folder) {
+    const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int listing = opened < 0 ? -1 : ::dup(opened);
+    DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (dir == nullptr) {
+        for (const int fd : {opened, listing}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        return 0;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const std::string& name : names) {
+        removed += RemoveStaleRunFolder(opened, name) ? 1 : 0;
+    }
+    ::close(opened);
+    return removed;
 }
 
 std::vector<std::string> ToolRunFiles::Arguments() const {

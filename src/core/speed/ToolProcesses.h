@@ -160,6 +160,14 @@ class ToolRunFiles {
     std::string name_;  // the output's name
 };
 
+// Removes from `folder` the private folders that runs of earlier processes
+// left behind (the player was killed while a program ran): only folders of
+// ours, named ".NAME.vorlan-tmp-XXXXXX", the learner's own, mode 0700, held
+// by no run that goes on (each run holds its folder's lock until its process
+// ends), and holding nothing but the learner's own regular file NAME. A look-alike of anything else
+// stays. Returns how many were removed.
+int RemoveStaleRunFolders(const std::string& folder);
+
 // How far a program is by the last progress it printed in `output`: LAME's
 // "Frame#  120/2298", or a percentage written straight after its digits
 // ("45%"). -1 when the text holds neither.
