@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "core/text/Text.h"
+#include "core/text/TextCodec.h"
 #include "platform/Tools.h"
 
 namespace vorlan {
@@ -208,7 +209,10 @@ std::string ToolRunner::LastWords() const {
     while (end > 0) {
         const std::size_t start = outputTail_.find_last_of("\r\n\b", end - 1);
         const std::size_t first = start == std::string::npos ? 0 : start + 1;
-        std::string line = outputTail_.substr(first, end - first);
+        // The program speaks the locale's text: UTF-8, or else the GBK of a
+        // Chinese locale (undecodable bytes are carried, shown as U+FFFD).
+        const std::string bytes = outputTail_.substr(first, end - first);
+        std::string line = IsValidUtf8(bytes) ? bytes : Gb18030ToUtf8(bytes);
         const std::size_t textStart = line.find_first_not_of(" \t");
         if (textStart != std::string::npos) {
             line = line.substr(textStart, line.find_last_not_of(" \t") - textStart + 1);

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -78,6 +79,29 @@ int LastPercentSign(std::string_view text, std::size_t& where) {
     return -1;
 }
 
+// What the learner is told when a file of the run cannot be written, by the
+// errno of the write that failed.
+std::string WriteFailureText(int err) {
+    switch (err) {
+        case ENOSPC:
+        case EDQUOT:
+            return "磁盘已满";
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return "课文所在文件夹不可写入";
+        default:
+            return SystemErrorText(err);
+    }
+}
+
+// Whether the file system of the open folder `fd` has no room left: a
+// program that failed there most likely failed for that.
+bool NoRoomLeft(int fd) {
+    struct statvfs st {};
+    return ::fstatvfs(fd, &st) == 0 && st.f_bavail == 0;
+}
+
 }  // namespace
 
 int OpenTrustedInput(const std::string& path, std::string* error) {
@@ -137,7 +161,7 @@ ToolRunFiles::ToolRunFiles(const ToolCommand& command)
     std::string pattern = "/proc/self/fd/" + std::to_string(folder_) + "/." + name_ +
                           std::string(kTempFileMark) + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
-        notWritten(SystemErrorText(errno));
+        notWritten(WriteFailureText(errno));
         return;
     }
     privateName_ = FileNameOf(pattern);
@@ -282,8 +306,17 @@ std::uint64_t ToolRunFiles::WrittenBytes() const {
 }
 
 ToolOutcome ToolRunFiles::Finish(ToolOutcome exit) {
-    if (exit.end != ToolEnd::Done) {
+    // A program that could not write for want of room says so in its own
+    // words, if at all; the file system tells.
+    const auto full = [&exit] {
+        exit.end = ToolEnd::NotWritten;
+        exit.exitCode = 0;
+        exit.detail = WriteFailureText(ENOSPC);
         return exit;
+    };
+    if (exit.end != ToolEnd::Done) {
+        return exit.end != ToolEnd::NotFound && private_ >= 0 && NoRoomLeft(private_) ? full()
+                                                                                      : exit;
     }
     const int written =
         ::openat(private_, name_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -296,12 +329,15 @@ ToolOutcome ToolRunFiles::Finish(ToolOutcome exit) {
         ::close(written);
     }
     if (!playable) {
+        if (NoRoomLeft(private_)) {
+            return full();
+        }
         exit.end = ToolEnd::NoOutput;
         return exit;
     }
     if (marking != 0) {
         exit.end = ToolEnd::NotWritten;
-        exit.detail = SystemErrorText(marking);
+        exit.detail = WriteFailureText(marking);
         return exit;
     }
     struct stat st {};
@@ -310,7 +346,7 @@ ToolOutcome ToolRunFiles::Finish(ToolOutcome exit) {
         exit.detail = "“" + name_ + "”不是普通文件，不能替换";
     } else if (::renameat(private_, name_.c_str(), folder_, name_.c_str()) != 0) {
         exit.end = ToolEnd::NotWritten;
-        exit.detail = SystemErrorText(errno);
+        exit.detail = WriteFailureText(errno);
     }
     return exit;
 }

@@ -73,11 +73,14 @@ enum class ToolEnd {
     Done,        // exited with 0; its playable WAV is now at the output
     NotFound,    // no such program, neither in the data folder nor on PATH
     NotStarted,  // found but could not be started (detail: why)
-    Failed,      // exited with another code (exitCode; detail: its last words)
+    Failed,      // exited with another code (exitCode; detail: its last words, as UTF-8)
     Crashed,     // ended by a signal (detail: its last words)
     NoOutput,    // exited with 0 but left no playable WAV
-    NotWritten,  // its WAV could not be put at the output (detail: why)
-    NotRead,     // its input could not be opened for it (detail: why)
+    // Its WAV could not be made or put at the output (detail: why, in the
+    // learner's words: "磁盘已满" when the disk filled up, also while the
+    // program wrote; "课文所在文件夹不可写入" when the folder refuses writing).
+    NotWritten,
+    NotRead,  // its input could not be opened for it (detail: why)
 };
 
 struct ToolOutcome {

@@ -456,6 +456,61 @@ TEST(ConvertSpeed, CancellingEndsTheProgramsAndPlaysNothing) {
     EXPECT_FALSE(std::filesystem::exists(rig.decoded));
 }
 
+// A conversion that fails, or that the learner stops with 停止, leaves the
+// lesson where it stood: the same line, the same position, paused when it
+// was paused; never back at 0:00.
+TEST(ConvertSpeed, AFailedOrStoppedConversionLeavesTheLessonWhereItWas) {
+    const struct {
+        const char* name;
+        bool paused;
+        bool stop;  // 停止 while the decoder runs; else the decoder fails
+    } cases[] = {
+        {"a failure while playing", false, false},
+        {"a failure while paused", true, false},
+        {"停止 while playing", false, true},
+        {"停止 while paused", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpeedRig rig;
+        while (rig.media.PositionMs() < 1700) {
+            rig.media.Advance(10);
+            rig.player.PlaybackTick();
+        }
+        ASSERT_EQ(rig.player.Table().CurrentRow(), 1);
+        if (c.paused) {
+            rig.player.PausePlayback();
+        }
+        const std::int64_t position = rig.media.PositionMs();
+
+        rig.player.ConvertSpeed();
+        ASSERT_TRUE(rig.tools.Running());
+        if (c.stop) {
+            rig.player.StopConversion();
+            EXPECT_FALSE(rig.tools.Running());
+            ASSERT_FALSE(rig.host.tips.empty());
+            EXPECT_EQ(rig.host.tips.back().text, "已停止变速处理");
+        } else {
+            rig.tools.RunPending({std::nullopt, 1, false, "cannot decode"});
+        }
+
+        EXPECT_FALSE(rig.player.Converting());
+        EXPECT_EQ(rig.media.OpenPath(), rig.lesson);
+        EXPECT_EQ(rig.media.PositionMs(), position);
+        EXPECT_EQ(rig.player.Table().CurrentRow(), 1);
+        EXPECT_EQ(rig.media.IsPaused(), c.paused);
+        EXPECT_EQ(rig.player.GetStateFields().resumeEnabled, c.paused);
+        EXPECT_FALSE(std::filesystem::exists(rig.decoded));
+    }
+
+    // With no conversion going, 停止 only says so.
+    SpeedRig rig;
+    rig.player.StopConversion();
+    ASSERT_EQ(rig.host.tips.size(), 1u);
+    EXPECT_EQ(rig.host.tips[0].text, "没有正在进行的变速处理");
+    EXPECT_TRUE(rig.TakeCalls().empty());
+}
+
 TEST(PlayConverted, ResumesResetsStopsClosesAndStartsTheHighlightedEntry) {
     SpeedRig rig;
     rig.player.ChooseRepeatCount("3");
