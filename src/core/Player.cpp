@@ -113,12 +113,15 @@ void Player::SetRealTimeSpeed(bool checked) {
     KeepChoices();
 }
 
+bool Player::CopyPlays() const {
+    return !state_.convertedWavText.empty() && state_.songPathText == state_.convertedWavText;
+}
+
 void Player::ApplyPlaybackSpeed() {
     const SpeedRow* speed = FindSpeed(state_.speedText);
-    const bool copyPlays =
-        !state_.convertedWavText.empty() && state_.songPathText == state_.convertedWavText;
-    const double wanted =
-        state_.realTimeSpeedChecked && speed != nullptr && !copyPlays ? RealTimeSpeed(*speed) : 1.0;
+    const double wanted = state_.realTimeSpeedChecked && speed != nullptr && !CopyPlays()
+                              ? RealTimeSpeed(*speed)
+                              : 1.0;
     if (wanted != playbackSpeed_) {
         // Until the next seek, the sound made at the earlier speed may still
         // be heard first.

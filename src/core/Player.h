@@ -413,7 +413,8 @@ class Player {
     // window goes on; their reports come back through OnToolProgress and
     // OnToolFinished. A conversion that cannot be made, or whose program
     // fails, says why in a tip ("处理失败：...") and never writes over the
-    // learner's files.
+    // learner's files (a WAV at a copy's name without our mark is theirs);
+    // the lesson then plays on where it stood.
     void ConvertSpeed();
     bool Converting() const { return conversion_.has_value(); }
     void OnToolProgress(const ToolProgress& progress);
@@ -421,6 +422,10 @@ class Player {
     // Ends a conversion that is going (the window closes): its program
     // ends, its temporary file goes, nothing more is played.
     void CancelConversion();
+    // The learner's 停止: ends a conversion that is going as CancelConversion
+    // does, then the lesson plays on where it stood; with none going, only
+    // says so.
+    void StopConversion();
     // Restarts the highlighted entry, which plays its copy when the speed
     // box is ticked and the copy is there.
     void PlayConverted();
@@ -489,6 +494,8 @@ class Player {
     // Gives the media the speed that the choices and the file playing call
     // for, when it differs from the one it has.
     void ApplyPlaybackSpeed();
+    // Whether the entry's speed copy plays in its place.
+    bool CopyPlays() const;
     double playbackSpeed_ = 1;  // as last given to the media, which starts at 1
     // The fastest the position may move until the next seek: the speed, or
     // an earlier, higher one whose sound is still on its way to the output.
@@ -690,7 +697,15 @@ class Player {
         std::string decodedWav;
         std::string convertedWav;
         std::uint64_t load = 0;  // lyricLoads_ at the start: no track was started since
+        // Where the lesson stood when the conversion began: its line, its
+        // position, and whether it was paused.
+        int row = -1;
+        std::int64_t positionMs = 0;
+        bool paused = false;
     };
+    // Plays the entry again where it stood when `conversion` began: a
+    // conversion that failed or was stopped leaves the lesson where it was.
+    void ReturnToPlaceBefore(const Conversion& conversion);
     std::optional<Conversion> conversion_;
     // The folder trackFolderText named when it was set: 清除 removes copies
     // only in that very folder.

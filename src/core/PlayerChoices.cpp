@@ -12,6 +12,7 @@
 #include "core/settings/ProfileFile.h"
 #include "core/text/FileIO.h"
 #include "core/text/Text.h"
+#include "core/text/TextCodec.h"
 
 namespace vorlan {
 
@@ -287,14 +288,17 @@ std::optional<Player::WindowPlace> Player::KeptWindowPlace() const {
 
 void Player::ReturnToLastPlace() {
     const std::optional<std::string> path = settings_.Get(kChoicesSection, kPlaceEntryKey);
-    if (!path || path->empty() || !FileExists(*path)) {
+    if (!path || path->empty()) {
         return;
     }
+    // The entry whose path was written as these bytes: a path is raw bytes
+    // (a GBK file name, say), which the file's decoding turned into text.
+    const std::string written = Utf8ToGb18030(*path);
     int n = 1;
-    while (n <= playlist_.Count() && playlist_.Path(n) != *path) {
+    while (n <= playlist_.Count() && Utf8ToGb18030(playlist_.Path(n)) != written) {
         ++n;
     }
-    if (n > playlist_.Count()) {
+    if (n > playlist_.Count() || !FileExists(playlist_.Path(n))) {
         return;
     }
     // As a double-click on the row starts it, but a file that cannot be

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 #include "core/Player.h"
 #include "core/playlist/FirstRunLesson.h"
@@ -10,6 +11,8 @@
 #include "core/playlist/PlayableFile.h"
 #include "core/playlist/PlaylistFile.h"
 #include "core/playlist/TrackPaths.h"
+#include "core/speed/ConvertedCopies.h"
+#include "core/speed/ToolProcesses.h"
 #include "core/text/FileIO.h"
 #include "core/text/Text.h"
 
@@ -103,6 +106,20 @@ bool Player::ClearPlaylistPath(std::string* error) {
 std::string Player::TidyDataFolder() {
     for (const std::string& folder : {dataDir_, NotebookFolder(), dataDir_ + "/temp"}) {
         RemoveStaleTempFiles(folder);
+    }
+    // What a killed run left beside the lessons: a correction's temporary
+    // file, a conversion's private folder. Only the learner's own of earlier
+    // runs: another instance may be writing there now.
+    std::set<std::string> lessonFolders;
+    for (int n = 1; n <= playlist_.Count(); ++n) {
+        const std::string folder = DeriveTrackPaths(playlist_.Path(n)).folder;
+        if (!folder.empty()) {
+            lessonFolders.insert(folder);
+        }
+    }
+    for (const std::string& folder : lessonFolders) {
+        RemoveStaleTempFiles(folder, StaleRule::LearnersFilesOfEarlierRuns);
+        RemoveStaleRunFolders(folder);
     }
     std::vector<std::string> notes;
     std::string reason;
@@ -432,10 +449,11 @@ bool Player::StartEntry(int n, std::string& failure) {
     state_.decodedWavText = std::move(paths.decodedWav);
     state_.convertedWavText = std::move(paths.convertedWav);
 
-    // A speed copy reached through a link that another account may have laid
-    // is no copy of ours: the entry's own file plays.
-    const bool copy = state_.speedChecked && ResolveTrustedPath(state_.convertedWavText) &&
-                      FileExists(state_.convertedWavText);
+    // Only a speed copy of ours plays in the entry's place: not the learner's
+    // own file at its name, nor one reached through a link that another
+    // account may have laid.
+    const bool copy =
+        state_.speedChecked && IsOurSpeedCopyAt(state_.convertedWavText, state_.decodedWavText);
     const std::string& file = copy ? state_.convertedWavText : path;
     if (!media_.OpenFile(file)) {
         return fail(copy ? TextAfterLast(file, "/") : playlist_.RowText(n - 1),

@@ -81,12 +81,15 @@ void Player::ConvertSpeed() {
         return;
     }
 
+    Conversion conversion;
+    conversion.row = table_.CurrentRow();
+    conversion.positionMs = media_.GetPosition();
+    conversion.paused = state_.resumeEnabled;
     if (!state_.resumeEnabled) {
         PausePlayback();
     }
     media_.Close();
     SetCaption("开始处理！");
-    Conversion conversion;
     conversion.tempoArgument = TempoArgument();
     conversion.speed = speed;
     conversion.decodedWav = state_.decodedWavText;
@@ -144,9 +147,9 @@ void Player::OnToolFinished(const ToolOutcome& outcome) {
     if (!done) {
         ShowSpeedTip(kFailed + ToolFailureText(conversion_->step, conversion_->command, outcome));
     }
-    const bool trackStartedSince = conversion_->load != lyricLoads_;
+    const Conversion ended = std::move(*conversion_);
     conversion_.reset();
-    if (trackStartedSince) {
+    if (ended.load != lyricLoads_) {
         // The learner started a track meanwhile: it plays on.
         if (done) {
             ShowSpeedTip("处理完毕！");
@@ -154,13 +157,42 @@ void Player::OnToolFinished(const ToolOutcome& outcome) {
         return;
     }
     SetCaption(done ? "处理完毕！" : "处理失败！");
-    PlayConverted();
+    if (done) {
+        PlayConverted();
+    } else {
+        ReturnToPlaceBefore(ended);
+    }
 }
 
 void Player::CancelConversion() {
     if (conversion_) {
         tools_->Cancel();
         conversion_.reset();
+    }
+}
+
+void Player::StopConversion() {
+    if (!conversion_) {
+        ShowSpeedTip("没有正在进行的变速处理");
+        return;
+    }
+    const Conversion stopped = *conversion_;
+    CancelConversion();
+    if (stopped.load != lyricLoads_) {
+        return;  // another track plays: it plays on
+    }
+    ReturnToPlaceBefore(stopped);
+    ShowSpeedTip("已停止变速处理");
+}
+
+void Player::ReturnToPlaceBefore(const Conversion& conversion) {
+    PlayConverted();
+    if (conversion.row >= 0 && conversion.row < table_.RowCount()) {
+        JumpToRow(conversion.row);
+    }
+    PlayFrom(conversion.positionMs);
+    if (conversion.paused) {
+        PausePlayback();
     }
 }
 

@@ -50,7 +50,7 @@ void Player::LoadTrack() {
     for (SubtitleRow& row : ReadLrcRows(state_.lyricText)) {
         table_.Append(std::move(row));
     }
-    const bool rescaled = state_.speedChecked && FileExists(state_.convertedWavText);
+    const bool rescaled = CopyPlays();
     rowsSpeed_ = rescaled ? FindSpeed(state_.speedText) : nullptr;
     lineEditUndo_.reset();
     pauseLines_ = PauseLinesState::None;

@@ -1,5 +1,7 @@
 #include "platform/SoundDecoder.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <mpv/client.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,31 +28,35 @@ void SetError(std::string* error, std::string text) {
     }
 }
 
-// A temporary file that exists from construction until destruction.
+constexpr std::string_view kSoundFilePrefix = "vorlan-sound-";
+
+// A temporary file that no other process can find and that goes with the
+// process however it ends: made, then unlinked at once, kept open, and
+// reached by mpv through this process's own "/dev/fd/N".
 class TempFile {
   public:
     TempFile() {
         std::string pattern =
-            (std::filesystem::temp_directory_path() / "vorlan-sound-XXXXXX").string();
-        const int fd = ::mkstemp(pattern.data());
-        if (fd >= 0) {
-            ::close(fd);
-            path_ = std::move(pattern);
+            (std::filesystem::temp_directory_path() / (std::string(kSoundFilePrefix) + "XXXXXX"))
+                .string();
+        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd_ >= 0) {
+            ::unlink(pattern.c_str());
         }
     }
     ~TempFile() {
-        if (!path_.empty()) {
-            std::remove(path_.c_str());
+        if (fd_ >= 0) {
+            ::close(fd_);
         }
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
     // Empty when the file could not be made.
-    const std::string& Path() const { return path_; }
+    std::string Path() const { return fd_ < 0 ? std::string() : "/dev/fd/" + std::to_string(fd_); }
 
   private:
-    std::string path_;
+    int fd_ = -1;
 };
 
 struct MpvDeleter {
@@ -165,6 +171,29 @@ bool DecodeSound(const std::string& path, int sampleRate,
         }
     }  // the output file is complete once mpv is gone
     return HandOver(raw.Path(), take, error);
+}
+
+int RemoveStaleSoundFiles() {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(kSoundFilePrefix) || name.size() != kSoundFilePrefix.size() + 6) {
+            continue;
+        }
+        const std::string path = (folder / entry->d_name).string();
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            MadeBeforeThisRun(st) && ::unlink(path.c_str()) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 std::optional<std::vector<PauseLine>> ScanPauseLines(const std::string& path, std::string* error,

@@ -3,7 +3,8 @@
 //
 // Each call runs an mpv handle of its own, apart from the one that plays: no
 // sound device and no clock (mpv's pcm output writes the decoded sound to a
-// temporary file as fast as it decodes, mixed down to one channel and
+// temporary file, which has no name and goes with the process however it
+// ends, as fast as it decodes, mixed down to one channel and
 // resampled to the rate asked for), so any file the player can play can be
 // measured, at many times its real-time speed. The process's LC_NUMERIC must
 // be "C", as libmpv needs (MpvMediaPlayer sets it). Calls may run on any
@@ -42,5 +43,11 @@ std::optional<std::vector<PauseLine>> ScanPauseLines(const std::string& path,
                                                      std::string* error = nullptr,
                                                      std::stop_token stop = {},
                                                      const PauseChoices& choices = {});
+
+// Removes the decode files that players of earlier versions, killed while
+// they decoded, left in the temporary folder: only regular files of the
+// learner's own named "vorlan-sound-XXXXXX" and made before this run began.
+// Returns how many were removed.
+int RemoveStaleSoundFiles();
 
 }  // namespace vorlan

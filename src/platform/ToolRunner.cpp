@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +13,7 @@
 
 #include "core/text/FileIO.h"
 #include "core/text/Text.h"
+#include "core/text/TextCodec.h"
 #include "platform/Tools.h"
 
 namespace vorlan {
@@ -20,8 +23,10 @@ namespace {
 // The longest detail taken from a program's words.
 constexpr std::size_t kLastWordsBytes = 200;
 
-QString ToQ(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+// A path or argument as QProcess shows it; the bytes themselves go to the
+// program through execv (Start).
+QString ToQ(const std::string& bytes) {
+    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 }  // namespace
@@ -68,9 +73,17 @@ void ToolRunner::Start(const ToolCommand& command) {
         return;
     }
     QStringList arguments;
+    execWords_ = {program};
     for (const std::string& argument : files_->Arguments()) {
         arguments << ToQ(argument);
+        execWords_.push_back(argument);
     }
+    // Made before the fork: the child may not allocate.
+    execArgv_.clear();
+    for (std::string& word : execWords_) {
+        execArgv_.push_back(word.data());
+    }
+    execArgv_.push_back(nullptr);
     process_ = std::make_unique<QProcess>();
     process_->setProgram(ToQ(program));
     process_->setArguments(arguments);
@@ -95,13 +108,23 @@ void ToolRunner::Start(const ToolCommand& command) {
     ::fcntl(writeEnd, F_SETFL, ::fcntl(writeEnd, F_GETFL) & ~O_NONBLOCK);
     process_->setProcessChannelMode(QProcess::ForwardedChannels);
     process_->setStandardInputFile(QProcess::nullDevice());
-    // A group of its own, so that Cancel ends the program and whatever it
-    // started; its output and errors into the pipe. It works in the private
-    // folder as opened, and keeps the open input.
+    // A group of its own: Cancel ends the program and whatever it started.
+    // It dies with the player, however the player ends. Its output and
+    // errors go into the pipe. It works in the private folder as opened, and
+    // keeps the open input. It is started here with the very bytes of its
+    // path and arguments, which QProcess's own start would pass through UTF-8
+    // (a GBK file name would not survive); when that fails, QProcess's start
+    // fails too and says so.
     const int folder = files_->PrivateFolder();
     const int input = files_->Input();
-    process_->setChildProcessModifier([writeEnd, folder, input] {
+    const pid_t player = ::getpid();
+    char* const* argv = execArgv_.data();
+    process_->setChildProcessModifier([writeEnd, folder, input, player, argv] {
         ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != player) {
+            ::_exit(127);  // the player died before the line above
+        }
         ::dup2(writeEnd, STDOUT_FILENO);
         ::dup2(writeEnd, STDERR_FILENO);
         if (::fchdir(folder) != 0 || (input >= 0 && ::fcntl(input, F_SETFD, 0) != 0)) {
@@ -109,6 +132,7 @@ void ToolRunner::Start(const ToolCommand& command) {
             [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kWords, sizeof kWords - 1);
             ::_exit(127);
         }
+        ::execv(argv[0], argv);
     });
     // Queued: a program that cannot be started may be told inside start().
     QObject::connect(
@@ -238,7 +262,10 @@ std::string ToolRunner::LastWords() const {
     while (end > 0) {
         const std::size_t start = tail.find_last_of("\r\n\b", end - 1);
         const std::size_t first = start == std::string::npos ? 0 : start + 1;
-        std::string line(tail.substr(first, end - first));
+        // The program speaks the locale's text: UTF-8, or else the GBK of a
+        // Chinese locale (undecodable bytes are carried, shown as U+FFFD).
+        const std::string bytes(tail.substr(first, end - first));
+        std::string line = IsValidUtf8(bytes) ? bytes : Gb18030ToUtf8(bytes);
         const std::size_t textStart = line.find_first_not_of(" \t");
         if (textStart != std::string::npos) {
             line = line.substr(textStart, line.find_last_not_of(" \t") - textStart + 1);

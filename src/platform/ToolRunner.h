@@ -1,10 +1,11 @@
 // The real ToolProcesses: each run is a process started with the program's
 // path and its argument list (no shell, no batch file), its standard input
 // empty, in a process group of its own so that Cancel ends whatever it
-// started, working in the run's private folder and keeping the run's open
-// input (ToolRunFiles). Its output and errors go to one pipe, read on the
-// progress clock for the progress and at the end for the last words of a
-// failure. Runs only on a thread with a Qt event loop.
+// started, dying with the player, working in the run's private folder and
+// keeping the run's open input (ToolRunFiles). Paths reach the program as the
+// bytes they are. Its output and errors go to one pipe, read on the progress
+// clock for the progress and at the end for the last words of a failure.
+// Runs only on a thread with a Qt event loop.
 #pragma once
 
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/speed/ToolProcesses.h"
 
@@ -70,6 +72,10 @@ class ToolRunner final : public ToolProcesses {
     QTimer progressTimer_;
     QElapsedTimer clock_;
     std::unique_ptr<ToolRunFiles> files_;  // the run's files while it goes
+    // The program's path and arguments as bytes, and the argument vector
+    // execv takes, pointing into them.
+    std::vector<std::string> execWords_;
+    std::vector<char*> execArgv_;
     std::uint64_t expectedBytes_ = 0;
     int outputFd_ = -1;                    // the pipe's end we read
     std::array<char, kTailBytes> tail_{};  // the last bytes the program printed

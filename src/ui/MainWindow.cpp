@@ -26,6 +26,7 @@
 
 #include "platform/MprisService.h"
 #include "platform/MpvMediaPlayer.h"
+#include "platform/SoundDecoder.h"
 #include "ui/ColourPicker.h"
 #include "ui/DesktopControls.h"
 #include "ui/PlaylistBox.h"
@@ -233,6 +234,7 @@ bool MainWindow::Start(const std::vector<std::string>& handOver) {
     statusTimer_.start();
     RunAndRefresh([&] { player_.FinishStartUp(); });
     ReturnToKeptPlace();
+    RemoveStaleSoundFiles();
     if (handOver.empty()) {
         RunAndRefresh([&] { player_.ReturnToLastPlace(); });
     }

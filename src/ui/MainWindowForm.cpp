@@ -275,6 +275,7 @@ const MainWindow::MenuItem MainWindow::kMenuItems[] = {
     {&W::boxMenu_, "背景色1", nullptr, &W::OfferBoxColour},
     {&W::speedMenu_, "实时变速（不转换）", nullptr, nullptr, &W::realTimeSpeedAction_,
      &F::realTimeSpeedChecked, &P::SetRealTimeSpeed},
+    {&W::speedMenu_, "停止", &P::StopConversion},
 };
 
 const MainWindow::ContextMenu MainWindow::kContextMenus[] = {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/media/WavFile.h"
 #include "core/speed/ToolProcesses.h"
 
 namespace vorlan::test {
@@ -34,6 +36,82 @@ inline std::string SilentWavBytes(int lengthMs, int sampleRate = 8000) {
     return "RIFF" + le(36 + dataBytes, 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) + le(1, 2) +
            le(rate, 4) + le(rate * 2, 4) + le(2, 2) + le(16, 2) + "data" + le(dataBytes, 4) +
            std::string(dataBytes, '\0');
+}
+
+// WAV files a learner may keep, in layouts our tools never write.
+enum class LearnersWav {
+    ImaAdpcm,      // 4-bit IMA-ADPCM, as voice recorders write
+    MuLaw,         // 8-bit μ-law, as telephone recordings are
+    StreamedSize,  // 16-bit PCM whose sizes say "unknown" (0xFFFFFFFF), as streams are
+    Tagged,        // 16-bit PCM with a "LIST" chunk before its data, as editors write
+};
+
+inline std::string LearnersWavBytes(LearnersWav kind) {
+    const auto le = [](std::uint32_t value, int size) {
+        std::string bytes;
+        for (int i = 0; i < size; ++i) {
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+        return bytes;
+    };
+    const auto riff = [&](const std::string& chunks) {
+        return "RIFF" + le(static_cast<std::uint32_t>(4 + chunks.size()), 4) + "WAVE" + chunks;
+    };
+    switch (kind) {
+        case LearnersWav::ImaAdpcm:
+            return riff("fmt " + le(20, 4) + le(0x11, 2) + le(1, 2) + le(8000, 4) + le(4055, 4) +
+                        le(256, 2) + le(4, 2) + le(2, 2) + le(505, 2) + "fact" + le(4, 4) +
+                        le(505 * 4, 4) + "data" + le(1024, 4) + std::string(1024, '\x11'));
+        case LearnersWav::MuLaw:
+            return riff("fmt " + le(18, 4) + le(7, 2) + le(1, 2) + le(8000, 4) + le(8000, 4) +
+                        le(1, 2) + le(8, 2) + le(0, 2) + "fact" + le(4, 4) + le(800, 4) + "data" +
+                        le(800, 4) + std::string(800, '\xFF'));
+        case LearnersWav::StreamedSize: {
+            std::string bytes = SilentWavBytes(100);
+            bytes.replace(4, 4, le(0xFFFFFFFF, 4));
+            bytes.replace(40, 4, le(0xFFFFFFFF, 4));
+            return bytes;
+        }
+        case LearnersWav::Tagged: {
+            const std::string plain = SilentWavBytes(700);
+            return riff(plain.substr(12, 24) + "LIST" + le(12, 4) + "INFOINAM" + le(0, 4) +
+                        plain.substr(36));
+        }
+    }
+    return {};
+}
+
+// SoundStretch's own layout of a copy made before our mark existed: a 4-byte
+// "fact" chunk between "fmt " and "data", the data to the file's end.
+inline std::string SoundStretchLayoutBytes(int lengthMs) {
+    const std::string plain = SilentWavBytes(lengthMs);
+    std::string bytes = plain.substr(0, 36) + "fact" + std::string("\x04\0\0\0", 4) +
+                        std::string(4, '\0') + plain.substr(36);
+    const std::uint32_t riffSize = static_cast<std::uint32_t>(bytes.size() - 8);
+    for (int i = 0; i < 4; ++i) {
+        bytes[4 + static_cast<std::size_t>(i)] = static_cast<char>((riffSize >> (8 * i)) & 0xFF);
+    }
+    return bytes;
+}
+
+// `wav` as our conversion leaves it in place: with the program's mark.
+inline std::string MarkedWavBytes(const std::string& wav) {
+    const int fd = ::memfd_create("wav", MFD_CLOEXEC);
+    std::string marked;
+    if (fd >= 0 && ::write(fd, wav.data(), wav.size()) == static_cast<ssize_t>(wav.size()) &&
+        AddProgramMark(fd) == 0) {
+        marked.resize(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)));
+        [[maybe_unused]] const ssize_t n = ::pread(fd, marked.data(), marked.size(), 0);
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return marked;
+}
+
+// A speed copy our conversion made: `lengthMs` of silence, marked.
+inline std::string OurCopyBytes(int lengthMs) {
+    return MarkedWavBytes(SilentWavBytes(lengthMs));
 }
 
 // What a program does when it runs, in the terms of the contract.

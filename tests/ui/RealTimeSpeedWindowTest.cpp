@@ -56,11 +56,14 @@ class RealTimeSpeedWindowTest : public QObject {
         RightClick(*clicked, QPoint(5, 7));
         QTRY_VERIFY(menu->isVisible());
         QCOMPARE_EQ(menu->pos(), clicked->mapToGlobal(QPoint(5, 7)));
-        QCOMPARE_EQ(menu->actions().size(), 1);
+        // The real-time speed, then 停止 for a conversion that is going.
+        QCOMPARE_EQ(menu->actions().size(), 2);
         QAction* item = menu->actions().front();
         QCOMPARE_EQ(item->text(), QString::fromUtf8(kItem));
         QVERIFY(item->isCheckable());
         QVERIFY(!item->isChecked());
+        QCOMPARE_EQ(menu->actions().back()->text(), QStringLiteral("停止"));
+        QVERIFY(!menu->actions().back()->isCheckable());
         menu->close();
         // The speed box keeps its left click: the list drops down as before.
         QCOMPARE_EQ(f.Find<QComboBox>("speedBox")->count(), 18);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -17,6 +18,7 @@
 
 #include "WindowFixture.h"
 #include "core/media/WavFile.h"
+#include "support/FakeToolProcesses.h"
 #include "support/Files.h"
 #include "support/ToneAudio.h"
 #include "support/UrlRecorder.h"
@@ -114,6 +116,36 @@ class SpeedConversionWindowTest : public QObject {
         QCOMPARE_EQ(w.f.media.OpenPath(), w.converted);
     }
 
+    void stopInTheSpeedMenuEndsAHungProgramAndTheLessonPlaysOn() {
+        SpeedWindow w;
+        QVERIFY(w.Start());
+        const std::string pids = w.f.dataDir.File("pids");
+        // A decoder that never ends by itself.
+        w.InstallWaitingLame("echo $$ > " + vorlan::test::ShellQuoted(pids));
+        const std::vector<std::string> before = vorlan::test::FolderNames(w.lessons.Path());
+        w.ClickSpeedButton();
+        std::string decoder;
+        QTRY_VERIFY_WITH_TIMEOUT(static_cast<bool>(std::ifstream(pids) >> decoder), 30000);
+
+        QAction* stop = nullptr;
+        for (QMenu* menu : w.f.window.findChildren<QMenu*>()) {
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QStringLiteral("停止")) {
+                    stop = action;
+                }
+            }
+        }
+        QVERIFY(stop != nullptr);
+        stop->trigger();
+
+        QVERIFY(!w.f.window.GetPlayer().Converting());
+        QTRY_VERIFY(!vorlan::test::ProcessRunning(decoder));
+        QCOMPARE_EQ(vorlan::test::FolderNames(w.lessons.Path()), before);
+        QCOMPARE_EQ(w.f.media.OpenPath(), w.lesson);
+        QVERIFY(w.f.media.IsPlaying());
+        QCOMPARE_EQ(w.Tip(), QStringLiteral("已停止变速处理"));
+    }
+
     void closingDuringAConversionLeavesNoProgramAndNoTemporaryFile() {
         SpeedWindow w;
         QVERIFY(w.Start());
@@ -142,7 +174,9 @@ class SpeedConversionWindowTest : public QObject {
         QVERIFY(w.Start());
         for (const char* name :
              {"lesson.wav", "lesson1.wav", "other.wav", "my-own-recording.wav"}) {
-            std::ofstream(w.lessons.File(name)) << "x";
+            std::ofstream(w.lessons.File(name), std::ios::binary)
+                << (std::string_view(name).starts_with("lesson") ? vorlan::test::OurCopyBytes(100)
+                                                                 : "x");
         }
         std::filesystem::create_directory(w.lessons.File("sub"));
         std::ofstream(w.lessons.File("sub/inner.wav")) << "x";

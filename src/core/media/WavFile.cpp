@@ -41,6 +41,57 @@ bool ReadFormat(std::string_view format, WavHeader& header) {
            bits % 8 == 0 && header.blockAlign == header.channels * bits / 8;
 }
 
+// The mark AddProgramMark appends: a "LIST" chunk of type "INFO" holding one
+// "ISFT" (software) text.
+constexpr std::string_view kMarkText("Vorlan speed copy\0", 18);
+
+std::string Le32(std::uint64_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) {
+        bytes[static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+    return bytes;
+}
+
+std::string MarkChunk() {
+    const std::uint32_t textBytes = static_cast<std::uint32_t>(kMarkText.size());
+    return "LIST" + Le32(4 + 8 + textBytes) + "INFO" + "ISFT" + Le32(textBytes) +
+           std::string(kMarkText);
+}
+
+bool ReadAt(int fd, std::string& bytes, std::uint64_t at) {
+    std::size_t used = 0;
+    while (used < bytes.size()) {
+        const ssize_t n =
+            ::pread(fd, bytes.data() + used, bytes.size() - used, static_cast<off_t>(at + used));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        used += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool WriteAt(int fd, std::string_view bytes, std::uint64_t at, int& error) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::int64_t WavHeader::LengthMs() const {
@@ -107,6 +158,57 @@ WavHeader ReadWavHeaderOf(int fd) {
         head.resize(used);
     }
     return ParseWavHeader(head, static_cast<std::uint64_t>(st.st_size));
+}
+
+WavOrigin ReadWavOrigin(int fd, const WavHeader& header) {
+    struct stat st {};
+    if (header.kind != WavKind::Playable || ::fstat(fd, &st) != 0) {
+        return WavOrigin::Other;
+    }
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t dataEnd = header.dataOffset + header.dataBytes + (header.dataBytes & 1);
+    std::string riffSize(4, '\0');
+    if (!ReadAt(fd, riffSize, 4) || LittleEndian(riffSize, 0, 4) != size - 8) {
+        return WavOrigin::Other;
+    }
+    const std::string mark = MarkChunk();
+    std::string tail(mark.size(), '\0');
+    if (size >= dataEnd + mark.size() && ReadAt(fd, tail, size - mark.size()) && tail == mark) {
+        return WavOrigin::Marked;
+    }
+    // The tools' own layout: "fmt " of 16 bytes right after "WAVE", PCM, then
+    // "data" (LAME) or "fact" of 4 bytes and "data" (SoundStretch), the data
+    // reaching the file's end exactly.
+    std::string head(44, '\0');
+    if (!ReadAt(fd, head, 0) || head.compare(12, 4, "fmt ") != 0 ||
+        LittleEndian(head, 16, 4) != 16 || LittleEndian(head, 20, 2) != kPcm ||
+        header.dataOffset + header.dataBytes != size) {
+        return WavOrigin::Other;
+    }
+    const bool lame = header.dataOffset == 44;
+    const bool soundStretch = header.dataOffset == 56 && head.compare(36, 4, "fact") == 0 &&
+                              LittleEndian(head, 40, 4) == 4;
+    return lame || soundStretch ? WavOrigin::ToolLayout : WavOrigin::Other;
+}
+
+int AddProgramMark(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return errno;
+    }
+    std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    std::string chunk = MarkChunk();
+    if (size & 1) {
+        chunk.insert(chunk.begin(), '\0');
+    }
+    int error = 0;
+    if (!WriteAt(fd, chunk, size, error)) {
+        return error;
+    }
+    size += chunk.size();
+    const std::uint64_t riff = size - 8 > 0xFFFFFFFFu ? 0xFFFFFFFFu : size - 8;
+    WriteAt(fd, Le32(riff), 4, error);
+    return error;
 }
 
 WavHeader ReadWavHeader(const std::string& path) {

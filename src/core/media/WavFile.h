@@ -50,4 +50,28 @@ WavHeader ReadWavHeader(const std::string& path);
 // whatever its offset.
 WavHeader ReadWavHeaderOf(int fd);
 
+// Who made a WAV file, as far as its bytes tell.
+enum class WavOrigin {
+    // It ends in the program's mark (AddProgramMark): a copy this program made.
+    Marked,
+    // No mark, but exactly the layout LAME and SoundStretch write, to the
+    // byte: a RIFF size of the file's size less 8, a 16-byte PCM "fmt " chunk,
+    // SoundStretch's 4-byte "fact" chunk or none, and a "data" chunk that runs
+    // exactly to the file's end. Copies made before the mark existed look so;
+    // so may a plain PCM file of the learner's, which is why this alone never
+    // makes a file ours.
+    ToolLayout,
+    Other,  // anything else: not a copy of ours
+};
+
+// Who made the WAV file open at `fd` whose header is `header`.
+WavOrigin ReadWavOrigin(int fd, const WavHeader& header);
+
+// Appends the program's mark to the WAV file open for writing at `fd`: a
+// "LIST" "INFO" chunk naming the program as the software that wrote it,
+// after everything in the file (a pad byte first when the file's size is
+// odd), and the RIFF size made to cover it. Players pass it by as they pass
+// any tag. 0, or the errno of the write that failed.
+int AddProgramMark(int fd);
+
 }  // namespace vorlan

@@ -1,8 +1,10 @@
 #include "core/speed/ConversionPlan.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/media/WavFile.h"
+#include "core/speed/ConvertedCopies.h"
 #include "core/text/FileIO.h"
 #include "core/text/Text.h"
 
@@ -16,15 +18,23 @@ bool AnythingAt(const std::string& path) {
 }
 
 // Why nothing may be written at `wav`, a path derived from the source, which
-// names `target`; empty when it may.
-std::string WavPathRefusal(const std::string& wav, const std::string& target) {
+// names `target` (the file there open at `fd`, -1 when none could be opened;
+// `ours` when that is a copy of ours); empty when it may.
+std::string WavPathRefusal(const std::string& wav, const std::string& target, int fd, bool ours) {
     if (!EndsWithIgnoringCase(wav, ".wav")) {
         return FileNameOf(wav) + " 不是WAV文件名，不会写入";
     }
-    if (AnythingAt(target) && ReadWavHeader(target).kind == WavKind::NotWav) {
+    if (!AnythingAt(target) || ours) {
+        return {};
+    }
+    const WavKind kind = fd >= 0 ? ReadWavHeaderOf(fd).kind : WavKind::NotWav;
+    if (kind == WavKind::NotWav) {
         return FileNameOf(wav) + " 已存在且不是WAV文件，不会覆盖它";
     }
-    return {};
+    return FileNameOf(wav) + " 不是本程序生成的变速文件（" +
+           (kind == WavKind::Broken ? "它是无法播放的WAV文件：编码不受支持或文件不完整"
+                                    : "它是另有来源的WAV文件") +
+           "），不会覆盖它；请把它改名或移走后再变速";
 }
 
 }  // namespace
@@ -106,7 +116,12 @@ ConversionPlan PlanConversion(const std::string& source, const std::string& deco
         }
         resolved[i] = std::move(*target);
     }
-    const bool decoded = ReadWavHeader(resolved[0]).kind == WavKind::Playable;
+    // Nothing a decoder did not make for this program is used or replaced.
+    std::string unread;
+    const int decodedFile = OpenTrustedInput(resolved[0], &unread);
+    const int convertedFile = OpenTrustedInput(resolved[1], &unread);
+    const bool decoded = decodedFile >= 0 && IsOurDecodedCopy(decodedFile);
+    const bool converted = convertedFile >= 0 && IsOurSpeedCopy(convertedFile, decodedFile);
     const Decoder* decoder = DecoderFor(source);
     if (!decoded && decoder == nullptr) {
         const std::string name = FileNameOf(source);
@@ -114,13 +129,18 @@ ConversionPlan PlanConversion(const std::string& source, const std::string& deco
         plan.refusal = (dot == std::string::npos ? std::string("无法解码此文件")
                                                  : "无法解码 " + name.substr(dot) + " 文件") +
                        "（能解码的有 mp3、flac、ape、m4a）";
-        return plan;
     }
-    for (int i = 0; i < 2; ++i) {
-        plan.refusal = WavPathRefusal(i == 0 ? decodedWav : convertedWav, resolved[i]);
-        if (!plan.refusal.empty()) {
-            return plan;
+    for (int i = 0; i < 2 && plan.refusal.empty(); ++i) {
+        plan.refusal = i == 0 ? WavPathRefusal(decodedWav, resolved[0], decodedFile, decoded)
+                              : WavPathRefusal(convertedWav, resolved[1], convertedFile, converted);
+    }
+    for (const int fd : {decodedFile, convertedFile}) {
+        if (fd >= 0) {
+            ::close(fd);
         }
+    }
+    if (!plan.refusal.empty()) {
+        return plan;
     }
     if (!decoded) {
         plan.decode = DecodeCommand(*decoder, source, decodedWav);

@@ -10,9 +10,11 @@
 #include <set>
 #include <string_view>
 
+#include "core/media/WavFile.h"
 #include "core/playlist/FolderListing.h"
 #include "core/playlist/TrackPaths.h"
 #include "core/speed/ConversionPlan.h"
+#include "core/speed/ToolProcesses.h"
 #include "core/text/FileIO.h"
 #include "core/text/Text.h"
 
@@ -20,12 +22,50 @@ namespace vorlan {
 
 namespace {
 
-bool IsRegularFileAt(int folder, const std::string& name) {
+// The regular file `name` of the open folder `folder`, opened for reading
+// without following a link and without blocking; -1 when there is none.
+int OpenRegularFileAt(int folder, const std::string& name) {
+    const int fd =
+        ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     struct stat st {};
-    return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
+// How far a copy made before the mark existed may be from the length the
+// tempo change gives, in hundredths.
+constexpr std::uint64_t kLengthTolerancePercent = 2;
+
 }  // namespace
+
+bool IsOurDecodedCopy(int fd) {
+    return ReadWavOrigin(fd, ReadWavHeaderOf(fd)) != WavOrigin::Other;
+}
+
+bool IsOurSpeedCopy(int fd, int decoded) {
+    const WavHeader header = ReadWavHeaderOf(fd);
+    const WavOrigin origin = ReadWavOrigin(fd, header);
+    if (origin != WavOrigin::ToolLayout || decoded < 0) {
+        return origin == WavOrigin::Marked;
+    }
+    const WavHeader source = ReadWavHeaderOf(decoded);
+    if (ReadWavOrigin(decoded, source) == WavOrigin::Other || source.channels != header.channels ||
+        source.sampleRate != header.sampleRate || source.bitsPerSample != header.bitsPerSample) {
+        return false;
+    }
+    for (const SpeedRow& speed : kSpeedTable) {
+        const std::uint64_t expected = TempoOutputBytes(source.dataBytes, speed);
+        const std::uint64_t apart =
+            expected > header.dataBytes ? expected - header.dataBytes : header.dataBytes - expected;
+        if (apart * 100 <= expected * kLengthTolerancePercent) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::optional<FolderId> FolderIdOf(const std::string& folder) {
     struct stat st {};
@@ -60,6 +100,21 @@ int OpenSameFolder(const std::string& folder, const FolderId& expected, std::str
     return fd;
 }
 
+bool IsOurSpeedCopyAt(const std::string& convertedWav, const std::string& decodedWav) {
+    std::string unread;
+    const int converted = OpenTrustedInput(convertedWav, &unread);
+    if (converted < 0) {
+        return false;
+    }
+    const int decoded = OpenTrustedInput(decodedWav, &unread);
+    const bool ours = IsOurSpeedCopy(converted, decoded);
+    ::close(converted);
+    if (decoded >= 0) {
+        ::close(decoded);
+    }
+    return ours;
+}
+
 std::vector<std::string> ConvertedCopiesIn(int folder) {
     std::vector<std::string> names;
     const int listing = ::dup(folder);
@@ -76,22 +131,29 @@ std::vector<std::string> ConvertedCopiesIn(int folder) {
     }
     ::closedir(dir);
 
-    std::set<std::string> derived;
+    std::set<std::string> copies;
     for (const std::string& name : names) {
-        if (DecoderFor(name) != nullptr) {
-            const TrackPaths paths = DeriveTrackPaths(name);
-            derived.insert(paths.decodedWav);
-            derived.insert(paths.convertedWav);
+        if (DecoderFor(name) == nullptr) {
+            continue;
+        }
+        const TrackPaths paths = DeriveTrackPaths(name);
+        const int decoded = OpenRegularFileAt(folder, paths.decodedWav);
+        const int converted = OpenRegularFileAt(folder, paths.convertedWav);
+        if (decoded >= 0 && IsOurDecodedCopy(decoded)) {
+            copies.insert(paths.decodedWav);
+        }
+        if (converted >= 0 && IsOurSpeedCopy(converted, decoded)) {
+            copies.insert(paths.convertedWav);
+        }
+        for (const int fd : {decoded, converted}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
         }
     }
-    std::vector<std::string> copies;
-    for (const std::string& name : names) {
-        if (derived.count(name) != 0 && IsRegularFileAt(folder, name)) {
-            copies.push_back(name);
-        }
-    }
-    std::sort(copies.begin(), copies.end(), NaturalLess);
-    return copies;
+    std::vector<std::string> sorted(copies.begin(), copies.end());
+    std::sort(sorted.begin(), sorted.end(), NaturalLess);
+    return sorted;
 }
 
 bool RemoveConvertedCopy(int folder, const std::string& name, std::string* error) {

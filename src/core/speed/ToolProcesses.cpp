@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,6 +79,29 @@ int LastPercentSign(std::string_view text, std::size_t& where) {
     return -1;
 }
 
+// What the learner is told when a file of the run cannot be written, by the
+// errno of the write that failed.
+std::string WriteFailureText(int err) {
+    switch (err) {
+        case ENOSPC:
+        case EDQUOT:
+            return "磁盘已满";
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return "课文所在文件夹不可写入";
+        default:
+            return SystemErrorText(err);
+    }
+}
+
+// Whether the file system of the open folder `fd` has no room left: a
+// program that failed there most likely failed for that.
+bool NoRoomLeft(int fd) {
+    struct statvfs st {};
+    return ::fstatvfs(fd, &st) == 0 && st.f_bavail == 0;
+}
+
 }  // namespace
 
 int OpenTrustedInput(const std::string& path, std::string* error) {
@@ -136,7 +161,7 @@ ToolRunFiles::ToolRunFiles(const ToolCommand& command)
     std::string pattern = "/proc/self/fd/" + std::to_string(folder_) + "/." + name_ +
                           std::string(kTempFileMark) + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
-        notWritten(SystemErrorText(errno));
+        notWritten(WriteFailureText(errno));
         return;
     }
     privateName_ = FileNameOf(pattern);
@@ -145,7 +170,11 @@ ToolRunFiles::ToolRunFiles(const ToolCommand& command)
     if (private_ < 0) {
         notWritten(SystemErrorText(errno));
         ::unlinkat(folder_, privateName_.c_str(), AT_REMOVEDIR);
+        return;
     }
+    // Held while the run goes, and let go when the process ends however it
+    // ends: a start-up that finds it held leaves the folder alone.
+    ::flock(private_, LOCK_EX | LOCK_NB);
 }
 
 ToolRunFiles::~ToolRunFiles() {
@@ -180,6 +209,85 @@ ToolRunFiles::~ToolRunFiles() {
     }
 }
 
+namespace {
+
+// Removes the private folder `name` of an earlier run from the open folder
+// `folder` when it is certainly one of ours: the learner's own, mode 0700,
+// not held by a run that goes on (in this process or any other), and holding
+// nothing but the learner's own regular file of the output's name.
+bool RemoveStaleRunFolder(int folder, const std::string& name) {
+    const std::size_t mark = name.rfind(kTempFileMark);
+    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2 ||
+        !IsTempFileName(name)) {
+        return false;
+    }
+    const std::string output = name.substr(1, mark - 1);
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700) {
+        return false;
+    }
+    const int run = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (run < 0) {
+        return false;
+    }
+    struct stat opened {};
+    bool ours = ::fstat(run, &opened) == 0 && opened.st_ino == st.st_ino &&
+                opened.st_dev == st.st_dev && ::flock(run, LOCK_EX | LOCK_NB) == 0;
+    bool outputThere = false;
+    const int listing = ours ? ::dup(run) : -1;
+    if (DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing)) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view entryName = entry->d_name;
+            if (entryName == "." || entryName == "..") {
+                continue;
+            }
+            struct stat file {};
+            outputThere = entryName == output &&
+                          ::fstatat(run, entry->d_name, &file, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISREG(file.st_mode) && file.st_uid == ::geteuid();
+            ours = ours && outputThere;
+        }
+        ::closedir(dir);
+    } else {
+        ours = false;
+        if (listing >= 0) {
+            ::close(listing);
+        }
+    }
+    const bool removed = ours && (!outputThere || ::unlinkat(run, output.c_str(), 0) == 0) &&
+                         ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
+    ::close(run);
+    return removed;
+}
+
+}  // namespace
+
+int RemoveStaleRunFolders(const std::string& folder) {
+    const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int listing = opened < 0 ? -1 : ::dup(opened);
+    DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (dir == nullptr) {
+        for (const int fd : {opened, listing}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        return 0;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const std::string& name : names) {
+        removed += RemoveStaleRunFolder(opened, name) ? 1 : 0;
+    }
+    ::close(opened);
+    return removed;
+}
+
 std::vector<std::string> ToolRunFiles::Arguments() const {
     std::vector<std::string> arguments = arguments_;
     // "./": a name that starts with "-" is no option.
@@ -198,17 +306,38 @@ std::uint64_t ToolRunFiles::WrittenBytes() const {
 }
 
 ToolOutcome ToolRunFiles::Finish(ToolOutcome exit) {
-    if (exit.end != ToolEnd::Done) {
+    // A program that could not write for want of room says so in its own
+    // words, if at all; the file system tells.
+    const auto full = [&exit] {
+        exit.end = ToolEnd::NotWritten;
+        exit.exitCode = 0;
+        exit.detail = WriteFailureText(ENOSPC);
         return exit;
+    };
+    if (exit.end != ToolEnd::Done) {
+        return exit.end != ToolEnd::NotFound && private_ >= 0 && NoRoomLeft(private_) ? full()
+                                                                                      : exit;
     }
     const int written =
-        ::openat(private_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        ::openat(private_, name_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     const bool playable = written >= 0 && ReadWavHeaderOf(written).kind == WavKind::Playable;
+    // Our mark goes into the copy before it is put in place: what carries it
+    // is ours to replace and to remove, anything else at its name the
+    // learner's.
+    const int marking = playable ? AddProgramMark(written) : 0;
     if (written >= 0) {
         ::close(written);
     }
     if (!playable) {
+        if (NoRoomLeft(private_)) {
+            return full();
+        }
         exit.end = ToolEnd::NoOutput;
+        return exit;
+    }
+    if (marking != 0) {
+        exit.end = ToolEnd::NotWritten;
+        exit.detail = WriteFailureText(marking);
         return exit;
     }
     struct stat st {};
@@ -217,7 +346,7 @@ ToolOutcome ToolRunFiles::Finish(ToolOutcome exit) {
         exit.detail = "“" + name_ + "”不是普通文件，不能替换";
     } else if (::renameat(private_, name_.c_str(), folder_, name_.c_str()) != 0) {
         exit.end = ToolEnd::NotWritten;
-        exit.detail = SystemErrorText(errno);
+        exit.detail = WriteFailureText(errno);
     }
     return exit;
 }

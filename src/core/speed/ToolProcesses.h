@@ -13,7 +13,8 @@
 //   by the open folder and not by its path, and the program is given the
 //   output's name in it. So nobody else can lay a link where it writes, even
 //   beside an output in a folder others can write. Only when it exits with 0
-//   having written a playable WAV is that file renamed to the output, in the
+//   having written a playable WAV is that file given the program's mark
+//   (AddProgramMark) and renamed to the output, in the
 //   output's folder as opened at the start, over a regular file or nothing;
 //   otherwise the output stays as it was. The private folder goes at the end
 //   of every run. So an interrupted or failed run never leaves a half-written
@@ -72,11 +73,14 @@ enum class ToolEnd {
     Done,        // exited with 0; its playable WAV is now at the output
     NotFound,    // no such program, neither in the data folder nor on PATH
     NotStarted,  // found but could not be started (detail: why)
-    Failed,      // exited with another code (exitCode; detail: its last words)
+    Failed,      // exited with another code (exitCode; detail: its last words, as UTF-8)
     Crashed,     // ended by a signal (detail: its last words)
     NoOutput,    // exited with 0 but left no playable WAV
-    NotWritten,  // its WAV could not be put at the output (detail: why)
-    NotRead,     // its input could not be opened for it (detail: why)
+    // Its WAV could not be made or put at the output (detail: why, in the
+    // learner's words: "磁盘已满" when the disk filled up, also while the
+    // program wrote; "课文所在文件夹不可写入" when the folder refuses writing).
+    NotWritten,
+    NotRead,  // its input could not be opened for it (detail: why)
 };
 
 struct ToolOutcome {
@@ -158,6 +162,14 @@ class ToolRunFiles {
     std::string privateName_;
     std::string name_;  // the output's name
 };
+
+// Removes from `folder` the private folders that runs of earlier processes
+// left behind (the player was killed while a program ran): only folders of
+// ours, named ".NAME.vorlan-tmp-XXXXXX", the learner's own, mode 0700, held
+// by no run that goes on (each run holds its folder's lock until its process
+// ends), and holding nothing but the learner's own regular file NAME. A look-alike of anything else
+// stays. Returns how many were removed.
+int RemoveStaleRunFolders(const std::string& folder);
 
 // How far a program is by the last progress it printed in `output`: LAME's
 // "Frame#  120/2298", or a percentage written straight after its digits

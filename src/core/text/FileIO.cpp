@@ -127,25 +127,6 @@ std::string TooBigText(std::size_t maxBytes) {
     return "文件太大（超过" + cap + "）";
 }
 
-bool IsTempSuffix(std::string_view name) {
-    const std::size_t mark = name.rfind(kTempFileMark);
-    if (mark == std::string_view::npos || mark == 0) {
-        return false;
-    }
-    const std::string_view tail = name.substr(mark + kTempFileMark.size());
-    if (tail.size() != 6) {
-        return false;
-    }
-    for (const char c : tail) {
-        const bool alnum =
-            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!alnum) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string SystemErrorText(int err) {
@@ -418,7 +399,42 @@ bool CheckFolderWritable(const std::string& folder, std::string* error) {
     return true;
 }
 
-int RemoveStaleTempFiles(const std::string& folder) {
+// The moment the program was loaded: no file of this run is older.
+const timespec kProcessStart = [] {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}();
+
+bool IsTempFileName(std::string_view name) {
+    const std::size_t mark = name.rfind(kTempFileMark);
+    if (mark == std::string_view::npos || mark == 0) {
+        return false;
+    }
+    const std::string_view tail = name.substr(mark + kTempFileMark.size());
+    if (tail.size() != 6) {
+        return false;
+    }
+    for (const char c : tail) {
+        const bool alnum =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum) {
+            return false;
+        }
+    }
+    return true;
+}
+
+timespec ProcessStartTime() {
+    return kProcessStart;
+}
+
+bool MadeBeforeThisRun(const struct stat& st) {
+    return st.st_mtim.tv_sec < kProcessStart.tv_sec || (st.st_mtim.tv_sec == kProcessStart.tv_sec &&
+                                                        st.st_mtim.tv_nsec < kProcessStart.tv_nsec);
+}
+
+int RemoveStaleTempFiles(const std::string& folder, StaleRule rule) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
         return 0;
@@ -426,12 +442,19 @@ int RemoveStaleTempFiles(const std::string& folder) {
     int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
-        if (!IsTempSuffix(name)) {
+        if (!IsTempFileName(name)) {
             continue;
         }
         const std::string path = folder + "/" + std::string(name);
         struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) {
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        if (rule == StaleRule::LearnersFilesOfEarlierRuns &&
+            (st.st_uid != ::geteuid() || !MadeBeforeThisRun(st))) {
+            continue;
+        }
+        if (::unlink(path.c_str()) == 0) {
             ++removed;
         }
     }

@@ -92,10 +92,32 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
 // with this text and six letters or digits.
 inline constexpr std::string_view kTempFileMark = ".vorlan-tmp-";
 
+// True for the names our temporary files and folders end in: kTempFileMark
+// and six letters or digits, after at least one other character.
+bool IsTempFileName(std::string_view name);
+
+// When this run of the program began (it was loaded); no file it made is
+// older.
+timespec ProcessStartTime();
+
+// Whether the file `st` describes was last changed before this run began.
+bool MadeBeforeThisRun(const struct stat& st);
+
+// Which temporary files RemoveStaleTempFiles takes.
+enum class StaleRule {
+    // Every one: the folder is the program's own (the data folder), held by
+    // this instance alone.
+    All,
+    // Only the learner's own, made before this run began: the folder is the
+    // learner's (a lesson folder), where another running instance may be
+    // writing and other accounts may have laid look-alikes.
+    LearnersFilesOfEarlierRuns,
+};
+
 // Removes the temporary files that an interrupted WriteFileAtomic left in
-// `folder` (regular files named "NAME.vorlan-tmp-XXXXXX"); nothing else is
-// touched. Returns how many were removed.
-int RemoveStaleTempFiles(const std::string& folder);
+// `folder` (regular files named "NAME.vorlan-tmp-XXXXXX") as `rule` says;
+// nothing else is touched. Returns how many were removed.
+int RemoveStaleTempFiles(const std::string& folder, StaleRule rule = StaleRule::All);
 
 // True when a new file can be made in `folder`: one is made and removed
 // again (under a temporary file's name, so that a crash leaves nothing

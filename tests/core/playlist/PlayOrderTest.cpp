@@ -7,6 +7,7 @@
 
 #include "core/playlist/TrackPaths.h"
 #include "core/text/FileIO.h"
+#include "support/FakeToolProcesses.h"
 #include "support/PlayerRig.h"
 #include "support/StateFieldsAccess.h"
 
@@ -107,7 +108,7 @@ TEST(PlayPlaylistItem, PrefersTheConvertedCopyOnlyWhenSpeedIsOnAndTheCopyExists)
         const std::string track = rig.dir.File("lesson 1.mp3");
         const std::string copy = rig.dir.File("lesson11.wav");
         if (c.copyExists) {
-            ASSERT_TRUE(WriteFileAtomic(copy, "RIFF"));
+            ASSERT_TRUE(WriteFileAtomic(copy, OurCopyBytes(100)));
         }
         rig.player.AddPlaylistEntry(track);
         rig.player.SelectPlaylistRow(0);

@@ -321,42 +321,47 @@ std::string CloseAtRow(test::PlayerRig& rig, int row) {
 }
 
 TEST(KeptPlace, TheNextStartIsPausedAtTheLineWhereTheLastEnded) {
-    test::PlayerRig first;
-    Start(first);
-    first.player.AddPlaylistEntry("/elsewhere/other.mp3");
-    const std::string lesson = ListLesson(first);
-    first.player.SelectPlaylistRow(1);
-    PlayToRow(first, 2);
-    ASSERT_TRUE(first.player.ShutDown(first.hotkeys));
+    // Also a lesson named in bytes of GBK ("你好"), which are no UTF-8: the
+    // place is found by the bytes it was written as.
+    for (const char* name : {"lesson", "\xC4\xE3\xBA\xC3"}) {
+        SCOPED_TRACE(name);
+        test::PlayerRig first;
+        Start(first);
+        first.player.AddPlaylistEntry("/elsewhere/other.mp3");
+        const std::string lesson = ListLesson(first, name);
+        first.player.SelectPlaylistRow(1);
+        PlayToRow(first, 2);
+        ASSERT_TRUE(first.player.ShutDown(first.hotkeys));
 
-    test::PlayerRig next(first.dataDir);
-    next.media.SetMediaLengthMs(6000);
-    Start(next);
-    next.player.ReturnToLastPlace();
-    const StateFields& s = next.player.GetStateFields();
-    EXPECT_EQ(next.player.GetPlaylist().SelectedRow(), 1);
-    EXPECT_EQ(next.player.GetPlaylist().playingEntry, 2);
-    EXPECT_EQ(next.player.Table().CurrentRow(), 2);
-    EXPECT_EQ(s.currentLineNoText, "3");
-    EXPECT_EQ(next.media.OpenPath(), lesson);
-    EXPECT_TRUE(next.media.IsPaused());
-    EXPECT_EQ(next.media.PositionMs(), 3000);
-    EXPECT_TRUE(s.resumeEnabled);
-    EXPECT_FALSE(s.pauseEnabled);
-    EXPECT_EQ(s.playbackTimerPeriod, 0);
-    EXPECT_TRUE(next.host.tips.empty());
+        test::PlayerRig next(first.dataDir);
+        next.media.SetMediaLengthMs(6000);
+        Start(next);
+        next.player.ReturnToLastPlace();
+        const StateFields& s = next.player.GetStateFields();
+        EXPECT_EQ(next.player.GetPlaylist().SelectedRow(), 1);
+        EXPECT_EQ(next.player.GetPlaylist().playingEntry, 2);
+        EXPECT_EQ(next.player.Table().CurrentRow(), 2);
+        EXPECT_EQ(s.currentLineNoText, "3");
+        EXPECT_EQ(next.media.OpenPath(), lesson);
+        EXPECT_TRUE(next.media.IsPaused());
+        EXPECT_EQ(next.media.PositionMs(), 3000);
+        EXPECT_TRUE(s.resumeEnabled);
+        EXPECT_FALSE(s.pauseEnabled);
+        EXPECT_EQ(s.playbackTimerPeriod, 0);
+        EXPECT_TRUE(next.host.tips.empty());
 
-    // One key goes on from there, and the engine follows the lines on.
-    next.player.OnHotkey(next.player.HotkeyId(kLeftKey));
-    EXPECT_TRUE(next.media.IsPlaying());
-    EXPECT_FALSE(next.media.IsPaused());
-    EXPECT_EQ(next.media.PositionMs(), 3000);
-    EXPECT_EQ(next.player.GetStateFields().playbackTimerPeriod, 1);
-    for (int step = 0; step < 150 && next.player.Table().CurrentRow() == 2; ++step) {
-        next.media.Advance(10);
-        next.player.PlaybackTick();
+        // One key goes on from there, and the engine follows the lines on.
+        next.player.OnHotkey(next.player.HotkeyId(kLeftKey));
+        EXPECT_TRUE(next.media.IsPlaying());
+        EXPECT_FALSE(next.media.IsPaused());
+        EXPECT_EQ(next.media.PositionMs(), 3000);
+        EXPECT_EQ(next.player.GetStateFields().playbackTimerPeriod, 1);
+        for (int step = 0; step < 150 && next.player.Table().CurrentRow() == 2; ++step) {
+            next.media.Advance(10);
+            next.player.PlaybackTick();
+        }
+        EXPECT_EQ(next.player.Table().CurrentRow(), 3);
     }
-    EXPECT_EQ(next.player.Table().CurrentRow(), 3);
 }
 
 // What the next start finds, and what it does then: nothing at all unless

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,57 @@ TEST(StartUp, FirstStartWritesNoFile) {
     rig.player.FinishStartUp();
     EXPECT_TRUE(std::filesystem::is_empty(rig.dataDir));
     EXPECT_TRUE(rig.host.startUpNotes.empty());
+}
+
+// What a killed run left beside the playlist's lessons goes at the next
+// start: a correction's temporary file of an earlier run and a conversion's
+// private folder. What only looks like them stays: another account's, one of
+// this run (another instance may be writing it now), a folder, a name that
+// is not ours.
+TEST(StartUp, TheLeftoversOfAKilledRunGoFromTheLessonFolders) {
+    test::PlayerRig rig;
+    const std::string lessons = rig.dir.File("lessons");
+    std::filesystem::create_directories(lessons);
+    std::ofstream(lessons + "/lesson.mp3") << "ID3";
+    rig.player.AddPlaylistEntry(lessons + "/lesson.mp3");
+    const timespec past[2] = {{0, UTIME_OMIT}, {1000, 0}};
+    const struct {
+        const char* name;
+        bool folder;  // a private folder of a conversion, holding its output
+        bool old;     // made before this run
+        bool others;  // another account's
+        bool goes;
+    } cases[] = {
+        {"lesson.lrc.vorlan-tmp-a1B2c3", false, true, false, true},
+        {"lesson.lrc.vorlan-tmp-d4e5f6", false, false, false, false},
+        {"lesson.lrc.vorlan-tmp-g7h8i9", false, true, true, false},
+        {"lesson.lrc.vorlan-tmp-toolong", false, true, false, false},
+        {".lesson.wav.vorlan-tmp-j1k2l3", true, true, false, true},
+        {".lesson.wav.vorlan-tmp-m4n5o6", true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = lessons + "/" + c.name;
+        if (c.folder) {
+            ::mkdir(path.c_str(), 0700);
+            std::ofstream(path + "/lesson.wav") << "RIFF part";
+        } else {
+            std::ofstream(path) << "[00:01.00]a line";
+            ::utimensat(AT_FDCWD, path.c_str(), c.old ? past : nullptr, 0);
+        }
+        if (c.others && ::geteuid() == 0) {
+            ASSERT_EQ(::chown(path.c_str(), 47002, 47002), 0);
+        }
+    }
+
+    rig.player.StartUp(rig.hotkeys);
+    rig.player.FinishStartUp();
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool goes = c.goes || (c.others && ::geteuid() != 0);
+        EXPECT_EQ(std::filesystem::exists(lessons + "/" + c.name), !goes);
+    }
+    EXPECT_TRUE(std::filesystem::exists(lessons + "/lesson.mp3"));
 }
 
 struct NotesCase {

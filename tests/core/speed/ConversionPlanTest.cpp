@@ -131,20 +131,29 @@ TEST(PlanConversion, DecodesUnlessAPlayableCopyIsThereAndRefusesToOverwriteTheLe
          {{"a.mp3", "ID3"}, {"a.wav", wav}},
          nullptr,
          ""},
-        {"a broken decoded copy is decoded again",
+        {"a broken WAV at the decoded path is the learner's",
          "a.mp3",
          "a.wav",
          "a1.wav",
          {{"a.mp3", "ID3"}, {"a.wav", brokenWav}},
+         nullptr,
+         "a.wav 不是本程序生成的变速文件（它是无法播放的WAV文件：编码不受支持或文件不完整），"
+         "不会覆盖它；请把它改名或移走后再变速"},
+        {"an earlier speed copy of ours is replaced",
+         "a.mp3",
+         "a.wav",
+         "a1.wav",
+         {{"a.mp3", "ID3"}, {"a1.wav", test::OurCopyBytes(100)}},
          "lame",
          ""},
-        {"an old converted copy is replaced",
+        {"a playable WAV of the learner's at the speed copy's path",
          "a.mp3",
          "a.wav",
          "a1.wav",
          {{"a.mp3", "ID3"}, {"a1.wav", wav}},
-         "lame",
-         ""},
+         nullptr,
+         "a1.wav 不是本程序生成的变速文件（它是另有来源的WAV文件），不会覆盖它；"
+         "请把它改名或移走后再变速"},
         {"a FLAC file", "a.FLAC", "a.wav", "a1.wav", {{"a.FLAC", "fLaC"}}, "flac", ""},
         {"a decoded path that is the source",
          "a.wav",
@@ -261,7 +270,7 @@ TEST(PlanConversion, ACopysPathIsFollowedOnlyThroughTheLearnersOwnLinks) {
         }
         PlanFiles files;
         files.Put("a.mp3", "ID3");
-        const std::string recording = files.Put("recording.wav", test::SilentWavBytes(100));
+        const std::string recording = files.Put("recording.wav", test::OurCopyBytes(100));
         std::filesystem::create_symlink(recording, files.dir.File(c.linked));
         if (c.others) {
             ASSERT_EQ(::lchown(files.dir.File(c.linked).c_str(), 47002, 47002), 0);
@@ -573,7 +582,15 @@ TEST(ConvertedCopies, OnlyTheCopiesDerivedFromTheFoldersLessons) {
          {"lesson 1.mp3", "lesson1.wav", "lesson11.wav", "Unit2.FLAC", "Unit2.wav", "Unit21.wav",
           "talk.m4a", "talk1.wav", "book.APE", "book.wav", "my-own-recording.wav", "OTHER.WAV",
           "lesson2.wav", "notes.txt", ".x.vorlan-tmp-abc123.wav", "song.ogg", "song.wav"}) {
-        std::ofstream(dir.File(name)) << "x";
+        std::ofstream(dir.File(name), std::ios::binary)
+            << (std::string_view(name).ends_with(".wav") ? test::OurCopyBytes(100) : "x");
+    }
+    // The learner's own WAV files at copies' names stay.
+    for (const char* name : {"own.mp3", "own.wav", "own1.wav", "mine.flac", "mine1.wav"}) {
+        std::ofstream(dir.File(name), std::ios::binary)
+            << (std::string_view(name) == "own.wav"
+                    ? test::LearnersWavBytes(test::LearnersWav::MuLaw)
+                    : test::SilentWavBytes(700));
     }
     // A folder or a link at a copy's name is no copy.
     std::filesystem::create_directory(dir.File("clip.mp3"));

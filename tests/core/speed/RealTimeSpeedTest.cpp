@@ -110,7 +110,7 @@ TEST(RealTimeSpeed, AnotherSpeedMidLineKeepsTheLineTheCountAndThePosition) {
 
 TEST(RealTimeSpeed, ASpeedChangedCopyPlaysAtItsOwnTempo) {
     LessonRig rig;
-    std::ofstream(rig.converted, std::ios::binary) << SilentWavBytes(100);
+    std::ofstream(rig.converted, std::ios::binary) << OurCopyBytes(100);
     rig.player.SetRealTimeSpeed(true);
     rig.player.SetSpeedCheck(true);
     rig.player.PlayConverted();

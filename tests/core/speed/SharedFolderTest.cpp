@@ -148,7 +148,7 @@ TEST(SharedLessonFolder, NoOtherAccountCanMakeTheCopiesWriteReadOrDeleteTheLearn
     const LearnerStep nothing = [](LearnerRig&) {};
     const LearnerStep makeCopies = [](LearnerRig& rig) {
         for (const char* name : {"lesson1.wav", "lesson11.wav"}) {
-            std::ofstream(rig.folder + "/" + name, std::ios::binary) << SilentWavBytes(100);
+            std::ofstream(rig.folder + "/" + name, std::ios::binary) << OurCopyBytes(100);
         }
     };
     const struct {
@@ -266,7 +266,7 @@ TEST(SharedLessonFolder, NoOtherAccountCanMakeTheCopiesWriteReadOrDeleteTheLearn
              fs::rename(rig.folder, ownLessons);
              fs::create_directory_symlink(ownLessons, rig.folder);
              for (const char* name : {"lesson1.wav", "lesson11.wav", "my-own-recording.wav"}) {
-                 std::ofstream(rig.folder + "/" + name, std::ios::binary) << SilentWavBytes(100);
+                 std::ofstream(rig.folder + "/" + name, std::ios::binary) << OurCopyBytes(100);
              }
          },
          [] {},
@@ -282,7 +282,7 @@ TEST(SharedLessonFolder, NoOtherAccountCanMakeTheCopiesWriteReadOrDeleteTheLearn
         fs::remove_all(m.shared + "/moved");
         fs::remove_all(ownLessons);
         fs::remove(m.home + "/link-to-lessons");
-        std::ofstream(m.music + "/lesson11.wav", std::ios::binary) << SilentWavBytes(300);
+        std::ofstream(m.music + "/lesson11.wav", std::ios::binary) << OurCopyBytes(300);
         const std::string homeBefore = m.HomeFiles();
 
         auto rig = std::make_shared<std::unique_ptr<LearnerRig>>();

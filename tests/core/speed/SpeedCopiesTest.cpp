@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/Player.h"
 #include "core/media/WavFile.h"
 #include "core/sim/VirtualMediaPlayer.h"
+#include "core/text/FileIO.h"
+#include "support/FakeToolProcesses.h"
 #include "support/Files.h"
 #include "support/PlayerRig.h"
 
@@ -205,6 +208,84 @@ TEST(ConvertSpeed, ASecondConversionUsesTheDecodedCopyAgainAndReplacesTheSpeedCo
     EXPECT_EQ(rig.player.Table().Cell(1, 0), "2600");
 }
 
+// The learner's own WAV files at the names of the copies are never replaced
+// nor removed; our copies, marked or made before the mark existed, are.
+TEST(ConvertSpeed, ReplacesAndClearsOnlyOurOwnCopies) {
+    const std::string ima = LearnersWavBytes(LearnersWav::ImaAdpcm);
+    const std::string muLaw = LearnersWavBytes(LearnersWav::MuLaw);
+    const std::string streamed = LearnersWavBytes(LearnersWav::StreamedSize);
+    const std::string tagged = LearnersWavBytes(LearnersWav::Tagged);
+    const std::string plain = SilentWavBytes(700);
+    const std::string oldDecoded = SilentWavBytes(1300);         // LAME's layout
+    const std::string oldSpeed = SoundStretchLayoutBytes(1000);  // at +30 from it
+    const std::string ours = OurCopyBytes(1300);
+    const struct {
+        const char* name;
+        std::optional<std::string> decoded;    // at lesson.wav
+        std::optional<std::string> converted;  // at lesson1.wav
+        const char* refused;                   // the file named; nullptr: converted
+        bool decodes;                          // the decoded copy is made afresh
+    } cases[] = {
+        {"the learner's IMA-ADPCM lesson.wav", ima, std::nullopt, "lesson.wav", false},
+        {"the learner's μ-law lesson.wav", muLaw, std::nullopt, "lesson.wav", false},
+        {"the learner's streamed PCM lesson.wav", streamed, std::nullopt, "lesson.wav", false},
+        {"the learner's tagged PCM lesson.wav", tagged, std::nullopt, "lesson.wav", false},
+        {"the learner's PCM lesson1.wav", std::nullopt, plain, "lesson1.wav", false},
+        {"the learner's PCM lesson1.wav beside an old decoded copy", oldDecoded, plain,
+         "lesson1.wav", false},
+        {"the learner's lesson1.wav beside our decoded copy", ours, ima, "lesson1.wav", false},
+        {"our marked copies", ours, OurCopyBytes(1000), nullptr, false},
+        {"copies made before the mark", oldDecoded, oldSpeed, nullptr, false},
+        {"an old speed copy without its decoded copy", std::nullopt, oldSpeed, "lesson1.wav",
+         false},
+        {"nothing yet", std::nullopt, std::nullopt, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpeedRig rig("lesson.mp3");
+        const std::string decoded = rig.folder + "/lesson.wav";
+        const std::string converted = rig.folder + "/lesson1.wav";
+        for (const auto& [path, bytes] :
+             {std::pair{decoded, c.decoded}, {converted, c.converted}}) {
+            if (bytes) {
+                std::ofstream(path, std::ios::binary) << *bytes;
+            }
+        }
+
+        rig.player.ConvertSpeed();
+
+        if (c.refused != nullptr) {
+            EXPECT_TRUE(rig.tools.started.empty());
+            ASSERT_EQ(rig.host.tips.size(), 1u);
+            const std::string& tip = rig.host.tips[0].text;
+            EXPECT_TRUE(tip.starts_with(std::string("处理失败：") + c.refused +
+                                        " 不是本程序生成的变速文件"))
+                << tip;
+            EXPECT_NE(tip.find("请把它改名或移走后再变速"), std::string::npos) << tip;
+        } else {
+            ASSERT_FALSE(rig.tools.started.empty());
+            EXPECT_EQ(rig.tools.started[0].program, c.decodes ? "lame" : "soundstretch");
+            if (c.decodes) {
+                rig.tools.RunPending({SilentWavBytes(1300), 0, false, {}});
+            }
+            rig.tools.RunPending({SilentWavBytes(1000), 0, false, {}});
+            EXPECT_EQ(ReadAll(converted), OurCopyBytes(1000));
+            EXPECT_EQ(rig.media.OpenPath(), converted);
+        }
+        // The learner's files are as they were; 清除 takes only ours.
+        rig.host.answer = true;
+        rig.player.ClearConvertedFiles();
+        for (const auto& [path, bytes] :
+             {std::pair{decoded, c.decoded}, {converted, c.converted}}) {
+            if (bytes && c.refused != nullptr && FileNameOf(path) == c.refused) {
+                EXPECT_EQ(ReadAll(path), *bytes) << path;
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(path)) << path;
+            }
+        }
+    }
+}
+
 TEST(ConvertSpeed, AClickWhileAConversionRunsOnlySaysSo) {
     SpeedRig rig;
     rig.player.ConvertSpeed();
@@ -375,12 +456,67 @@ TEST(ConvertSpeed, CancellingEndsTheProgramsAndPlaysNothing) {
     EXPECT_FALSE(std::filesystem::exists(rig.decoded));
 }
 
+// A conversion that fails, or that the learner stops with 停止, leaves the
+// lesson where it stood: the same line, the same position, paused when it
+// was paused; never back at 0:00.
+TEST(ConvertSpeed, AFailedOrStoppedConversionLeavesTheLessonWhereItWas) {
+    const struct {
+        const char* name;
+        bool paused;
+        bool stop;  // 停止 while the decoder runs; else the decoder fails
+    } cases[] = {
+        {"a failure while playing", false, false},
+        {"a failure while paused", true, false},
+        {"停止 while playing", false, true},
+        {"停止 while paused", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpeedRig rig;
+        while (rig.media.PositionMs() < 1700) {
+            rig.media.Advance(10);
+            rig.player.PlaybackTick();
+        }
+        ASSERT_EQ(rig.player.Table().CurrentRow(), 1);
+        if (c.paused) {
+            rig.player.PausePlayback();
+        }
+        const std::int64_t position = rig.media.PositionMs();
+
+        rig.player.ConvertSpeed();
+        ASSERT_TRUE(rig.tools.Running());
+        if (c.stop) {
+            rig.player.StopConversion();
+            EXPECT_FALSE(rig.tools.Running());
+            ASSERT_FALSE(rig.host.tips.empty());
+            EXPECT_EQ(rig.host.tips.back().text, "已停止变速处理");
+        } else {
+            rig.tools.RunPending({std::nullopt, 1, false, "cannot decode"});
+        }
+
+        EXPECT_FALSE(rig.player.Converting());
+        EXPECT_EQ(rig.media.OpenPath(), rig.lesson);
+        EXPECT_EQ(rig.media.PositionMs(), position);
+        EXPECT_EQ(rig.player.Table().CurrentRow(), 1);
+        EXPECT_EQ(rig.media.IsPaused(), c.paused);
+        EXPECT_EQ(rig.player.GetStateFields().resumeEnabled, c.paused);
+        EXPECT_FALSE(std::filesystem::exists(rig.decoded));
+    }
+
+    // With no conversion going, 停止 only says so.
+    SpeedRig rig;
+    rig.player.StopConversion();
+    ASSERT_EQ(rig.host.tips.size(), 1u);
+    EXPECT_EQ(rig.host.tips[0].text, "没有正在进行的变速处理");
+    EXPECT_TRUE(rig.TakeCalls().empty());
+}
+
 TEST(PlayConverted, ResumesResetsStopsClosesAndStartsTheHighlightedEntry) {
     SpeedRig rig;
     rig.player.ChooseRepeatCount("3");
     rig.player.PausePlayback();
     rig.TakeCalls();
-    std::ofstream(rig.converted, std::ios::binary) << SilentWavBytes(100);
+    std::ofstream(rig.converted, std::ios::binary) << OurCopyBytes(100);
 
     rig.player.PlayConverted();
 
@@ -455,7 +591,8 @@ TEST(ClearConvertedFiles, AsksHowManyCopiesThenDeletesOnlyThose) {
             std::ofstream(rig.folder + "/" + name) << "x";
         }
         for (const std::string& name : c.files) {
-            std::ofstream(rig.folder + "/" + name) << "x";
+            std::ofstream(rig.folder + "/" + name, std::ios::binary)
+                << (name.ends_with(".wav") ? OurCopyBytes(100) : "x");
         }
         std::filesystem::create_directories(rig.folder + "/sub");
         std::ofstream(rig.folder + "/sub/lesson1.wav") << "x";

@@ -261,19 +261,34 @@ TEST(SpeedCopiesOnTools, AFailureSaysWhyAndLeavesTheLearnersFilesAsTheyWere) {
 }
 
 TEST(SpeedCopiesOnTools, AnyPathReachesTheProgramsUnchanged) {
-    VirtualMediaPlayer media;
-    const std::string folderName = "my \"lessons\" it's $HOME; a&b 100%|x\ny";
-    const std::string lessonName = "第 1 课 $(date) `x` ;&%.mp3";
-    ToolsRig rig(media, media, folderName, lessonName);
+    const struct {
+        const char* name;
+        std::string folder;
+        std::string lesson;
+        std::string decoded;  // the copies' names
+        std::string converted;
+    } cases[] = {
+        {"quotes, a line break and shell signs", "my \"lessons\" it's $HOME; a&b 100%|x\ny",
+         "第 1 课 $(date) `x` ;&%.mp3", "第1课$(date)`x`;&%.wav", "第1课$(date)`x`;&%1.wav"},
+        // "你好" in GBK bytes, which are no UTF-8.
+        {"GBK bytes", "\xC4\xE3\xBA\xC3 lessons", "\xC4\xE3\xBA\xC3.mp3", "\xC4\xE3\xBA\xC3.wav",
+         "\xC4\xE3\xBA\xC3"
+         "1.wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualMediaPlayer media;
+        ToolsRig rig(media, media, c.folder, c.lesson);
 
-    rig.Convert("+30");
+        rig.Convert("+30");
 
-    EXPECT_TRUE(rig.FailureTips().empty()) << rig.FailureTips().front();
-    const std::string converted = rig.folder + "/第1课$(date)`x`;&%1.wav";
-    EXPECT_EQ(ReadWavHeader(rig.folder + "/第1课$(date)`x`;&%.wav").kind, WavKind::Playable);
-    EXPECT_EQ(ReadWavHeader(converted).kind, WavKind::Playable);
-    EXPECT_EQ(rig.player.GetStateFields().songPathText, converted);
-    EXPECT_EQ(media.OpenPath(), converted);
+        EXPECT_TRUE(rig.FailureTips().empty()) << rig.FailureTips().front();
+        const std::string converted = rig.folder + "/" + c.converted;
+        EXPECT_EQ(ReadWavHeader(rig.folder + "/" + c.decoded).kind, WavKind::Playable);
+        EXPECT_EQ(ReadWavHeader(converted).kind, WavKind::Playable);
+        EXPECT_EQ(rig.player.GetStateFields().songPathText, converted);
+        EXPECT_EQ(media.OpenPath(), converted);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // that what the Player's tests see on the fake is what the learner gets.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,6 +129,8 @@ ToolCommand Command(const Rig& rig, const std::string& program) {
 
 TEST_P(ToolContractTest, ARunEndsAsItsProgramLeftItsOutput) {
     const std::string wav = test::SilentWavBytes(100);
+    // The output as it is put in place: with our mark.
+    const std::string marked = test::MarkedWavBytes(wav);
     const std::string older = test::SilentWavBytes(300);
     const struct {
         const char* name;
@@ -138,9 +141,9 @@ TEST_P(ToolContractTest, ARunEndsAsItsProgramLeftItsOutput) {
         const char* detail;
         std::optional<std::string> output;  // what stands at the output afterwards
     } cases[] = {
-        {"a WAV and 0", ToolScript{wav, 0, false, {}}, false, ToolEnd::Done, 0, "", wav},
+        {"a WAV and 0", ToolScript{wav, 0, false, {}}, false, ToolEnd::Done, 0, "", marked},
         {"a WAV and 0, over an older copy", ToolScript{wav, 0, false, {}}, true, ToolEnd::Done, 0,
-         "", wav},
+         "", marked},
         {"nothing and 0", ToolScript{std::nullopt, 0, false, {}}, false, ToolEnd::NoOutput, 0, "",
          std::nullopt},
         {"no WAV and 0", ToolScript{"plain text", 0, false, {}}, true, ToolEnd::NoOutput, 0, "",
@@ -330,7 +333,8 @@ TEST(ToolRunFiles, ARunningProgramReadsAndWritesOnlyItsOwnFiles) {
 
     ASSERT_EQ(rig.outcomes.size(), 1u);
     EXPECT_EQ(rig.outcomes[0].end, ToolEnd::Done);
-    EXPECT_EQ(test::ReadAll(rig.files.File("out.wav")), test::SilentWavBytes(100));
+    EXPECT_EQ(test::ReadAll(rig.files.File("out.wav")),
+              test::MarkedWavBytes(test::SilentWavBytes(100)));
     EXPECT_TRUE(test::FolderNames(elsewhere).empty());
     EXPECT_EQ(test::ReadAll(secret), test::SilentWavBytes(900));
 }
@@ -428,6 +432,57 @@ TEST(ToolCancel, EndsTheProgramAndWhatItStarted) {
     EXPECT_EQ(test::FolderNames(rig.files.Path()), std::vector<std::string>{"pids"})
         << "no temporary file";
     EXPECT_TRUE(rig.outcomes.empty());
+}
+
+// The real processes' failures told in the learner's words: a lesson folder
+// that cannot be written, a disk that fills up while the program writes, and
+// a program that speaks GBK.
+TEST(ToolFailures, EachSaysWhatWentWrong) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a read-only or a full file system needs root";
+    }
+    const struct {
+        const char* name;
+        unsigned long mountFlags;
+        const char* mountOptions;  // nullptr: the test's own folder
+        ToolScript script;
+        ToolEnd end;
+        const char* detail;
+    } cases[] = {
+        {"a read-only lesson folder", MS_RDONLY, "size=1m",
+         ToolScript{test::SilentWavBytes(100), 0, false, {}}, ToolEnd::NotWritten,
+         "课文所在文件夹不可写入"},
+        {"the disk fills up while decoding", 0, "size=64k",
+         ToolScript{test::SilentWavBytes(10000), 0, false, {}}, ToolEnd::NotWritten, "磁盘已满"},
+        {"a program that speaks GBK", 0, nullptr,
+         ToolScript{std::nullopt, 1, false, "\xCE\xDE\xB7\xA8\xB4\xF2\xBF\xAA\xCE\xC4\xBC\xFE"},
+         ToolEnd::Failed, "无法打开文件"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RealRig rig;
+        const std::string folder = rig.files.File("lessons");
+        std::filesystem::create_directory(folder);
+        if (c.mountOptions != nullptr &&
+            ::mount("tmpfs", folder.c_str(), "tmpfs", c.mountFlags, c.mountOptions) != 0) {
+            GTEST_SKIP() << "cannot mount here";
+        }
+        rig.Install("tool", c.script);
+        std::ofstream(rig.files.File("input.mp3"), std::ios::binary) << "ID3";
+        ToolCommand command = Command(rig, "tool");
+        command.arguments[1] = folder + "/out.wav";
+
+        rig.Tools().Start(command);
+        rig.RunToEnd();
+
+        ASSERT_EQ(rig.outcomes.size(), 1u);
+        EXPECT_EQ(rig.outcomes[0].end, c.end);
+        EXPECT_EQ(rig.outcomes[0].detail, c.detail);
+        EXPECT_TRUE(test::FolderNames(folder).empty()) << "nothing left behind";
+        if (c.mountOptions != nullptr) {
+            ::umount2(folder.c_str(), MNT_DETACH);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothImplementations, ToolContractTest,
