@@ -68,8 +68,24 @@ void OnSignal(int) {
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
-void CloseOnSignals(vorlan::MainWindow& window) {
+// Catches the two signals from the start on, so that one that comes while the
+// window starts is kept in the pipe instead of ending the program unsaved.
+void CatchCloseSignals() {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+        return;
+    }
+    struct sigaction action = {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// Once the window runs: a caught signal, also one kept since the start,
+// closes it from outside.
+void CloseOnSignals(vorlan::MainWindow& window) {
+    if (signalPipe[0] < 0) {
         return;
     }
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
@@ -78,12 +94,6 @@ void CloseOnSignals(vorlan::MainWindow& window) {
         [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
         window.CloseFromOutside();
     });
-    struct sigaction action = {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
 }
 
 // Tells the learner why the player does not start.
@@ -178,6 +188,7 @@ int main(int argc, char** argv) {
                 receiver->ShowNote(note);
             }
         });
+    CatchCloseSignals();
     vorlan::MainWindow window(dataDir, {media, media, *hotkeys});
     receiver = &window;
     for (const std::string& note : {windowSystemNote, vorlan::LostLyricsWindowFeatures(session)}) {
