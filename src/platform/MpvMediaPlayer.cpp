@@ -467,8 +467,9 @@ std::int64_t MpvMediaPlayer::GetPosition() {
     // Read ahead by the action lead; the next report is weighed against the
     // position without it, or the lead would be taken in again with every
     // report and grow.
-    const double ahead = RunningPositionMs(streamMute_ ? now + kActionLead : now);
-    lastLeadMs_ = ahead - RunningPositionMs(now);
+    const double here = RunningPositionMs(now);
+    const double ahead = streamMute_ ? RunningPositionMs(now + kActionLead) : here;
+    lastLeadMs_ = ahead - here;
     lastPositionMs_ = std::max(lastPositionMs_, TruncateToInt(ahead));
     return lastPositionMs_;
 }
