@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "core/text/Text.h"
 #include "platform/MpvMediaPlayer.h"
 #include "support/Figures.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "support/PlayerRig.h"
 
 namespace {
@@ -19,9 +19,8 @@ constexpr int kLines = 4000;
 
 class QuietHost : public vorlan::PlayerHost {
   public:
-    void ShowBalloonTip(std::string_view, vorlan::Control, int, int) override {}
-    void PumpDelay(int) override {}
-    void ProcessEvents() override {}
+    void ShowTip(vorlan::Tip, std::string_view) override {}
+    void RunLater(int, std::function<void()> then) override { then(); }
     void OpenFolder(const std::string&) override {}
     vorlan::LocalDateTime Now() override { return {}; }
 };

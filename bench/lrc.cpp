@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "core/subtitles/LrcReader.h"
 #include "core/subtitles/SubtitleFile.h"
 #include "core/subtitles/TimeCorrection.h"

@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
 #include "support/Figures.h"

@@ -9,7 +9,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Output.h"
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "core/sim/VirtualMediaPlayer.h"
 #include "core/subtitles/LrcReader.h"
 #include "core/subtitles/SubtitleFile.h"
@@ -22,13 +22,12 @@ namespace {
 
 constexpr std::string_view kSaveFailedTip = "保存失败：";
 // The window's services as the command line has them: tips are kept for the
-// caller to report, waits and folders do nothing.
+// caller to report, a later step runs at once and folders do nothing.
 class CommandLineHost : public PlayerHost {
   public:
     std::string lastTip;
-    void ShowBalloonTip(std::string_view text, Control, int, int) override { lastTip = text; }
-    void PumpDelay(int) override {}
-    void ProcessEvents() override {}
+    void ShowTip(Tip, std::string_view text) override { lastTip = text; }
+    void RunLater(int, std::function<void()> then) override { then(); }
     void OpenFolder(const std::string&) override {}
     LocalDateTime Now() override { return {}; }
 };

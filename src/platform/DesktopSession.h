@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/engine/PlayerServices.h"
+#include "core/player/PlayerServices.h"
 
 namespace vorlan {
 

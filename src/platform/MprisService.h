@@ -16,7 +16,7 @@
 #include <QVariantMap>
 #include <optional>
 
-#include "core/engine/MediaControls.h"
+#include "core/player/MediaControls.h"
 
 namespace vorlan {
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/PlayerServices.h"
+#include "core/player/PlayerServices.h"
 
 namespace vorlan {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/PlayerServices.h"
+#include "core/player/PlayerServices.h"
 
 struct xcb_connection_t;
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "core/Player.h"
-#include "core/engine/MediaControls.h"
 #include "core/media/MediaPlayer.h"
+#include "core/player/MediaControls.h"
+#include "core/player/Player.h"
 
 namespace vorlan {
 

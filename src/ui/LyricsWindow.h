@@ -35,7 +35,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/engine/PlayerServices.h"
+#include "core/player/PlayerServices.h"
 
 class QPainter;
 

@@ -68,14 +68,16 @@ MainWindow::MainWindow(const std::string& dataDir, WindowServices services)
     ConnectHandlers();
     resize(kStartWidth, kStartHeight);
     ApplySizeRules();
+    // A step an operation leaves for later refreshes the window as the
+    // operation itself does.
+    host_.SetLaterRunner([this](const std::function<void()>& step) { RunAndRefresh(step); });
     // The output plays at the slider's level from the first sample, not at
     // the player's own default until a control first applies the volume.
     player_.ApplyVolume();
     // Without a sound output the lessons play on in silence: say so once.
     if (auto* mpv = dynamic_cast<MpvMediaPlayer*>(&services_.media)) {
-        mpv->OnSilentFallback([this] {
-            host_.ShowBalloonTip("未找到声音输出设备，将静音播放。", Control::PlaylistBox, 35, 150);
-        });
+        mpv->OnSilentFallback(
+            [this] { host_.ShowTip(Tip::PlaylistNote, "未找到声音输出设备，将静音播放。"); });
     }
 }
 
@@ -143,11 +145,8 @@ void MainWindow::ConnectViews() {
             [this](const std::vector<std::string>& paths) {
                 RunAndRefresh([&] { player_.DropFiles(paths); });
             });
-    connect(subtitleTable_, &SubtitleTableView::Hovered, this, [this](int row, int column) {
-        RunAndRefresh([&] { player_.TrackHoveredRow(row, column); });
-    });
-    connect(subtitleTable_, &SubtitleTableView::LeftClicked, this,
-            [this] { RunAndRefresh([&] { player_.JumpToLine(); }); });
+    connect(subtitleTable_, &SubtitleTableView::RowClicked, this,
+            [this](int row) { RunAndRefresh([&] { player_.JumpToRow(row); }); });
     connect(subtitleTable_, &SubtitleTableView::RowEntered, this,
             [this](int row) { RunAndRefresh([&] { player_.JumpToRow(row); }); });
     connect(subtitleTable_, &SubtitleTableView::MenuRequested, this, [this](const QPoint& at) {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Player.h"
-#include "core/settings/DisplaySettings.h"
+#include "core/display/DisplaySettings.h"
+#include "core/player/Player.h"
 #include "platform/SingleInstance.h"
 #include "platform/ToolRunner.h"
 #include "ui/BalloonTip.h"

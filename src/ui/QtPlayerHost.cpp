@@ -1,6 +1,5 @@
 #include "ui/QtPlayerHost.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFile>
@@ -8,59 +7,36 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QUrl>
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "core/text/FileIO.h"
 #include "platform/DataFolder.h"
 #include "ui/ColourPicker.h"
 #include "ui/QtText.h"
+#include "ui/TipPlacement.h"
 
 namespace vorlan {
-
-const char* ControlRoleName(Control control) {
-    switch (control) {
-        case Control::TimeOffsetBox:
-            return "timeOffsetBox";
-        case Control::RepeatCountBox:
-            return "repeatCountBox";
-        case Control::NotebookBox:
-            return "notebookBox";
-        case Control::PlaylistBox:
-            return "playlistBox";
-        case Control::SpeedCheck:
-            return "speedCheck";
-        case Control::SpeedBox:
-            return "speedBox";
-        case Control::SpeedButton:
-            return "speedButton";
-        case Control::HomePageButton:
-            return "homePageButton";
-        case Control::SubtitleTable:
-            return "subtitleTable";
-    }
-    return "";
-}
 
 QtPlayerHost::QtPlayerHost(QWidget& window, BalloonTip& tip, PauseLineScanner& scanner)
     : window_(window), tip_(tip), scanner_(scanner) {}
 
-void QtPlayerHost::ShowBalloonTip(std::string_view text, Control control, int dx, int dy) {
-    const QWidget* widget = window_.findChild<QWidget*>(QLatin1String(ControlRoleName(control)));
+void QtPlayerHost::ShowTip(Tip tip, std::string_view text) {
+    const TipPlacement placement = PlacementOf(tip);
+    const QWidget* widget = window_.findChild<QWidget*>(QString::fromLatin1(
+        placement.control.data(), static_cast<qsizetype>(placement.control.size())));
     const QPoint place = widget != nullptr ? widget->pos() : QPoint();
-    tip_.ShowAt(ToDisplayText(text), place + QPoint(dx, dy));
+    tip_.ShowAt(ToDisplayText(text), place + QPoint(placement.dx, placement.dy));
 }
 
-void QtPlayerHost::PumpDelay(int ms) {
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    QCoreApplication::processEvents();
-}
-
-void QtPlayerHost::ProcessEvents() {
-    QCoreApplication::processEvents();
+void QtPlayerHost::RunLater(int delayMs, std::function<void()> then) {
+    QTimer::singleShot(delayMs, &window_, [this, then = std::move(then)] {
+        if (runLater_) {
+            runLater_(then);
+        } else {
+            then();
+        }
+    });
 }
 
 void QtPlayerHost::OpenFolder(const std::string& path) {

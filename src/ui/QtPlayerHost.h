@@ -10,14 +10,11 @@
 
 class QMessageBox;
 
-#include "core/engine/PlayerServices.h"
+#include "core/player/PlayerServices.h"
 #include "platform/PauseLineScanner.h"
 #include "ui/BalloonTip.h"
 
 namespace vorlan {
-
-// The object name of a control's widget: its role name.
-const char* ControlRoleName(Control control);
 
 class QtPlayerHost : public PlayerHost {
   public:
@@ -25,10 +22,14 @@ class QtPlayerHost : public PlayerHost {
     // balloon tips; `scanner` searches for lines, its owner taking them.
     QtPlayerHost(QWidget& window, BalloonTip& tip, PauseLineScanner& scanner);
 
-    // Shows the tip at the window's client origin + the control's place + (dx, dy).
-    void ShowBalloonTip(std::string_view text, Control control, int dx, int dy) override;
-    void PumpDelay(int ms) override;
-    void ProcessEvents() override;
+    // Shows the tip where the window's tip placement table puts it.
+    void ShowTip(Tip tip, std::string_view text) override;
+    // From the window's event loop, through the runner set by
+    // SetLaterRunner (the window's refresh after each operation).
+    void RunLater(int delayMs, std::function<void()> then) override;
+    void SetLaterRunner(std::function<void(const std::function<void()>&)> runner) {
+        runLater_ = std::move(runner);
+    }
     void OpenFolder(const std::string& path) override;
     LocalDateTime Now() override;
     // A Yes/No message box over the window, titled `title` or else with the
@@ -59,6 +60,7 @@ class QtPlayerHost : public PlayerHost {
     QWidget& window_;
     BalloonTip& tip_;
     PauseLineScanner& scanner_;
+    std::function<void(const std::function<void()>&)> runLater_;
     QMessageBox* openQuestion_ = nullptr;  // the box AskYesNo waits on
 };
 

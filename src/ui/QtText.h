@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/settings/DisplaySettings.h"
+#include "core/display/DisplaySettings.h"
 
 namespace vorlan {
 

@@ -16,7 +16,16 @@ namespace vorlan {
 namespace {
 
 constexpr int kColumnWidths[] = {0, 0, 80, 3000};
-const char* const kHeaders[] = {"时间(毫秒)", "时间", "序号", "字幕文本"};
+// The columns in their order: the header and the row's text shown.
+struct Column {
+    const char* header;
+    const std::string& (SubtitleTable::*text)(int row) const;
+};
+constexpr Column kColumns[] = {{"时间(毫秒)", &SubtitleTable::Start},
+                               {"时间", &SubtitleTable::TimeText},
+                               {"序号", &SubtitleTable::LineNumber},
+                               {"字幕文本", &SubtitleTable::Text}};
+constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 
 // The most characters of a cell that are shown: as many as fit across the
 // text column in a 6-point font. A megabyte line would otherwise be laid out
@@ -45,15 +54,16 @@ int SubtitleTableModel::rowCount(const QModelIndex& parent) const {
 }
 
 int SubtitleTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 4;
+    return parent.isValid() ? 0 : kColumnCount;
 }
 
 QVariant SubtitleTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) {
         return {};
     }
-    if (role == Qt::DisplayRole) {
-        return ToCellText(Utf8Prefix(table_.Cell(index.row(), index.column()), kMostCellChars));
+    if (role == Qt::DisplayRole && index.column() >= 0 && index.column() < kColumnCount) {
+        const std::string& text = (table_.*kColumns[index.column()].text)(index.row());
+        return ToCellText(Utf8Prefix(text, kMostCellChars));
     }
     if (role == Qt::BackgroundRole) {
         return textBackground_;
@@ -62,8 +72,9 @@ QVariant SubtitleTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant SubtitleTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 4) {
-        return QString::fromUtf8(kHeaders[section]);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < kColumnCount) {
+        return QString::fromUtf8(kColumns[section].header);
     }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
@@ -128,13 +139,7 @@ void SubtitleTableView::FitRowHeight() {
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
 }
 
-void SubtitleTableView::ReportHover(const QPoint& viewportPos) {
-    const QModelIndex index = indexAt(viewportPos);
-    emit Hovered(index.isValid() ? index.row() : -1, index.isValid() ? index.column() : -1);
-}
-
 void SubtitleTableView::mouseMoveEvent(QMouseEvent* event) {
-    ReportHover(event->position().toPoint());
     // With a button held the view would drag its selection; the current line
     // changes only through a click.
     if (event->buttons() == Qt::NoButton) {
@@ -143,9 +148,9 @@ void SubtitleTableView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void SubtitleTableView::mousePressEvent(QMouseEvent* event) {
-    ReportHover(event->position().toPoint());
     if (event->button() == Qt::LeftButton) {
-        emit LeftClicked();
+        const QModelIndex index = indexAt(event->position().toPoint());
+        emit RowClicked(index.isValid() ? index.row() : -1);
     } else if (event->button() == Qt::RightButton) {
         emit MenuRequested(event->globalPosition().toPoint());
     }

@@ -9,7 +9,7 @@
 #include <QColor>
 #include <QTableView>
 
-#include "core/engine/SubtitleTable.h"
+#include "core/subtitles/SubtitleTable.h"
 
 namespace vorlan {
 
@@ -47,9 +47,8 @@ class SubtitleTableView : public QTableView {
     void SetBackground(const QColor& colour);
 
   signals:
-    // The row and column under the pointer; row -1 over no row.
-    void Hovered(int row, int column);
-    void LeftClicked();
+    // A left click on `row`; -1 below the rows.
+    void RowClicked(int row);
     // Enter (or Return) on the current row `row`.
     void RowEntered(int row);
     void MenuRequested(const QPoint& globalPos);
@@ -65,7 +64,6 @@ class SubtitleTableView : public QTableView {
 
   private:
     void ApplyColours();
-    void ReportHover(const QPoint& viewportPos);
     // Writes the current row back to itself and repaints, so the current line
     // looks selected while the learner works in another control.
     void KeepRowHighlight();

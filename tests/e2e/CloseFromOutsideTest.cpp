@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "ProgramWindow.h"
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
 #include "support/TempDir.h"

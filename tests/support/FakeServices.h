@@ -7,22 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/PlayerServices.h"
+#include "core/player/PlayerServices.h"
 
 namespace vorlan::test {
 
 class FakeHost : public PlayerHost {
   public:
-    struct Tip {
+    struct ShownTip {
         std::string text;
-        Control control;
-        int dx;
-        int dy;
+        Tip tip;
     };
-    std::vector<Tip> tips;
-    std::vector<int> pumpDelays;
+    std::vector<ShownTip> tips;
+    // The delays of the steps left for later, each run at once: a test
+    // drives one operation at a time, so nothing can come between.
+    std::vector<int> laterDelays;
     std::vector<std::string> openedFolders;
-    int processEventsCalls = 0;
     LocalDateTime now{2019, 3, 15, 9, 5};
     std::vector<std::string> questions;
     std::vector<std::string> questionTitles;
@@ -57,11 +56,13 @@ class FakeHost : public PlayerHost {
     std::vector<PauseSearch> pauseSearches;
     bool canSearch = true;  // whether SearchPauseLines starts a search
 
-    void ShowBalloonTip(std::string_view text, Control control, int dx, int dy) override {
-        tips.push_back({std::string(text), control, dx, dy});
+    void ShowTip(Tip tip, std::string_view text) override {
+        tips.push_back({std::string(text), tip});
     }
-    void PumpDelay(int ms) override { pumpDelays.push_back(ms); }
-    void ProcessEvents() override { ++processEventsCalls; }
+    void RunLater(int delayMs, std::function<void()> then) override {
+        laterDelays.push_back(delayMs);
+        then();
+    }
     void OpenFolder(const std::string& path) override { openedFolders.push_back(path); }
     LocalDateTime Now() override { return now; }
     bool AskYesNo(std::string_view text, std::string_view title = {},

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "core/playlist/Playlist.h"
 #include "core/sim/VirtualMediaPlayer.h"
 #include "support/FakeServices.h"

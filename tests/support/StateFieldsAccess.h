@@ -3,12 +3,12 @@
 // a line, bounds that no operation clears, the paths a track change writes.
 #pragma once
 
-#include "core/Player.h"
+#include "core/player/Player.h"
 
 namespace vorlan::test {
 
 struct StateFieldsAccess {
-    static StateFields& Of(Player& player) { return player.state_; }
+    static StateFields& Of(Player& player) { return player.stage_.state; }
 };
 
 inline StateFields& EditFields(Player& player) {

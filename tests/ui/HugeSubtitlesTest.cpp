@@ -141,7 +141,7 @@ class HugeSubtitlesTest : public QObject {
         QTRY_COMPARE_EQ(table->currentIndex().row(), 1);
 
         const std::string whole = LongLine(100'000);
-        QCOMPARE_EQ(f.window.GetPlayer().Table().Cell(1, 3), whole + "\r\n");
+        QCOMPARE_EQ(f.window.GetPlayer().Table().Text(1), whole + "\r\n");
         const QString wholeText = QString::fromStdString(whole);
 
         const QString cell = table->model()->index(1, 3).data().toString();

@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "support/PlayerRig.h"
 #include "ui/ChineseFontNames.h"
 #include "ui/LyricsWindow.h"

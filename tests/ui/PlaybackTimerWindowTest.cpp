@@ -8,7 +8,7 @@
 #include <QTest>
 #include <functional>
 
-#include "core/engine/PlayerServices.h"
+#include "core/player/PlayerServices.h"
 #include "support/StateFieldsAccess.h"
 #include "ui/WindowFixture.h"
 
@@ -83,7 +83,6 @@ class PlaybackTimerWindowTest : public QObject {
         QCOMPARE(f.window.GetPlayer().GetStateFields().playbackTimerPeriod, 1);
 
         // 继续 is not offered (playing buttons); a click on a line plays it.
-        f.window.GetPlayer().TrackHoveredRow(1, 3);
         QTest::mouseClick(
             f.Find<QWidget>("subtitleTable")->findChild<QWidget*>("qt_scrollarea_viewport"),
             Qt::LeftButton, {}, QPoint(20, 5));

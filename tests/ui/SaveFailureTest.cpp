@@ -17,7 +17,7 @@
 #include <functional>
 
 #include "WindowFixture.h"
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
 #include "ui/BalloonTip.h"

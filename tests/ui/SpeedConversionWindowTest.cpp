@@ -90,7 +90,7 @@ class SpeedConversionWindowTest : public QObject {
         QCOMPARE_EQ(w.f.media.OpenPath(), w.converted);
         QVERIFY(w.f.media.IsPlaying());
         QCOMPARE_EQ(vorlan::ReadWavHeader(w.converted).kind, vorlan::WavKind::Playable);
-        QCOMPARE_EQ(w.f.window.GetPlayer().Table().Cell(1, 0), std::string("769"));
+        QCOMPARE_EQ(w.f.window.GetPlayer().Table().Start(1), std::string("769"));
     }
 
     void theWindowAnswersWhileTheProgramsRunAndASecondClickOnlySaysSo() {

@@ -298,16 +298,16 @@ class WindowHandlersTest : public QObject {
         // Showing the current line scrolls the rows only, never across.
         QCOMPARE_EQ(table->horizontalScrollBar()->value(), 0);
 
-        // The text column is 3000 pixels wide: points near its left edge.
+        // The text column is 3000 pixels wide: a click near its left edge
+        // plays the row under the pointer; one below the rows, none.
         const QRect third = table->visualRect(table->model()->index(2, 3));
-        QTest::mouseMove(table->viewport(), QPoint(third.left() + 20, third.center().y()));
-        QTRY_COMPARE_EQ(state.hoverRowText, std::string("2"));
-        QCOMPARE_EQ(state.hoverColumnText, std::string("3"));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          QPoint(third.left() + 20, third.center().y()));
+        QTRY_COMPARE_EQ(state.currentLineNoText, std::string("3"));
         const QRect last = table->visualRect(table->model()->index(3, 3));
-        QTest::mouseMove(table->viewport(),
-                         QPoint(last.left() + 20, last.center().y() + 3 * last.height()));
-        QTRY_COMPARE_EQ(state.hoverRowText, std::string("-1"));
-        QCOMPARE_EQ(state.hoverColumnText, std::string("3"));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          QPoint(last.left() + 20, last.center().y() + 3 * last.height()));
+        QTRY_COMPARE_EQ(state.currentLineNoText, std::string());
     }
 
     void homePageButtonOpensTwoAddresses_data() {

@@ -238,10 +238,12 @@ class WindowKeysTest : public QObject {
         QCOMPARE_EQ(playlist->count(), 2);
         QCOMPARE_EQ(playlist->item(1)->text(), QString("three.mp3"));
         QCOMPARE_EQ(f.window.GetPlayer().GetPlaylist().Path(2), three);
-        const std::optional<std::string> saved =
-            vorlan::ReadFileBytes(f.window.GetPlayer().PlaylistFilePath());
-        QVERIFY(saved && saved->find("three.mp3") != std::string::npos);
-        QVERIFY(saved->find("two.mp3") == std::string::npos);
+        // Saved once the window has shown the list without it.
+        const auto saved = [&] {
+            return vorlan::ReadFileBytes(f.window.GetPlayer().PlaylistFilePath()).value_or("");
+        };
+        QTRY_VERIFY(saved().find("two.mp3") == std::string::npos);
+        QVERIFY(saved().find("three.mp3") != std::string::npos);
 
         auto* table = f.Find<QTableView>("subtitleTable");
         QVERIFY(Focus(table));

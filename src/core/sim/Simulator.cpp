@@ -167,9 +167,8 @@ bool SimulationLine::StateDiffers(const SimulationLine& other) const {
 // The window's services, of which the simulation needs none.
 class Simulator::QuietHost : public PlayerHost {
   public:
-    void ShowBalloonTip(std::string_view, Control, int, int) override {}
-    void PumpDelay(int) override {}
-    void ProcessEvents() override {}
+    void ShowTip(Tip, std::string_view) override {}
+    void RunLater(int, std::function<void()> then) override { then(); }
     void OpenFolder(const std::string&) override {}
     LocalDateTime Now() override { return {}; }
 };
@@ -293,8 +292,7 @@ bool Simulator::Act(const std::string& action, SimulationLine& line) {
     } else {
         const std::int64_t row = *ParseInteger(std::string_view(action).substr(5), true);
         const bool isRow = row >= 0 && row < player.Table().RowCount();
-        player.TrackHoveredRow(isRow ? static_cast<int>(row) : -1, 3);
-        player.JumpToLine();
+        player.JumpToRow(isRow ? static_cast<int>(row) : -1);
     }
     player.TakeChanges();
     Wake();

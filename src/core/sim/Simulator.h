@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "core/sim/VirtualMediaPlayer.h"
 
 namespace vorlan {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/engine/PlayerServices.h"
+#include "core/player/PlayerServices.h"
 
 namespace vorlan {
 

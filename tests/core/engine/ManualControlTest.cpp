@@ -101,8 +101,7 @@ TEST_F(LineControlTest, JumpSetsTheLineAndShowsItsPair) {
     Load(kEightLines, 8500, "3");
     player.MuteOutput();
     media.ClearEvents();
-    player.TrackHoveredRow(5, 3);
-    player.JumpToLine();
+    player.JumpToRow(5);
     EXPECT_EQ(Row(), 5);
     EXPECT_EQ(State().repeatCounter, "1");
     EXPECT_TRUE(State().lineLoopArmed);
@@ -121,8 +120,7 @@ TEST_F(LineControlTest, JumpSetsTheLineAndShowsItsPair) {
 // for the repeat hotkey alike.
 TEST_F(LineControlTest, LastRowEndsAtTheLengthInWholeSeconds) {
     Load(kEightLines, 8700, "3");
-    player.TrackHoveredRow(7, 3);
-    player.JumpToLine();
+    player.JumpToRow(7);
     EXPECT_EQ(State().lineStartText, "7000");
     EXPECT_EQ(State().lineEndText, "8000");
 
@@ -134,15 +132,16 @@ TEST_F(LineControlTest, LastRowEndsAtTheLengthInWholeSeconds) {
     EXPECT_EQ(media.Events().back().argument, 7000);
 }
 
-// The pointer over a row records row and column; over no row only the row,
-// as -1.
-TEST_F(LineControlTest, HoverRecordsRowAndColumn) {
-    player.TrackHoveredRow(4, 2);
-    EXPECT_EQ(State().hoverRowText, "4");
-    EXPECT_EQ(State().hoverColumnText, "2");
-    player.TrackHoveredRow(-1, 3);
-    EXPECT_EQ(State().hoverRowText, "-1");
-    EXPECT_EQ(State().hoverColumnText, "2");
+// A click below the rows (row -1) leaves no row current; the line
+// followed starts nowhere and ends at the first row's start.
+TEST_F(LineControlTest, ClickBelowTheRowsLeavesNoRowCurrent) {
+    Load(kEightLines, 8500, "3");
+    player.JumpToRow(4);
+    ASSERT_EQ(Row(), 4);
+    player.JumpToRow(-1);
+    EXPECT_EQ(Row(), -1);
+    EXPECT_EQ(State().lineStartText, "");
+    EXPECT_EQ(State().lineEndText, player.Table().Start(0));
 }
 
 // Pausing stops the timer before pausing the media; resuming plays on
@@ -177,8 +176,7 @@ TEST_F(LineControlTest, ManualStartsKeepCountInForceAndFlag) {
     TickAt(1001);
     ASSERT_EQ(player.LineEndPassed(), 1);
     EditFields(player).repeatCountText = "7";
-    player.TrackHoveredRow(2, 3);
-    player.JumpToLine();
+    player.JumpToRow(2);
     player.RepeatCurrentLine();
     EXPECT_EQ(player.LineEndPassed(), 1);
     EXPECT_EQ(State().activeRepeatCount, "3");

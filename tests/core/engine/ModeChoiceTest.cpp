@@ -61,9 +61,7 @@ TEST_P(ModeChoiceTest, ShowsHelpAndAppliesTheVolume) {
     EXPECT_EQ(State().repeatModeText, c.mode);
     ASSERT_EQ(host.tips.size(), 1u);
     EXPECT_EQ(host.tips[0].text, c.help);
-    EXPECT_EQ(host.tips[0].control, Control::RepeatCountBox);
-    EXPECT_EQ(host.tips[0].dx, 15);
-    EXPECT_EQ(host.tips[0].dy, 32);
+    EXPECT_EQ(host.tips[0].tip, Tip::RepeatModeHelp);
     EXPECT_EQ(media.IsMuted(), std::string(c.mode) == "静音跟读(全部)");
     EXPECT_EQ(State().repeatCounter, before.repeatCounter);
     EXPECT_EQ(State().activeRepeatCount, before.activeRepeatCount);

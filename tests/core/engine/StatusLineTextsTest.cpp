@@ -41,10 +41,7 @@ TEST_F(StatusLineTextsTest, PanesFollowPlaybackAJumpAndTheCount) {
           "播放路径：" + path}},
         // The pane shows the line number, not the row's index.
         {"a click on the sixth row",
-         [](Player& p, VirtualMediaPlayer&) {
-             p.TrackHoveredRow(5, 3);
-             p.JumpToLine();
-         },
+         [](Player& p, VirtualMediaPlayer&) { p.JumpToRow(5); },
          {" 播放时间：00:05  ▏01:05   ", " 已播放行数：6  ▏8", " 复读次数：1  ▏1",
           "播放路径：" + path}},
         {"another count",
@@ -69,12 +66,8 @@ struct RowStep {
 TEST_F(StatusLineTextsTest, LineFieldsFollowTheCurrentRow) {
     Load(kEightLines, 9'000);
     const RowStep steps[] = {
-        {"a click on the third line",
-         [](Player& p, VirtualMediaPlayer&) {
-             p.TrackHoveredRow(2, 3);
-             p.JumpToLine();
-         },
-         "3", "8", true},
+        {"a click on the third line", [](Player& p, VirtualMediaPlayer&) { p.JumpToRow(2); }, "3",
+         "8", true},
         {"the engine moves on",
          [](Player& p, VirtualMediaPlayer& m) {
              m.Play(3'500);

@@ -3,8 +3,8 @@
 // of the playback that the desktop is given.
 #include <gtest/gtest.h>
 
-#include "core/Player.h"
 #include "core/engine/EngineFixture.h"
+#include "core/player/Player.h"
 
 namespace vorlan::test {
 namespace {
@@ -25,16 +25,14 @@ class SeekToPositionTest : public EngineFixture, public ::testing::WithParamInte
 TEST_P(SeekToPositionTest, JumpsToTheLineThatHoldsThePositionAsAClickWould) {
     Load(kLesson, 8000, "3");
     ASSERT_EQ(State().repeatCounter, "0");
-    player.TrackHoveredRow(4, 1);  // where the mouse last was
     player.SeekToPosition(GetParam().ms);
 
     EXPECT_EQ(Row(), GetParam().row);
     EXPECT_EQ(State().repeatCounter, "1");
     EXPECT_TRUE(State().lineLoopArmed);
-    EXPECT_EQ(State().lineStartText, player.Table().Cell(GetParam().row, 0));
-    EXPECT_EQ(media.GetPosition(), std::stoll(player.Table().Cell(GetParam().row, 0)));
+    EXPECT_EQ(State().lineStartText, player.Table().Start(GetParam().row));
+    EXPECT_EQ(media.GetPosition(), std::stoll(player.Table().Start(GetParam().row)));
     EXPECT_TRUE(media.IsPlaying());
-    EXPECT_EQ(State().hoverRowText, "4");  // the mouse's row is left as it was
     EXPECT_EQ(player.DescribePlayback().lineText, GetParam().line);
 }
 
@@ -147,8 +145,7 @@ TEST_F(MediaControlsTest, TheEndOfTheListIsAStopAndPlayStartsAgain) {
     // A click on a line after the end plays again, too.
     TickAt(8000);
     ASSERT_EQ(player.DescribePlayback().playback, PlaybackStatus::Stopped);
-    player.TrackHoveredRow(2, 1);
-    player.JumpToLine();
+    player.JumpToRow(2);
     EXPECT_EQ(player.DescribePlayback().playback, PlaybackStatus::Playing);
 }
 

@@ -67,9 +67,7 @@ TEST(FirstRunLesson, OfferedOnlyWhenThereIsNoPlaylistFile) {
             EXPECT_EQ(playlist.SelectedRow(), 0);
             ASSERT_EQ(rig.host.tips.size(), 1u);
             EXPECT_EQ(rig.host.tips[0].text, "双击音频文件进行播放！");
-            EXPECT_EQ(rig.host.tips[0].control, Control::PlaylistBox);
-            EXPECT_EQ(rig.host.tips[0].dx, 35);
-            EXPECT_EQ(rig.host.tips[0].dy, 150);
+            EXPECT_EQ(rig.host.tips[0].tip, Tip::PlaylistNote);
         } else {
             EXPECT_NE(PlaylistPaths(playlist), std::vector<std::string>({lesson}));
             EXPECT_TRUE(rig.host.tips.empty());

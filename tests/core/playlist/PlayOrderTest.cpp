@@ -125,9 +125,7 @@ TEST(PlayPlaylistItem, PrefersTheConvertedCopyOnlyWhenSpeedIsOnAndTheCopyExists)
             EXPECT_EQ(state.caption, "当前播放：" + copy + "   1|1");
             ASSERT_EQ(rig.host.tips.size(), 1u);
             EXPECT_EQ(rig.host.tips[0].text, "如字幕不同步，请点击【变速】！");
-            EXPECT_EQ(rig.host.tips[0].control, Control::SpeedButton);
-            EXPECT_EQ(rig.host.tips[0].dx, 35);
-            EXPECT_EQ(rig.host.tips[0].dy, 190);
+            EXPECT_EQ(rig.host.tips[0].tip, Tip::ConvertedCopyPlays);
         } else {
             EXPECT_EQ(rig.TakeOpened().front(), track);
             EXPECT_EQ(state.songPathText, track);

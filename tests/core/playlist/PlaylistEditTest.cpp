@@ -31,9 +31,7 @@ void Touch(const std::string& path) {
 void ExpectAddTip(const FakeHost& host) {
     ASSERT_EQ(host.tips.size(), 1u);
     EXPECT_EQ(host.tips[0].text, "双击音频文件进行播放！");
-    EXPECT_EQ(host.tips[0].control, Control::PlaylistBox);
-    EXPECT_EQ(host.tips[0].dx, 35);
-    EXPECT_EQ(host.tips[0].dy, 150);
+    EXPECT_EQ(host.tips[0].tip, Tip::PlaylistNote);
 }
 
 TEST(AddFiles, AddsInOrderSelectsTheLastRowSavesAndShowsTheTip) {
@@ -51,7 +49,7 @@ TEST(AddFiles, AddsInOrderSelectsTheLastRowSavesAndShowsTheTip) {
     EXPECT_EQ(playlist.RowText(2), "第一.mp3");
     EXPECT_EQ(playlist.SelectedRow(), 2);
     EXPECT_EQ(rig.player.GetStateFields().trackFolderText, "");
-    EXPECT_EQ(rig.host.pumpDelays, std::vector<int>{100});
+    EXPECT_EQ(rig.host.laterDelays, std::vector<int>{100});
     EXPECT_EQ(SavedPaths(rig.player), PlaylistPaths(playlist));
     ExpectAddTip(rig.host);
 }
@@ -96,7 +94,7 @@ TEST(AddFolder, AddsTheFoldersMp3FilesInNaturalOrder) {
                                             folder + "/LOUD.MP3"}));
         EXPECT_EQ(rig.player.GetPlaylist().SelectedRow(), 0) << "the selection is kept";
         EXPECT_EQ(rig.player.GetStateFields().trackFolderText, "");
-        EXPECT_EQ(rig.host.pumpDelays, std::vector<int>{100});
+        EXPECT_EQ(rig.host.laterDelays, std::vector<int>{100});
         EXPECT_EQ(SavedPaths(rig.player), PlaylistPaths(rig.player.GetPlaylist()));
         ExpectAddTip(rig.host);
     }
@@ -169,11 +167,10 @@ TEST(DropFiles, AddsOnlyNamesEndingInLowerCaseMp3AndSavesNothing) {
 
     EXPECT_EQ(PlaylistPaths(rig.player.GetPlaylist()), expected);
     EXPECT_EQ(rig.player.GetPlaylist().Lyric(2), " ");
-    EXPECT_EQ(rig.host.processEventsCalls, static_cast<int>(dropped.size()));
     EXPECT_EQ(rig.player.GetPlaylist().SelectedRow(), 0);
     EXPECT_FALSE(FileExists(rig.player.PlaylistFilePath()));
     EXPECT_TRUE(rig.host.tips.empty());
-    EXPECT_TRUE(rig.host.pumpDelays.empty());
+    EXPECT_TRUE(rig.host.laterDelays.empty());
 }
 
 TEST(DeleteSelectedEntry, KeepsPlayingEntryOnTheSameEntry) {
@@ -211,7 +208,7 @@ TEST(DeleteSelectedEntry, KeepsPlayingEntryOnTheSameEntry) {
         if (c.playingAfter != 0) {
             EXPECT_EQ(playlist.Path(c.playingAfter), PlayerRig::EntryPath(3));
         }
-        EXPECT_EQ(rig.host.pumpDelays, std::vector<int>{100});
+        EXPECT_EQ(rig.host.laterDelays, std::vector<int>{100});
         EXPECT_EQ(SavedPaths(rig.player), left);
     }
 }
@@ -225,7 +222,7 @@ TEST(DeleteSelectedEntry, WithoutSelectionDoesNothing) {
     EXPECT_EQ(rig.player.GetPlaylist().Count(), 3);
     EXPECT_EQ(rig.player.GetPlaylist().playingEntry, 2);
     EXPECT_TRUE(rig.media.TakeEvents().empty());
-    EXPECT_TRUE(rig.host.pumpDelays.empty());
+    EXPECT_TRUE(rig.host.laterDelays.empty());
     EXPECT_FALSE(FileExists(rig.player.PlaylistFilePath()));
 }
 
@@ -233,7 +230,7 @@ TEST(DeleteAllEntries, OnAnEmptyListDoesNothingAtAll) {
     PlayerRig rig;
     rig.player.DeleteAllEntries();
     EXPECT_TRUE(rig.media.Events().empty());
-    EXPECT_TRUE(rig.host.pumpDelays.empty());
+    EXPECT_TRUE(rig.host.laterDelays.empty());
     EXPECT_FALSE(FileExists(rig.player.PlaylistFilePath()));
 }
 
@@ -250,7 +247,7 @@ TEST(DeleteAllEntries, OnAFullListStopsEmptiesAndSavesButKeepsPlayingEntry) {
     EXPECT_EQ(rig.player.GetPlaylist().Count(), 0);
     EXPECT_EQ(rig.player.GetPlaylist().SelectedRow(), -1);
     EXPECT_EQ(rig.player.GetPlaylist().playingEntry, 3);
-    EXPECT_EQ(rig.host.pumpDelays, std::vector<int>{100});
+    EXPECT_EQ(rig.host.laterDelays, std::vector<int>{100});
     EXPECT_TRUE(SavedPaths(rig.player).empty());
 }
 
@@ -311,7 +308,7 @@ TEST(OpenPaths, NothingToAddSavesAndStartsNothingAndSaysWhy) {
               "无法打开：" + rig.dir.File("notes.txt") + "（不是.mp3文件）\r\n" + "无法打开：" +
                   rig.dir.File("missing.mp3") + "（文件不存在）\r\n" + "无法打开：" +
                   rig.dir.File("lesson.MP3") + "（不是.mp3文件）");
-    EXPECT_EQ(rig.host.tips[0].control, Control::PlaylistBox);
+    EXPECT_EQ(rig.host.tips[0].tip, Tip::PlaylistNote);
 }
 
 TEST(OpenPaths, AFolderHandedOverAgainAddsOnlyWhatTheListLacks) {

@@ -46,9 +46,7 @@ void Touch(const std::string& path) {
 void ExpectTipAtPlaylist(const FakeHost& host, const std::string& text) {
     ASSERT_FALSE(host.tips.empty());
     EXPECT_EQ(host.tips.back().text, text);
-    EXPECT_EQ(host.tips.back().control, Control::PlaylistBox);
-    EXPECT_EQ(host.tips.back().dx, 35);
-    EXPECT_EQ(host.tips.back().dy, 150);
+    EXPECT_EQ(host.tips.back().tip, Tip::PlaylistNote);
 }
 
 // Things that may stand at the playlist's path and are not playlists. Each
@@ -330,9 +328,9 @@ TEST(PlaylistSafety, NamesTheFileCannotHoldAreRefusedWithATip) {
             "无法添加：g*\xB8\xE8\xB4\xCA:h.mp3（文件名中有“*歌词:”）";
         const auto shown =
             std::find_if(rig.host.tips.begin(), rig.host.tips.end(),
-                         [&](const FakeHost::Tip& tip) { return tip.text == refusedTip; });
+                         [&](const FakeHost::ShownTip& tip) { return tip.text == refusedTip; });
         ASSERT_NE(shown, rig.host.tips.end());
-        EXPECT_EQ(shown->control, Control::PlaylistBox);
+        EXPECT_EQ(shown->tip, Tip::PlaylistNote);
         if (way.saves) {
             EXPECT_EQ(SavedPaths(rig.player.PlaylistFilePath()),
                       std::vector<std::string>{paths[4]});

@@ -128,7 +128,7 @@ TEST_P(UnplayableAlone, IsNamedOnceAndLeavesTheEngineStopped) {
     }
     ASSERT_EQ(rig.host.tips.size(), 1u);
     EXPECT_EQ(rig.host.tips[0].text, FailureLine(entries[0]) + c.stopLine);
-    EXPECT_EQ(rig.host.tips[0].control, Control::PlaylistBox);
+    EXPECT_EQ(rig.host.tips[0].tip, Tip::PlaylistNote);
     const StateFields& state = rig.player.GetStateFields();
     EXPECT_EQ(state.playbackTimerPeriod, 0);
     EXPECT_FALSE(rig.media.IsOpen());

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "core/Player.h"
-#include "core/settings/DisplaySettings.h"
+#include "core/display/DisplaySettings.h"
+#include "core/player/Player.h"
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
 #include "support/PlayerRig.h"

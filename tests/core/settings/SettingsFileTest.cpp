@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "core/settings/ProfileFile.h"
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
 #include "support/PlayerRig.h"

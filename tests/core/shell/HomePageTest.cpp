@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "core/text/FileIO.h"
 #include "core/text/Text.h"
 #include "core/text/TextCodec.h"
@@ -41,11 +41,9 @@ TEST_P(HomePageTest, WebAddressesOpenAnythingElseGivesTheCarriedPage) {
     }
     EXPECT_EQ(carried, c.carriedPages);
     std::vector<std::string> tips;
-    for (const test::FakeHost::Tip& tip : rig.host.tips) {
+    for (const test::FakeHost::ShownTip& tip : rig.host.tips) {
         tips.push_back(tip.text);
-        EXPECT_EQ(tip.control, Control::HomePageButton);
-        EXPECT_EQ(tip.dx, 20);
-        EXPECT_EQ(tip.dy, 30);
+        EXPECT_EQ(tip.tip, Tip::HomePage);
     }
     EXPECT_EQ(tips, c.tips);
 }

@@ -16,8 +16,8 @@
 #include <tuple>
 #include <vector>
 
-#include "core/Player.h"
 #include "core/media/Volume.h"
+#include "core/player/Player.h"
 #include "core/settings/ProfileFile.h"
 #include "core/subtitles/PauseLines.h"
 #include "core/text/FileIO.h"

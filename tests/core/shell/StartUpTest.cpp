@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "core/playlist/Playlist.h"
 #include "core/playlist/PlaylistFile.h"
 #include "core/text/FileIO.h"

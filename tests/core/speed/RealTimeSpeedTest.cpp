@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "core/sim/VirtualMediaPlayer.h"
 #include "support/Files.h"
 #include "support/PlayerRig.h"

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Player.h"
 #include "core/media/WavFile.h"
+#include "core/player/Player.h"
 #include "support/Files.h"
 #include "support/OtherAccount.h"
 #include "support/PlayerRig.h"
@@ -103,7 +103,7 @@ struct LearnerRig : PlayerRig {
     // since the last call, one a line.
     std::string Said() {
         std::string said;
-        for (const FakeHost::Tip& tip : host.tips) {
+        for (const FakeHost::ShownTip& tip : host.tips) {
             said += "tip: " + tip.text + "\n";
         }
         for (const std::string& question : host.questions) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Player.h"
 #include "core/media/WavFile.h"
+#include "core/player/Player.h"
 #include "core/sim/VirtualMediaPlayer.h"
 #include "core/text/FileIO.h"
 #include "support/FakeToolProcesses.h"
@@ -84,15 +84,15 @@ TEST(SpeedTable, TempoArgumentAndRescaledTimesOfASpeed) {
         SCOPED_TRACE(std::string(c.speed) + " " + c.timeOffset + " " + std::to_string(c.startMs));
         PlayerRig rig;
         rig.LoadTrack(rig.WriteSubtitles("lesson", TwoLines(c.startMs)));
-        const std::string timeText = rig.player.Table().Cell(1, 1);
+        const std::string timeText = rig.player.Table().TimeText(1);
         rig.player.ChooseSpeed(c.speed);
         rig.player.ChooseTimeOffset(c.timeOffset);
 
         rig.player.RescaleSubtitleTimes();
 
-        EXPECT_EQ(rig.player.Table().Cell(0, 0), "0") << "a line at 0 is never rescaled";
-        EXPECT_EQ(rig.player.Table().Cell(1, 0), c.rescaled);
-        EXPECT_EQ(rig.player.Table().Cell(1, 1), timeText) << "the time text stays";
+        EXPECT_EQ(rig.player.Table().Start(0), "0") << "a line at 0 is never rescaled";
+        EXPECT_EQ(rig.player.Table().Start(1), c.rescaled);
+        EXPECT_EQ(rig.player.Table().TimeText(1), timeText) << "the time text stays";
         EXPECT_EQ(rig.player.TempoArgument(), c.argument);
         EXPECT_EQ(rig.player.GetStateFields().speedFactorText, c.factorText);
     }
@@ -104,8 +104,8 @@ TEST(SpeedTable, ALineAtZeroStaysWhateverTheCorrection) {
     rig.player.ChooseSpeed("-50");
     rig.player.ChooseTimeOffset("+500");
     rig.player.RescaleSubtitleTimes();
-    EXPECT_EQ(rig.player.Table().Cell(0, 0), "0");
-    EXPECT_EQ(rig.player.Table().Cell(1, 0), "2000");
+    EXPECT_EQ(rig.player.Table().Start(0), "0");
+    EXPECT_EQ(rig.player.Table().Start(1), "2000");
 }
 
 TEST(ConvertSpeed, WithTheSpeedBoxClearOnlyAsksToTickIt) {
@@ -118,9 +118,7 @@ TEST(ConvertSpeed, WithTheSpeedBoxClearOnlyAsksToTickIt) {
 
     ASSERT_EQ(rig.host.tips.size(), 1u);
     EXPECT_EQ(rig.host.tips[0].text, "请勾选再操作！");
-    EXPECT_EQ(rig.host.tips[0].control, Control::SpeedCheck);
-    EXPECT_EQ(rig.host.tips[0].dx, 14);
-    EXPECT_EQ(rig.host.tips[0].dy, 30);
+    EXPECT_EQ(rig.host.tips[0].tip, Tip::SpeedConversion);
     EXPECT_TRUE(rig.TakeCalls().empty());
     EXPECT_TRUE(rig.tools.started.empty());
     EXPECT_EQ(rig.player.GetStateFields().caption, caption);
@@ -176,13 +174,13 @@ TEST(ConvertSpeed, DecodesChangesTheTempoAndPlaysTheCopyWithRescaledTimes) {
     EXPECT_EQ(rig.player.GetStateFields().songPathText, rig.converted);
     EXPECT_EQ(rig.player.GetStateFields().caption, "当前播放：" + rig.converted + "   1|1");
     ASSERT_EQ(rig.player.Table().RowCount(), 3);
-    EXPECT_EQ(rig.player.Table().Cell(0, 0), "0");
-    EXPECT_EQ(rig.player.Table().Cell(1, 0), "999");   // 1300 * 0.7692
-    EXPECT_EQ(rig.player.Table().Cell(2, 0), "1999");  // 2600 * 0.7692
+    EXPECT_EQ(rig.player.Table().Start(0), "0");
+    EXPECT_EQ(rig.player.Table().Start(1), "999");   // 1300 * 0.7692
+    EXPECT_EQ(rig.player.Table().Start(2), "1999");  // 2600 * 0.7692
     EXPECT_EQ(ReadAll(rig.lesson), kMp3Bytes);
     EXPECT_EQ(FolderNames(rig.folder), (std::vector<std::string>{"lesson 1.lrc", "lesson 1.mp3",
                                                                  "lesson1.wav", "lesson11.wav"}));
-    for (const FakeHost::Tip& tip : rig.host.tips) {
+    for (const FakeHost::ShownTip& tip : rig.host.tips) {
         EXPECT_NE(tip.text.rfind("处理失败", 0), 0u) << tip.text;
     }
 }
@@ -205,7 +203,7 @@ TEST(ConvertSpeed, ASecondConversionUsesTheDecodedCopyAgainAndReplacesTheSpeedCo
     EXPECT_EQ(ReadWavHeader(rig.converted).LengthMs(), 2600);
     EXPECT_EQ(ReadWavHeader(rig.decoded).LengthMs(), 1300);
     EXPECT_EQ(rig.media.OpenPath(), rig.converted);
-    EXPECT_EQ(rig.player.Table().Cell(1, 0), "2600");
+    EXPECT_EQ(rig.player.Table().Start(1), "2600");
 }
 
 // The learner's own WAV files at the names of the copies are never replaced
@@ -296,9 +294,9 @@ TEST(ConvertSpeed, AClickWhileAConversionRunsOnlySaysSo) {
     rig.player.ClearConvertedFiles();
 
     ASSERT_EQ(rig.host.tips.size(), 2u);
-    for (const FakeHost::Tip& tip : rig.host.tips) {
+    for (const FakeHost::ShownTip& tip : rig.host.tips) {
         EXPECT_EQ(tip.text, "正在变速处理，请稍候！");
-        EXPECT_EQ(tip.control, Control::SpeedCheck);
+        EXPECT_EQ(tip.tip, Tip::SpeedConversion);
     }
     EXPECT_EQ(rig.tools.started.size(), 1u);
     EXPECT_TRUE(rig.TakeCalls().empty());
@@ -623,7 +621,7 @@ TEST(ClearConvertedFiles, AsksHowManyCopiesThenDeletesOnlyThose) {
         } else {
             ASSERT_EQ(rig.host.tips.size(), 1u);
             EXPECT_EQ(rig.host.tips[0].text, c.tip);
-            EXPECT_EQ(rig.host.tips[0].control, Control::PlaylistBox);
+            EXPECT_EQ(rig.host.tips[0].tip, Tip::CopyClearing);
         }
         std::vector<std::string> left;
         for (const std::string& name : before) {
@@ -663,7 +661,7 @@ TEST(ClearConvertedFiles, DeletesOnlyInTheFolderTheLessonWasLoadedFrom) {
 
         ASSERT_EQ(rig.host.tips.size(), 1u);
         EXPECT_EQ(rig.host.tips[0].text, c.tip);
-        EXPECT_EQ(rig.host.tips[0].control, Control::PlaylistBox);
+        EXPECT_EQ(rig.host.tips[0].tip, Tip::CopyClearing);
         EXPECT_TRUE(rig.host.questions.empty());
         EXPECT_EQ(FolderNames(rig.folder), before);
         EXPECT_NE(rig.player.GetStateFields().caption, "删除完毕！");
@@ -677,9 +675,7 @@ TEST(ClearConvertedFiles, BeforeAnyEntryWasStartedOnlySaysSo) {
 
     ASSERT_EQ(rig.host.tips.size(), 1u);
     EXPECT_EQ(rig.host.tips[0].text, "请双击选择文件后再删除！");
-    EXPECT_EQ(rig.host.tips[0].control, Control::PlaylistBox);
-    EXPECT_EQ(rig.host.tips[0].dx, 35);
-    EXPECT_EQ(rig.host.tips[0].dy, 32);
+    EXPECT_EQ(rig.host.tips[0].tip, Tip::CopyClearing);
     EXPECT_TRUE(rig.host.openedFolders.empty());
     EXPECT_TRUE(rig.host.questions.empty());
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "core/text/Text.h"
 #include "support/PlayerRig.h"
 #include "support/StateFieldsAccess.h"
@@ -148,9 +148,7 @@ TEST_P(LeftKeyTest, PausesResumesOrRecords) {
     ASSERT_EQ(host.tips.size(), c.tip ? 1u : 0u);
     if (c.tip) {
         EXPECT_EQ(host.tips[0].text, kNotebookTip);
-        EXPECT_EQ(host.tips[0].control, Control::NotebookBox);
-        EXPECT_EQ(host.tips[0].dx, 22);
-        EXPECT_EQ(host.tips[0].dy, 30);
+        EXPECT_EQ(host.tips[0].tip, Tip::StudyKeys);
     }
 }
 
@@ -379,7 +377,7 @@ TEST_F(HotkeyTest, ChoosingAgainReleasesAndTakesTheKeysAtOnce) {
     EXPECT_NE(player.TakeChanges() & kControlsChanged, 0u);
     ASSERT_EQ(host.tips.size(), 1u);
     EXPECT_EQ(host.tips[0].text, "以下热键被其他程序占用，无法使用：Ctrl+↓\r\n" + kChoiceHint);
-    EXPECT_EQ(host.tips[0].control, Control::NotebookBox);
+    EXPECT_EQ(host.tips[0].tip, Tip::StudyKeys);
 
     player.ChooseHotkeys(HotkeyChoice::Off, hotkeys);
     EXPECT_EQ(hotkeys.released, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));

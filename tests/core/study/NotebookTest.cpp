@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "core/text/FileIO.h"
 #include "core/text/Text.h"
 #include "core/text/TextCodec.h"
@@ -116,9 +116,7 @@ TEST_F(NotebookSaveTest, SaveWritesGbkOpensTheFolderAndEmptiesTheBox) {
     EXPECT_TRUE(player.TakeChanges() & kNotebookChanged);
     ASSERT_EQ(host.tips.size(), 1u);
     EXPECT_EQ(host.tips[0].text, "按键盘←键即录入记错本！\r\n\r\n保存此框记错本里的内容。");
-    EXPECT_EQ(host.tips[0].control, Control::NotebookBox);
-    EXPECT_EQ(host.tips[0].dx, 32);
-    EXPECT_EQ(host.tips[0].dy, 110);
+    EXPECT_EQ(host.tips[0].tip, Tip::NotebookSave);
 }
 
 TEST_F(NotebookSaveTest, TwoSavesInOneMinuteKeepBothTexts) {
@@ -238,10 +236,10 @@ TEST_P(NotebookFailureTest, SaveKeepsTheTextAndSaysWhy) {
     EXPECT_FALSE(player.TakeChanges() & kNotebookChanged);
     EXPECT_TRUE(host.openedFolders.empty());
     ASSERT_EQ(host.tips.size(), 2u);
-    const test::FakeHost::Tip& tip = host.tips[1];
+    const test::FakeHost::ShownTip& tip = host.tips[1];
     EXPECT_TRUE(tip.text.starts_with("保存失败：")) << tip.text;
     EXPECT_NE(tip.text.find(GetParam().reasonPart), std::string::npos) << tip.text;
-    EXPECT_EQ(tip.control, Control::NotebookBox);
+    EXPECT_EQ(tip.tip, Tip::NotebookSave);
     EXPECT_EQ(NotebookFiles(), 0u);
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "SubtitleTestFiles.h"
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "core/subtitles/LrcReader.h"
 #include "core/subtitles/PauseLines.h"
 #include "core/subtitles/SubtitleFile.h"
@@ -140,7 +140,7 @@ TEST_F(LineEditsTrackTest, StepsBuildOnEachOther) {
     EXPECT_EQ(ReadBytes(LrcPath()), "[00:01.00]one two \n[00:03.00]three four\n[00:05.00]five\n");
     player.JoinWithNextLine();
     EXPECT_EQ(ReadBytes(LrcPath()), "[00:01.00]one two \nthree four\n[00:05.00]five\n");
-    EXPECT_EQ(test::TableColumn(player.Table(), 3),
+    EXPECT_EQ(test::TableColumn(player.Table(), &SubtitleTable::Text),
               (std::vector<std::string>{"one two \r\nthree four\r\n", "five"}));
     EXPECT_TRUE(host.tips.empty());
 }
@@ -195,12 +195,13 @@ TEST_F(LineEditsTrackTest, OnTheSpeedCopyTheFileGetsTheLessonsTime) {
     s.songPathText = dir.File("lesson1.wav");
     s.convertedWavText = dir.File("lesson1.wav");
     player.LoadTrack();
-    ASSERT_EQ(test::TableColumn(player.Table(), 0), (std::vector<std::string>{"909", "4545"}));
+    ASSERT_EQ(test::TableColumn(player.Table(), &SubtitleTable::Start),
+              (std::vector<std::string>{"909", "4545"}));
     player.JumpToRow(0);
     media.Advance(1000);
     player.SplitLineHere();
     EXPECT_EQ(ReadBytes(LrcPath()), "[00:01.00]one \r\n[00:02.10]two\r\n[00:05.00]three\r\n");
-    EXPECT_EQ(test::TableColumn(player.Table(), 0),
+    EXPECT_EQ(test::TableColumn(player.Table(), &SubtitleTable::Start),
               (std::vector<std::string>{"909", "1909", "4545"}));
     EXPECT_EQ(Fields().lineEndText, "1909");
 }
@@ -243,7 +244,7 @@ TEST_F(LineEditsTrackTest, AStepThatCannotBeMadeSaysWhy) {
         c.step(player);
         ASSERT_EQ(host.tips.size(), 1u);
         EXPECT_EQ(host.tips[0].text, c.tip);
-        EXPECT_EQ(host.tips[0].control, Control::SubtitleTable);
+        EXPECT_EQ(host.tips[0].tip, Tip::SubtitleTableNote);
         EXPECT_EQ(ReadBytes(LrcPath()), lrc);
         EXPECT_EQ(Rows(), rows);
     }
@@ -347,9 +348,9 @@ TEST_F(FoundLineEditsTest, SavingWritesTheMendedLines) {
     player.MoveLineStartEarlier();
     EXPECT_TRUE(host.tips.empty());
     EXPECT_FALSE(FileExists(dir.File("talk.lrc")));
-    EXPECT_EQ(test::TableColumn(player.Table(), 0),
+    EXPECT_EQ(test::TableColumn(player.Table(), &SubtitleTable::Start),
               (std::vector<std::string>{"450", "5000", "6770"}));
-    EXPECT_EQ(test::TableColumn(player.Table(), 3),
+    EXPECT_EQ(test::TableColumn(player.Table(), &SubtitleTable::Text),
               (std::vector<std::string>{"第1句\r\n", "第2句\r\n", "第3句"}));
     EXPECT_TRUE(player.ShowsPauseLines());
 

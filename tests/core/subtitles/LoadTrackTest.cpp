@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "SubtitleTestFiles.h"
-#include "core/Player.h"
 #include "core/media/Volume.h"
+#include "core/player/Player.h"
 #include "support/PlayerRig.h"
 #include "support/StateFieldsAccess.h"
 
@@ -122,7 +122,7 @@ TEST_F(LoadTrackTest, UnreadableSubtitleFileIsNamedInATipAndTheLessonPlays) {
         EXPECT_TRUE(tip.starts_with("无法读取字幕文件：lesson 01.lrc（")) << what << ": " << tip;
         EXPECT_TRUE(tip.ends_with("）")) << tip;
         EXPECT_GT(tip.size(), std::string("无法读取字幕文件：lesson 01.lrc（）").size()) << tip;
-        EXPECT_EQ(host.tips[0].control, Control::PlaylistBox);
+        EXPECT_EQ(host.tips[0].tip, Tip::PlaylistNote);
         // A time correction has nothing to write.
         player.ChooseTimeOffset("+100");
         host.tips.clear();
@@ -133,7 +133,7 @@ TEST_F(LoadTrackTest, UnreadableSubtitleFileIsNamedInATipAndTheLessonPlays) {
 
 TEST_F(LoadTrackTest, Utf8WithADamagedByteShowsItsChineseText) {
     Load("[00:01.00]你好\xFF世界\r\n[00:02.00]再见");
-    EXPECT_EQ(test::TableColumn(player.Table(), 3),
+    EXPECT_EQ(test::TableColumn(player.Table(), &SubtitleTable::Text),
               (std::vector<std::string>{"你好\xED\xB3\xBF世界\r\n", "再见"}));
 }
 
@@ -146,7 +146,8 @@ TEST_F(LoadTrackTest, SingleRowGivesEmptyLineEnd) {
 TEST_F(LoadTrackTest, NewTrackReplacesRowsOfThePreviousOne) {
     Load("[00:01.00]a\r\n[00:02.00]b\r\n[00:03.00]c");
     Load("[00:09.00]z");
-    EXPECT_EQ(test::TableColumn(player.Table(), 3), std::vector<std::string>{"z"});
+    EXPECT_EQ(test::TableColumn(player.Table(), &SubtitleTable::Text),
+              std::vector<std::string>{"z"});
 }
 
 TEST_F(LoadTrackTest, LineBreakStylesAndTextAfterNulDoNotChangeRows) {
@@ -271,7 +272,7 @@ TEST_F(LoadTrackTest, FolderNamedLikeAnAudioFileStillFindsTheSubtitles) {
             player.LoadTrack();
             EXPECT_EQ(player.GetStateFields().lyricPathText, base + ".lrc");
             ASSERT_EQ(player.Table().RowCount(), 2);
-            EXPECT_EQ(player.Table().Cell(1, 3), "two");
+            EXPECT_EQ(player.Table().Text(1), "two");
         }
     }
 }
@@ -305,7 +306,7 @@ TEST_F(LoadTrackTest, ConvertedCopyRescalesTimesWhenSpeedIsOn) {
         s.speedChecked = !copyPresent;
         s.songPathText = dir.File("lesson.mp3");
         player.LoadTrack();
-        EXPECT_EQ(player.Table().Cell(2, 0), "900");
+        EXPECT_EQ(player.Table().Start(2), "900");
     }
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "SubtitleTestFiles.h"
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "core/subtitles/PauseLines.h"
 #include "core/text/FileIO.h"
 #include "support/PlayerRig.h"
@@ -224,7 +224,7 @@ TEST_F(PauseLinesTrackTest, SavedLinesAreTheSubtitleFileOfTheNextLoad) {
     EXPECT_TRUE(host.questions.empty());
     ASSERT_EQ(host.tips.size(), 1u);
     EXPECT_EQ(host.tips[0].text, "已保存为talk.lrc");
-    EXPECT_EQ(host.tips[0].control, Control::SubtitleTable);
+    EXPECT_EQ(host.tips[0].tip, Tip::SubtitleTableNote);
     EXPECT_FALSE(player.ShowsPauseLines());
     EXPECT_EQ(player.PauseLinesNote(), "");
 
@@ -395,7 +395,7 @@ TEST_F(PauseLinesTrackTest, TimeCorrectionMovesTheLinesAndWritesNothing) {
     LoadWithLines();
     player.ChooseTimeOffset("-100");
     player.ApplyTimeCorrection();
-    EXPECT_EQ(player.Table().Cell(1, 0), "3500");
+    EXPECT_EQ(player.Table().Start(1), "3500");
     EXPECT_FALSE(FileExists(dir.File("talk.lrc")));
 }
 

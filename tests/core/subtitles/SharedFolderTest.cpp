@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "SubtitleTestFiles.h"
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "core/subtitles/PauseLines.h"
 #include "core/text/FileIO.h"
 #include "support/OtherAccount.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/engine/SubtitleTable.h"
+#include "core/subtitles/SubtitleTable.h"
 
 namespace vorlan::test {
 
@@ -33,11 +33,14 @@ inline std::string Utf16Bytes(std::u16string_view text, bool bigEndian) {
     return bytes;
 }
 
-// One column of every row of `table`, in order.
-inline std::vector<std::string> TableColumn(const SubtitleTable& table, int column) {
+// One column of every row of `table`, in order: TableColumn(table,
+// &SubtitleTable::Start).
+inline std::vector<std::string> TableColumn(const SubtitleTable& table,
+                                            const std::string& (SubtitleTable::*column)(int)
+                                                const) {
     std::vector<std::string> cells;
     for (int row = 0; row < table.RowCount(); ++row) {
-        cells.push_back(table.Cell(row, column));
+        cells.push_back((table.*column)(row));
     }
     return cells;
 }

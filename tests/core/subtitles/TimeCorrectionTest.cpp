@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "SubtitleTestFiles.h"
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "core/subtitles/TimeCorrection.h"
 #include "core/text/FileIO.h"
 #include "core/text/Text.h"
@@ -112,7 +112,9 @@ class ApplyTimeCorrectionTest : public ::testing::Test, public test::PlayerRig {
         player.ChooseTimeOffset(offset);
         player.ApplyTimeCorrection();
     }
-    std::vector<std::string> Starts() const { return test::TableColumn(player.Table(), 0); }
+    std::vector<std::string> Starts() const {
+        return test::TableColumn(player.Table(), &SubtitleTable::Start);
+    }
 };
 
 TEST_F(ApplyTimeCorrectionTest, ChoosingAnItemShowsTheTip) {
@@ -121,9 +123,7 @@ TEST_F(ApplyTimeCorrectionTest, ChoosingAnItemShowsTheTip) {
     EXPECT_EQ(host.tips[0].text,
               "1秒=1000毫秒，框内选择-100代表显示提前0.1秒；\r\n1秒=1000毫秒，框内选择+100代表显示"
               "延迟0.1秒。");
-    EXPECT_EQ(host.tips[0].control, Control::TimeOffsetBox);
-    EXPECT_EQ(host.tips[0].dx, 35);
-    EXPECT_EQ(host.tips[0].dy, 32);
+    EXPECT_EQ(host.tips[0].tip, Tip::TimeCorrection);
 }
 
 TEST_F(ApplyTimeCorrectionTest, ShiftsTheTableAndRewritesTheFile) {
@@ -136,9 +136,9 @@ TEST_F(ApplyTimeCorrectionTest, ShiftsTheTableAndRewritesTheFile) {
 
     // Row 0 keeps 0, 300 - 500 would not be above 0 and keeps its start.
     EXPECT_EQ(Starts(), (std::vector<std::string>{"0", "300", "500", "1500"}));
-    EXPECT_EQ(player.Table().Cell(2, 1), "00:01.00");
+    EXPECT_EQ(player.Table().TimeText(2), "00:01.00");
     EXPECT_NE(player.TakeChanges() & kTableChanged, 0u);
-    EXPECT_EQ(host.pumpDelays, (std::vector<int>{10, 10}));
+    EXPECT_EQ(host.laterDelays, (std::vector<int>{20}));
     EXPECT_DOUBLE_EQ(player.TimeOffsetSeconds(), -0.5);
     const char* saved = "[ti:Lesson]\r\n[00:00.00]a\r\n[00:00.50]b\r\n[00:01.50]c\r\n";
     EXPECT_EQ(ReadBytes(LrcPath()), saved);
@@ -147,9 +147,7 @@ TEST_F(ApplyTimeCorrectionTest, ShiftsTheTableAndRewritesTheFile) {
               "[ti:Lesson]\r\n[00:00.00]a\r\n[00:00.50]b\r\n[00:01.50]c");
     ASSERT_EQ(host.tips.size(), 1u);
     EXPECT_EQ(host.tips[0].text, kSavedTip);
-    EXPECT_EQ(host.tips[0].control, Control::TimeOffsetBox);
-    EXPECT_EQ(host.tips[0].dx, 35);
-    EXPECT_EQ(host.tips[0].dy, 32);
+    EXPECT_EQ(host.tips[0].tip, Tip::TimeCorrection);
 }
 
 // A learner who keeps the subtitles elsewhere and links them beside the
@@ -428,18 +426,19 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
-// The engine ticks during the correction's two waits; a track started there
-// must not make the correction write the new track's file, nor lose its text.
+// The window runs on while the correction waits to write; a track started
+// then must not make the correction write the new track's file, nor lose its
+// text.
 class PumpingHost : public test::FakeHost {
   public:
     std::function<void()> onPump;
-    void PumpDelay(int ms) override {
-        test::FakeHost::PumpDelay(ms);
+    void RunLater(int delayMs, std::function<void()> then) override {
         if (onPump) {
             const std::function<void()> run = std::move(onPump);
             onPump = nullptr;
             run();
         }
+        test::FakeHost::RunLater(delayMs, std::move(then));
     }
 };
 

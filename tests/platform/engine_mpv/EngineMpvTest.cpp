@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "platform/MpvMediaPlayer.h"
 #include "support/CoreApplication.h"
 #include "support/NotingMedia.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Player.h"
 #include "core/media/WavFile.h"
+#include "core/player/Player.h"
 #include "core/sim/VirtualMediaPlayer.h"
 #include "core/speed/SpeedTable.h"
 #include "core/text/Text.h"
@@ -81,7 +81,7 @@ class ToolsRig {
     // The tips that say a conversion failed.
     std::vector<std::string> FailureTips() const {
         std::vector<std::string> failures;
-        for (const test::FakeHost::Tip& tip : host.tips) {
+        for (const test::FakeHost::ShownTip& tip : host.tips) {
             if (tip.text.starts_with("处理失败：")) {
                 failures.push_back(tip.text);
             }
@@ -125,7 +125,7 @@ TEST(SpeedCopiesOnTools, TheCopyPlaysInStepAndASecondSpeedUsesTheDecodedCopyAgai
     const SpeedRow& plus30 = *FindSpeed("+30");
     ASSERT_EQ(rig.player.Table().RowCount(), 4);
     for (int line = 0; line < 4; ++line) {
-        EXPECT_EQ(rig.player.Table().Cell(line, 0),
+        EXPECT_EQ(rig.player.Table().Start(line),
                   std::to_string(ScaleMs(static_cast<double>(Lesson().LineStartMs(line)), plus30)));
     }
 
@@ -144,7 +144,7 @@ TEST(SpeedCopiesOnTools, TheCopyPlaysInStepAndASecondSpeedUsesTheDecodedCopyAgai
         listener.PlaylistRowDoubleClicked(0);
         ASSERT_EQ(listener.GetStateFields().songPathText, converted);
         for (int line = 0; line < listener.Table().RowCount(); ++line) {
-            starts.push_back(TextToNumber(listener.Table().Cell(line, 0)));
+            starts.push_back(TextToNumber(listener.Table().Start(line)));
         }
         const std::int64_t copyMs = ReadWavHeader(converted).LengthMs();
         QElapsedTimer clock;  // a bound for a broken run only
@@ -178,7 +178,7 @@ TEST(SpeedCopiesOnTools, TheCopyPlaysInStepAndASecondSpeedUsesTheDecodedCopyAgai
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_NEAR(static_cast<double>(ReadWavHeader(converted).LengthMs()), lengthMs * 2.0,
                 lengthMs * 2.0 * 0.01);
-    EXPECT_EQ(rig.player.Table().Cell(1, 0), "3000");
+    EXPECT_EQ(rig.player.Table().Start(1), "3000");
     EXPECT_EQ(
         test::FolderNames(rig.folder),
         (std::vector<std::string>{"lesson 1.lrc", "lesson 1.mp3", "lesson1.wav", "lesson11.wav"}));

@@ -4,7 +4,7 @@
 // end up as those controls would leave them.
 #include <cmath>
 
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "core/text/Text.h"
 
 namespace vorlan {
@@ -44,79 +44,57 @@ std::string TagValue(const SubtitleTable& table, std::string_view name) {
 
 }  // namespace
 
-void Player::MarkStopped() {
-    stopped_ = true;
-    stoppedLoad_ = lyricLoads_;
-    Changed(kPlaybackStopped);
-}
-
-void Player::RewindTrack() {
-    media_.Stop();
-    SetCurrentRow(0);
-    ShowCurrentLine();
-    state_.lineLoopArmed = true;
-    state_.lineStartText = table_.Cell(0, 0);
-    state_.lineEndText = table_.Cell(1, 0);
-    ResetRepeatState();
-    Changed(kCounterChanged);
-    if (state_.repeatModeText == "静音(奇数行)1") {
-        MuteOutput();
-    } else {
-        ApplyVolume();
-    }
-}
-
 void Player::PlayOrResume() {
-    if (media_.GetPosition() < 0) {
-        if (playlist_.Count() > 0) {
-            const int row = playlist_.SelectedRow();
-            PlaylistRowDoubleClicked(row >= 0 ? row : 0);
+    if (stage_.media.GetPosition() < 0) {
+        if (playlist_.Entries().Count() > 0) {
+            const int row = playlist_.Entries().SelectedRow();
+            playlist_.RowDoubleClicked(row >= 0 ? row : 0);
         }
         return;
     }
-    if (IsStopped()) {
+    if (engine_.IsStopped()) {
         // After a stop (paused buttons) or a track that played to its end
         // (the engine still running): either way the track plays from its
         // start, the engine runs and the buttons show playing.
-        RewindTrack();
-        ResumePlayback();
+        engine_.Rewind();
+        engine_.Resume();
         return;
     }
-    if (state_.resumeEnabled) {
-        ResumePlayback();
+    if (stage_.state.resumeEnabled) {
+        engine_.Resume();
     }
 }
 
 void Player::PauseIfPlaying() {
-    if (media_.GetPosition() >= 0 && !IsStopped() && state_.pauseEnabled) {
-        PausePlayback();
+    if (stage_.media.GetPosition() >= 0 && !engine_.IsStopped() && stage_.state.pauseEnabled) {
+        engine_.Pause();
     }
 }
 
 void Player::TogglePlayback() {
-    if (media_.GetPosition() >= 0 && !IsStopped() && state_.pauseEnabled) {
-        PausePlayback();
+    if (stage_.media.GetPosition() >= 0 && !engine_.IsStopped() && stage_.state.pauseEnabled) {
+        engine_.Pause();
     } else {
         PlayOrResume();
     }
 }
 
 void Player::StopPlayback() {
-    if (media_.GetPosition() < 0) {
+    if (stage_.media.GetPosition() < 0) {
         return;
     }
-    SetPlaybackTimer(0);
-    RewindTrack();
-    SetPauseButtons(true);
-    MarkStopped();
+    stage_.SetPlaybackTimer(0);
+    engine_.Rewind();
+    engine_.SetPauseButtons(true);
+    engine_.MarkStopped();
 }
 
 void Player::SeekToPosition(std::int64_t ms) {
-    if (media_.GetPosition() < 0 || table_.RowCount() == 0) {
+    if (stage_.media.GetPosition() < 0 || stage_.table.RowCount() == 0) {
         return;
     }
-    const int row = RowAt(ms);
-    JumpToRow(row < 0 ? 0 : row);
+    const int row = stage_.table.RowAt(static_cast<double>(ms));
+    engine_.JumpToRow(row < 0 ? 0 : row);
 }
 
 void Player::SetPlaybackRate(double rate) {
@@ -137,15 +115,15 @@ void Player::SetPlaybackRate(double rate) {
         }
     }
     if (nearest == nullptr) {
-        if (state_.realTimeSpeedChecked) {
+        if (stage_.state.realTimeSpeedChecked) {
             SetRealTimeSpeed(false);
         }
         return;
     }
-    if (state_.speedText != nearest->speedText) {
+    if (stage_.state.speedText != nearest->speedText) {
         ChooseSpeed(std::string(nearest->speedText));
     }
-    if (!state_.realTimeSpeedChecked) {
+    if (!stage_.state.realTimeSpeedChecked) {
         SetRealTimeSpeed(true);
     }
 }
@@ -154,56 +132,44 @@ void Player::SetLoopStatus(LoopStatus loop) {
     const PlayMode mode = loop == LoopStatus::Track      ? PlayMode::RepeatOne
                           : loop == LoopStatus::Playlist ? PlayMode::RepeatAll
                                                          : PlayMode::InOrder;
-    if (state_.playMode != mode) {
+    if (stage_.state.playMode != mode) {
         ChoosePlayMode(mode);
     }
 }
 
 void Player::SetShuffle(bool shuffle) {
-    if (shuffle && state_.playMode != PlayMode::Random) {
+    if (shuffle && stage_.state.playMode != PlayMode::Random) {
         ChoosePlayMode(PlayMode::Random);
-    } else if (!shuffle && state_.playMode == PlayMode::Random) {
+    } else if (!shuffle && stage_.state.playMode == PlayMode::Random) {
         ChoosePlayMode(PlayMode::InOrder);
     }
 }
 
-int Player::RowAt(std::int64_t ms) const {
-    int row = -1;
-    double rowStart = 0;
-    for (int r = 0; r < table_.RowCount(); ++r) {
-        const double start = TextToNumber(table_.Cell(r, 0));
-        if (start <= static_cast<double>(ms) && (row < 0 || start > rowStart)) {
-            row = r;
-            rowStart = start;
-        }
-    }
-    return row;
-}
-
 MediaStatus Player::DescribePlayback() {
     MediaStatus status;
-    const bool loaded = media_.GetPosition() >= 0;
-    if (!loaded || IsStopped()) {
+    const bool loaded = stage_.media.GetPosition() >= 0;
+    if (!loaded || engine_.IsStopped()) {
         status.playback = PlaybackStatus::Stopped;
     } else {
-        status.playback = state_.resumeEnabled ? PlaybackStatus::Paused : PlaybackStatus::Playing;
+        status.playback =
+            stage_.state.resumeEnabled ? PlaybackStatus::Paused : PlaybackStatus::Playing;
     }
     if (loaded) {
-        status.trackNumber = lyricLoads_;
-        status.title = TagValue(table_, "ti:");
+        status.trackNumber = lesson_.Loads();
+        status.title = TagValue(stage_.table, "ti:");
         if (status.title.empty()) {
-            status.title =
-                TitleOf(state_.entryPathText.empty() ? state_.songPathText : state_.entryPathText);
+            status.title = TitleOf(stage_.state.entryPathText.empty() ? stage_.state.songPathText
+                                                                      : stage_.state.entryPathText);
         }
-        status.artist = TagValue(table_, "ar:");
-        status.album = TagValue(table_, "al:");
-        status.filePath = state_.songPathText;
-        status.lengthMs = media_.GetLengthMs();
-        status.lineText = LineWithoutBreak(table_.Cell(table_.CurrentRow(), 3));
+        status.artist = TagValue(stage_.table, "ar:");
+        status.album = TagValue(stage_.table, "al:");
+        status.filePath = stage_.state.songPathText;
+        status.lengthMs = stage_.media.GetLengthMs();
+        status.lineText = LineWithoutBreak(stage_.table.Text(stage_.table.CurrentRow()));
     }
-    status.volumePercent = state_.volumePercent;
-    status.rate = playbackSpeed_;
-    switch (state_.playMode) {
+    status.volumePercent = stage_.state.volumePercent;
+    status.rate = engine_.PlaybackSpeed();
+    switch (stage_.state.playMode) {
         case PlayMode::RepeatOne:
             status.loop = LoopStatus::Track;
             break;
@@ -217,11 +183,12 @@ MediaStatus Player::DescribePlayback() {
         case PlayMode::InOrder:
             break;
     }
-    status.canGoNext = playlist_.Count() > 0;
-    status.canGoPrevious = playlist_.SelectedRow() > 0;
-    status.canPlay = loaded || playlist_.Count() > 0;
+    const Playlist& entries = playlist_.Entries();
+    status.canGoNext = entries.Count() > 0;
+    status.canGoPrevious = entries.SelectedRow() > 0;
+    status.canPlay = loaded || entries.Count() > 0;
     status.canPause = loaded;
-    status.canSeek = loaded && table_.RowCount() > 0;
+    status.canSeek = loaded && stage_.table.RowCount() > 0;
     return status;
 }
 

@@ -1,4 +1,4 @@
-#include "core/settings/DisplaySettings.h"
+#include "core/display/DisplaySettings.h"
 
 #include <charconv>
 #include <limits>

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "core/Player.h"
 #include "core/media/WavFile.h"
 #include "core/speed/ConversionPlan.h"
 #include "core/speed/ConvertedCopies.h"
+#include "core/speed/SpeedCopies.h"
 #include "core/speed/SpeedTable.h"
 #include "core/text/FileIO.h"
 #include "core/text/Text.h"
@@ -23,53 +23,48 @@ constexpr std::size_t kListedCopies = 10;
 
 }  // namespace
 
-std::string Player::TempoArgument() {
-    const SpeedRow* speed = FindSpeed(state_.speedText);
+std::string SpeedCopies::TempoArgument() {
+    const SpeedRow* speed = FindSpeed(stage_.state.speedText);
     if (speed == nullptr) {
         return {};
     }
-    state_.speedFactorText = speed->factorText;
+    stage_.state.speedFactorText = speed->factorText;
     return TempoArgumentText(*speed);
 }
 
-void Player::ShowSpeedTip(const std::string& text) {
-    host_.ShowBalloonTip(text, Control::SpeedCheck, 14, 30);
+void SpeedCopies::ShowSpeedTip(const std::string& text) {
+    stage_.host.ShowTip(Tip::SpeedConversion, text);
 }
 
-void Player::ShowClearTip(const std::string& text) {
-    host_.ShowBalloonTip(text, Control::PlaylistBox, 35, 32);
+void SpeedCopies::ShowClearTip(const std::string& text) {
+    stage_.host.ShowTip(Tip::CopyClearing, text);
 }
 
-void Player::SetCaption(std::string caption) {
-    state_.caption = std::move(caption);
-    Changed(kCaptionChanged);
-}
-
-std::string Player::FindProgram(const ToolCommand& command) {
+std::string SpeedCopies::FindProgram(const ToolCommand& command) {
     return tools_ == nullptr ? std::string() : tools_->Find(command);
 }
 
-void Player::ConvertSpeed() {
+void SpeedCopies::ConvertSpeed() {
     if (conversion_) {
         ShowSpeedTip(kConvertingTip);
         return;
     }
-    if (!state_.speedChecked) {
+    if (!stage_.state.speedChecked) {
         ShowSpeedTip("请勾选再操作！");
         return;
     }
-    const SpeedRow* speed = FindSpeed(state_.speedText);
-    if (state_.songPathText.empty() || speed == nullptr) {
+    const SpeedRow* speed = FindSpeed(stage_.state.speedText);
+    if (stage_.state.songPathText.empty() || speed == nullptr) {
         return;
     }
     // Everything that can be known before a program runs is checked first:
     // a conversion that cannot be made leaves the lesson playing. The source
     // is the entry's own file, also while its copy plays.
-    const ConversionPlan plan =
-        PlanConversion(state_.entryPathText, state_.decodedWavText, state_.convertedWavText);
+    const ConversionPlan plan = PlanConversion(
+        stage_.state.entryPathText, stage_.state.decodedWavText, stage_.state.convertedWavText);
     std::string refusal = plan.refusal;
-    const ToolCommand tempo =
-        TempoCommand(state_.decodedWavText, state_.convertedWavText, TempoArgumentText(*speed));
+    const ToolCommand tempo = TempoCommand(
+        stage_.state.decodedWavText, stage_.state.convertedWavText, TempoArgumentText(*speed));
     if (refusal.empty() && plan.decode && FindProgram(*plan.decode).empty()) {
         refusal = ToolFailureText(kDecodeStep, *plan.decode, {ToolEnd::NotFound, 0, {}});
     }
@@ -82,19 +77,19 @@ void Player::ConvertSpeed() {
     }
 
     Conversion conversion;
-    conversion.row = table_.CurrentRow();
-    conversion.positionMs = media_.GetPosition();
-    conversion.paused = state_.resumeEnabled;
-    if (!state_.resumeEnabled) {
-        PausePlayback();
+    conversion.row = stage_.table.CurrentRow();
+    conversion.positionMs = stage_.media.GetPosition();
+    conversion.paused = stage_.state.resumeEnabled;
+    if (!stage_.state.resumeEnabled) {
+        engine_.Pause();
     }
-    media_.Close();
-    SetCaption("开始处理！");
+    stage_.media.Close();
+    stage_.SetCaption("开始处理！");
     conversion.tempoArgument = TempoArgument();
     conversion.speed = speed;
-    conversion.decodedWav = state_.decodedWavText;
-    conversion.convertedWav = state_.convertedWavText;
-    conversion.load = lyricLoads_;
+    conversion.decodedWav = stage_.state.decodedWavText;
+    conversion.convertedWav = stage_.state.convertedWavText;
+    conversion.load = lesson_.Loads();
     conversion_ = std::move(conversion);
     if (plan.decode) {
         StartConversionStep(kDecodeStep, *plan.decode);
@@ -103,13 +98,13 @@ void Player::ConvertSpeed() {
     }
 }
 
-void Player::StartConversionStep(std::string step, ToolCommand command) {
+void SpeedCopies::StartConversionStep(std::string step, ToolCommand command) {
     conversion_->step = std::move(step);
     conversion_->command = std::move(command);
     tools_->Start(conversion_->command);
 }
 
-void Player::StartTempoStep() {
+void SpeedCopies::StartTempoStep() {
     ToolCommand tempo = TempoCommand(conversion_->decodedWav, conversion_->convertedWav,
                                      conversion_->tempoArgument);
     // Only through links the learner may follow; when the copy may not be
@@ -124,18 +119,18 @@ void Player::StartTempoStep() {
     StartConversionStep(kTempoStep, std::move(tempo));
 }
 
-void Player::OnToolProgress(const ToolProgress& progress) {
+void SpeedCopies::OnToolProgress(const ToolProgress& progress) {
     // While another track plays, the caption is that track's.
-    if (!conversion_ || conversion_->load != lyricLoads_) {
+    if (!conversion_ || conversion_->load != lesson_.Loads()) {
         return;
     }
-    SetCaption("开始处理！（" + conversion_->step + " " +
-               (progress.percent >= 0 ? std::to_string(progress.percent) + "%"
-                                      : std::to_string(progress.elapsedSeconds) + "秒") +
-               "）");
+    stage_.SetCaption("开始处理！（" + conversion_->step + " " +
+                      (progress.percent >= 0 ? std::to_string(progress.percent) + "%"
+                                             : std::to_string(progress.elapsedSeconds) + "秒") +
+                      "）");
 }
 
-void Player::OnToolFinished(const ToolOutcome& outcome) {
+void SpeedCopies::OnToolFinished(const ToolOutcome& outcome) {
     if (!conversion_) {
         return;
     }
@@ -149,14 +144,14 @@ void Player::OnToolFinished(const ToolOutcome& outcome) {
     }
     const Conversion ended = std::move(*conversion_);
     conversion_.reset();
-    if (ended.load != lyricLoads_) {
+    if (ended.load != lesson_.Loads()) {
         // The learner started a track meanwhile: it plays on.
         if (done) {
             ShowSpeedTip("处理完毕！");
         }
         return;
     }
-    SetCaption(done ? "处理完毕！" : "处理失败！");
+    stage_.SetCaption(done ? "处理完毕！" : "处理失败！");
     if (done) {
         PlayConverted();
     } else {
@@ -164,65 +159,59 @@ void Player::OnToolFinished(const ToolOutcome& outcome) {
     }
 }
 
-void Player::CancelConversion() {
+void SpeedCopies::CancelConversion() {
     if (conversion_) {
         tools_->Cancel();
         conversion_.reset();
     }
 }
 
-void Player::StopConversion() {
+void SpeedCopies::StopConversion() {
     if (!conversion_) {
         ShowSpeedTip("没有正在进行的变速处理");
         return;
     }
     const Conversion stopped = *conversion_;
     CancelConversion();
-    if (stopped.load != lyricLoads_) {
+    if (stopped.load != lesson_.Loads()) {
         return;  // another track plays: it plays on
     }
     ReturnToPlaceBefore(stopped);
     ShowSpeedTip("已停止变速处理");
 }
 
-void Player::ReturnToPlaceBefore(const Conversion& conversion) {
+void SpeedCopies::ReturnToPlaceBefore(const Conversion& conversion) {
     PlayConverted();
-    if (conversion.row >= 0 && conversion.row < table_.RowCount()) {
-        JumpToRow(conversion.row);
+    if (conversion.row >= 0 && conversion.row < stage_.table.RowCount()) {
+        engine_.JumpToRow(conversion.row);
     }
-    PlayFrom(conversion.positionMs);
+    engine_.PlayFrom(conversion.positionMs);
     if (conversion.paused) {
-        PausePlayback();
+        engine_.Pause();
     }
 }
 
-void Player::PlayConverted() {
-    if (state_.resumeEnabled) {
-        ResumePlayback();
-    }
-    ResetRepeatState();
-    SetPlaybackTimer(0);
-    media_.Stop();
-    media_.Close();
-    PlayPlaylistItem(playlist_.SelectedRow() + 1);
+void SpeedCopies::PlayConverted() {
+    playlist_.RestartHighlighted();
 }
 
-void Player::ClearConvertedFiles() {
+void SpeedCopies::ClearConvertedFiles() {
     if (conversion_) {
         ShowSpeedTip(kConvertingTip);
         return;
     }
-    const std::string folder = state_.trackFolderText;
+    const std::string folder = stage_.state.trackFolderText;
     if (folder.empty()) {
         ShowClearTip("请双击选择文件后再删除！");
         return;
     }
-    host_.OpenFolder(folder);
+    stage_.host.OpenFolder(folder);
     // One open folder, checked to be the lesson's, for the listing and every
     // removal: whatever is renamed or linked meanwhile, nothing outside it
     // goes.
     std::string why = "文件夹不存在";
-    const int opened = trackFolderId_ ? OpenSameFolder(folder, *trackFolderId_, &why) : -1;
+    const std::optional<FolderId>& folderId = playlist_.LessonFolderId();
+    const int opened = folderId ? OpenSameFolder(folder, *folderId, &why) : -1;
     if (opened < 0) {
         ShowClearTip("清除失败：" + why);
         return;
@@ -231,7 +220,7 @@ void Player::ClearConvertedFiles() {
     ::close(opened);
 }
 
-void Player::ClearCopiesIn(int opened, const std::string& folder) {
+void SpeedCopies::ClearCopiesIn(int opened, const std::string& folder) {
     const std::vector<std::string> copies = ConvertedCopiesIn(opened);
     if (copies.empty()) {
         ShowClearTip("此文件夹中没有由本程序生成的变速文件");
@@ -245,17 +234,17 @@ void Player::ClearCopiesIn(int opened, const std::string& folder) {
         }
     }
     question += "\r\n\r\n位置：‘" + folder + "’\r\n其他WAV文件不会删除。";
-    if (!host_.AskYesNo(question, "Vorlan提示", QuestionIcon::Information)) {
+    if (!stage_.host.AskYesNo(question, "Vorlan提示", QuestionIcon::Information)) {
         return;
     }
-    SetCaption("开始处理！");
+    stage_.SetCaption("开始处理！");
     for (const std::string& name : copies) {
-        if (state_.songPathText == folder + name) {
-            if (!state_.resumeEnabled) {
-                PausePlayback();
+        if (stage_.state.songPathText == folder + name) {
+            if (!stage_.state.resumeEnabled) {
+                engine_.Pause();
             }
-            media_.Stop();
-            media_.Close();
+            stage_.media.Stop();
+            stage_.media.Close();
         }
     }
     std::vector<std::string> kept;
@@ -265,7 +254,7 @@ void Player::ClearCopiesIn(int opened, const std::string& folder) {
             kept.push_back(name + "（" + why + "）");
         }
     }
-    SetCaption("删除完毕！");
+    stage_.SetCaption("删除完毕！");
     if (!kept.empty()) {
         std::string text = "未能删除：" + kept.front();
         if (kept.size() > 1) {

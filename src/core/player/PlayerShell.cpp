@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "core/playlist/PlaylistFile.h"
 #include "core/settings/ProfileFile.h"
 #include "core/study/Notebook.h"
@@ -30,20 +30,20 @@ void Player::StartUp(GlobalHotkeys& hotkeys) {
     // The keys are taken as the learner chose them last time: the bare
     // arrows are never taken from the other programs against that choice.
     RestoreChoice(kHotkeyChoiceKey);
-    refusedHotkeys_ = RegisterHotkeys(hotkeys);
-    host_.PrepareDataFolder(dataDir_);
-    LoadDisplaySettings();
-    LoadPlaylist();
-    lyrics_.Open(kLyricsWindowHeight);
+    refusedHotkeys_ = study_.RegisterHotkeys(hotkeys);
+    stage_.host.PrepareDataFolder(stage_.dataDir);
+    display_.LoadDisplaySettings();
+    playlist_.Load();
+    stage_.lyrics.Open(kLyricsWindowHeight);
     RestoreChoices();
-    ApplyLyricsFont();
+    display_.ApplyLyricsFont();
 }
 
 void Player::FinishStartUp() {
     holdsDataFolder_ = true;
     // Only now, with the data folder held, may leftovers of an interrupted
     // save be removed: a second instance never touches the first one's files.
-    const std::string folderNotes = TidyDataFolder();
+    const std::string folderNotes = playlist_.TidyDataFolder();
     // Something that is no readable file where the settings file belongs is
     // never replaced, so no choice can be kept: said once, here.
     const std::string settingsNote = settings_.Problem().empty()
@@ -60,7 +60,7 @@ void Player::FinishStartUp() {
     sessionNotes_.clear();
     refusedHotkeys_.clear();
     if (!notes.empty()) {
-        host_.ShowStartUpNotes(notes);
+        stage_.host.ShowStartUpNotes(notes);
     }
 }
 
@@ -94,10 +94,10 @@ bool Player::ShutDown(GlobalHotkeys& hotkeys, CloseRequest request) {
     }
     KeepPlace();
     holdsDataFolder_ = false;
-    UnregisterHotkeys(hotkeys);
+    study_.UnregisterHotkeys(hotkeys);
     // A conversion that is going ends with the program: its program, and its
     // temporary file, go.
-    CancelConversion();
+    speed_.CancelConversion();
     return true;
 }
 
@@ -119,29 +119,43 @@ void Player::SaveForSessionEnd() {
 void Player::EndQuestionForOutsideClose() {
     if (!closingFromOutside_) {
         closingFromOutside_ = true;
-        host_.DismissQuestion();
+        stage_.host.DismissQuestion();
     }
 }
 
 void Player::KeepUnsaved(bool playlist, bool notes) {
     if (playlist) {
-        WritePlaylistFile(PlaylistFilePath() + std::string(kUnsavedPlaylistMark), playlist_);
+        playlist_.SaveCopy(stage_.PlaylistFilePath() + std::string(kUnsavedPlaylistMark));
     }
     if (notes) {
-        // The notebook folder first, beside the learner's other notes; the
-        // data folder itself when that folder is what failed.
-        const LocalDateTime now = host_.Now();
-        const bool kept = !WriteNotebookFile(NotebookFolder(), now, state_.notebookText, nullptr,
-                                             kUnsavedNotesPrefix)
-                               .empty() ||
-                          !WriteNotebookFile(dataDir_, now, state_.notebookText, nullptr,
-                                             kUnsavedNotesInDataFolder)
-                               .empty();
-        // A later close (the session's end after its save) keeps them once.
-        if (kept) {
-            notebookWrittenAtClose_ = state_.notebookText;
+        study_.KeepUnsavedNotes();
+    }
+}
+
+bool Player::SaveBeforeClose() {
+    std::string playlistError;
+    std::string notebookError;
+    const bool playlistSaved = playlist_.Save(&playlistError);
+    const bool notebookSaved = study_.SaveNotebookAtClose(&notebookError);
+    if (playlistSaved && notebookSaved) {
+        return true;
+    }
+    std::string question;
+    if (!playlistSaved) {
+        question += "播放列表保存失败：" + playlistError + "\r\n";
+    }
+    if (!notebookSaved) {
+        question += "记错本保存失败：" + notebookError + "\r\n";
+    }
+    if (!closingFromOutside_) {
+        const bool closeAnyway = stage_.host.AskYesNo(question + "仍然退出吗？");
+        // A close from outside may have ended the question meanwhile.
+        if (!closingFromOutside_) {
+            return closeAnyway;
         }
     }
+    KeepUnsaved(!playlistSaved, !notebookSaved);
+    return true;
 }
 
 std::string Player::UnsavedFilesNote() const {
@@ -149,13 +163,14 @@ std::string Player::UnsavedFilesNote() const {
     constexpr std::size_t kNamed = 5;
     namespace fs = std::filesystem;
     std::vector<std::string> found;
-    const std::string playlist = PlaylistFilePath() + std::string(kUnsavedPlaylistMark);
+    const std::string playlist = stage_.PlaylistFilePath() + std::string(kUnsavedPlaylistMark);
     std::error_code error;
     if (fs::is_regular_file(fs::symlink_status(playlist, error))) {
         found.push_back(playlist);
     }
     const std::pair<std::string, std::string_view> notesPlaces[] = {
-        {NotebookFolder(), kUnsavedNotesPrefix}, {dataDir_, kUnsavedNotesInDataFolder}};
+        {stage_.NotebookFolder(), kUnsavedNotesPrefix},
+        {stage_.dataDir, kUnsavedNotesInDataFolder}};
     for (const auto& [folder, prefix] : notesPlaces) {
         std::vector<std::string> names;
         for (fs::directory_iterator it(folder, error), end; !error && it != end;
@@ -185,15 +200,15 @@ std::string Player::UnsavedFilesNote() const {
 void Player::OpenHomePages() {
     for (const HomePage& page : kHomePages) {
         const std::string address = settings_.Get(kHomeSection, page.key, "");
-        if (host_.OpenWebAddress(address)) {
+        if (stage_.host.OpenWebAddress(address)) {
             continue;
         }
         if (!address.empty()) {
-            host_.ShowBalloonTip(
-                "不是网址，未打开：" + std::string(Utf8Prefix(address, kShownValueChars)),
-                Control::HomePageButton, 20, 30);
+            stage_.host.ShowTip(
+                Tip::HomePage,
+                "不是网址，未打开：" + std::string(Utf8Prefix(address, kShownValueChars)));
         }
-        host_.OpenCarriedPage(page.carriedPage, dataDir_ + "/temp");
+        stage_.host.OpenCarriedPage(page.carriedPage, stage_.dataDir + "/temp");
     }
 }
 

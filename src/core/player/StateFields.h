@@ -67,8 +67,6 @@ struct StateFields {
     std::string activeRepeatCount{kRepeatCounts[0]};
     bool lineLoopArmed = false;
     std::string highlightPercentText = "0";
-    std::string hoverRowText;
-    std::string hoverColumnText;
     std::string currentLineNoText;
     std::string lineCountText;
     std::int64_t positionBarValue = 0;
@@ -98,6 +96,11 @@ struct StateFields {
     std::string notebookText;
     std::string caption{kProductName};
 };
+
+// Whether the entry's speed copy plays in its place.
+inline bool SpeedCopyPlays(const StateFields& state) {
+    return !state.convertedWavText.empty() && state.songPathText == state.convertedWavText;
+}
 
 // The lyrics font style inputs the learner cannot reach: bold, not italic,
 // not underlined.

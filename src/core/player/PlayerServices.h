@@ -4,12 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "core/engine/Controls.h"
-#include "core/settings/DisplaySettings.h"
+#include "core/display/DisplaySettings.h"
+#include "core/player/Tips.h"
 #include "core/study/StudyKeys.h"
 
 namespace vorlan {
@@ -28,13 +29,14 @@ enum class QuestionIcon { Question, Information };
 class PlayerHost {
   public:
     virtual ~PlayerHost() = default;
-    // Shows a balloon tip (no icon, no title) at the point given by a control.
-    virtual void ShowBalloonTip(std::string_view text, Control control, int dx, int dy) = 0;
-    // Runs pending window events, waits `ms` without running them, runs
-    // pending events again.
-    virtual void PumpDelay(int ms) = 0;
-    // Runs pending window events.
-    virtual void ProcessEvents() = 0;
+    // Shows the balloon tip `tip` (no icon, no title) with `text`, where the
+    // window places that tip.
+    virtual void ShowTip(Tip tip, std::string_view text) = 0;
+    // Runs `then` on the window's thread once `delayMs` have passed, after
+    // the operation that asked for it has returned, so that the window shows
+    // what that operation changed first. A host without a window runs it at
+    // once: nothing else can come between there.
+    virtual void RunLater(int delayMs, std::function<void()> then) = 0;
     // Opens a folder in the desktop's file manager.
     virtual void OpenFolder(const std::string& path) = 0;
     virtual LocalDateTime Now() = 0;

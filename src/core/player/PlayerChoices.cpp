@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Player.h"
+#include "core/player/Player.h"
 #include "core/settings/ProfileFile.h"
 #include "core/text/FileIO.h"
 #include "core/text/Text.h"
@@ -179,7 +179,7 @@ const Player::KeptChoice Player::kKeptChoices[] = {
      [](Player& p, const std::string& text) {
          if (const std::optional<int> percent = WholeNumberIn(text, 0, 100)) {
              p.SetVolumeSlider(*percent);
-             p.Changed(kControlsChanged);  // the slider shows it
+             p.stage_.Changed(kControlsChanged);  // the slider shows it
          }
      }},
     {kHotkeyChoiceKey,
@@ -187,16 +187,16 @@ const Player::KeptChoice Player::kKeptChoices[] = {
      [](Player& p, const std::string& text) {
          for (const HotkeyChoiceItem& item : kHotkeyChoices) {
              if (item.text == text) {
-                 p.state_.hotkeyChoice = item.choice;
-                 p.Changed(kControlsChanged);
+                 p.stage_.state.hotkeyChoice = item.choice;
+                 p.stage_.Changed(kControlsChanged);
              }
          }
      }},
     {"播放模式", [](const StateFields& s) { return PlayModeText(s.playMode); },
      [](Player& p, const std::string& text) {
          if (const std::optional<PlayMode> mode = PlayModeOf(text)) {
-             p.state_.playMode = *mode;
-             p.Changed(kPlayModeChanged);
+             p.stage_.state.playMode = *mode;
+             p.stage_.Changed(kPlayModeChanged);
          }
      }},
 };
@@ -211,7 +211,7 @@ void Player::KeepChoices() {
     std::vector<ProfileEntry> entries;
     texts.reserve(std::size(kKeptChoices));
     for (const KeptChoice& choice : kKeptChoices) {
-        texts.push_back(choice.kept(state_));
+        texts.push_back(choice.kept(stage_.state));
         entries.push_back({choice.key, texts.back()});
     }
     settings_.Set(kChoicesSection, entries);
@@ -233,19 +233,20 @@ void Player::RestoreChoice(std::string_view key) {
 }
 
 void Player::KeepPlace() {
-    const int n = playlist_.playingEntry;
-    if (n < 1 || n > playlist_.Count()) {
+    const Playlist& entries = playlist_.Entries();
+    const SubtitleTable& table = stage_.table;
+    const int n = entries.playingEntry;
+    if (n < 1 || n > entries.Count()) {
         return;
     }
     // The line, and where it starts; without lines (they are still being
     // found from the pauses), where the media stands.
-    const int row = table_.CurrentRow() < 0 ? 0 : table_.CurrentRow();
-    const std::int64_t position = table_.RowCount() > 0
-                                      ? TruncateToInt(TextToNumber(table_.Cell(row, 0)))
-                                      : media_.GetPosition();
+    const int row = table.CurrentRow() < 0 ? 0 : table.CurrentRow();
+    const std::int64_t position =
+        table.RowCount() > 0 ? TruncateToInt(table.StartMs(row)) : stage_.media.GetPosition();
     const std::string line = std::to_string(row + 1);
     const std::string positionText = std::to_string(position < 0 ? 0 : position);
-    settings_.Set(kChoicesSection, {{kPlaceEntryKey, playlist_.Path(n)},
+    settings_.Set(kChoicesSection, {{kPlaceEntryKey, entries.Path(n)},
                                     {kPlaceLineKey, line},
                                     {kPlacePositionKey, positionText}});
 }
@@ -256,12 +257,12 @@ void Player::KeepWindowPlace(const WindowPlace& place) {
     }
     const std::string window = std::to_string(place.x) + "," + std::to_string(place.y) + "," +
                                std::to_string(place.width) + "," + std::to_string(place.height);
-    WriteProfileStrings(DisplaySettingsPath(dataDir_), kChoicesSection,
+    WriteProfileStrings(DisplaySettingsPath(stage_.dataDir), kChoicesSection,
                         {{kWindowKey, window}, {kMaximisedKey, place.maximised ? kTrue : kFalse}});
 }
 
 std::optional<Player::WindowPlace> Player::KeptWindowPlace() const {
-    const std::optional<std::string> bytes = ReadFileBytes(DisplaySettingsPath(dataDir_));
+    const std::optional<std::string> bytes = ReadFileBytes(DisplaySettingsPath(stage_.dataDir));
     if (!bytes) {
         return std::nullopt;
     }
@@ -294,40 +295,34 @@ void Player::ReturnToLastPlace() {
     // The entry whose path was written as these bytes: a path is raw bytes
     // (a GBK file name, say), which the file's decoding turned into text.
     const std::string written = Utf8ToGb18030(*path);
+    const Playlist& entries = playlist_.Entries();
     int n = 1;
-    while (n <= playlist_.Count() && Utf8ToGb18030(playlist_.Path(n)) != written) {
+    while (n <= entries.Count() && Utf8ToGb18030(entries.Path(n)) != written) {
         ++n;
     }
-    if (n > playlist_.Count() || !FileExists(playlist_.Path(n))) {
+    if (n > entries.Count() || !FileExists(entries.Path(n))) {
         return;
     }
     // As a double-click on the row starts it, but a file that cannot be
     // played is passed over without a word and nothing else is started.
-    SelectPlaylistRow(n - 1);
-    ResetRepeatState();
-    SetPlaybackTimer(0);
-    media_.Stop();
-    media_.Close();
-    std::string failure;
-    if (!StartEntry(n, failure)) {
-        LeaveUnstarted();
-        SetCaption(std::string(kProductName));
+    if (!playlist_.StartQuietly(n)) {
         return;
     }
     // The kept line, as a click on it would play it (the first line when
     // the subtitles have fewer lines now), then paused at its start. A track
     // whose lines are still being found from its pauses waits at the kept
     // position instead: the line there becomes current once they arrive.
-    if (table_.RowCount() > 0) {
+    const int rows = stage_.table.RowCount();
+    if (rows > 0) {
         const std::optional<int> line =
-            WholeNumberIn(settings_.Get(kChoicesSection, kPlaceLineKey, ""), 1, table_.RowCount());
-        JumpToRow(line ? *line - 1 : 0);
+            WholeNumberIn(settings_.Get(kChoicesSection, kPlaceLineKey, ""), 1, rows);
+        engine_.JumpToRow(line ? *line - 1 : 0);
     } else if (const std::optional<int> position =
                    WholeNumberIn(settings_.Get(kChoicesSection, kPlacePositionKey, ""), 0,
                                  std::numeric_limits<int>::max())) {
-        PlayFrom(*position);
+        engine_.PlayFrom(*position);
     }
-    PausePlayback();
+    engine_.Pause();
 }
 
 }  // namespace vorlan

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <set>
 
-#include "core/Player.h"
 #include "core/playlist/FirstRunLesson.h"
 #include "core/playlist/FolderListing.h"
 #include "core/playlist/PlayableFile.h"
 #include "core/playlist/PlaylistFile.h"
+#include "core/playlist/PlaylistRunner.h"
 #include "core/playlist/TrackPaths.h"
 #include "core/speed/ConvertedCopies.h"
 #include "core/speed/ToolProcesses.h"
@@ -22,6 +22,8 @@ namespace {
 
 constexpr const char* kPlaylistTip = "双击音频文件进行播放！";
 constexpr const char* kConvertedCopyTip = "如字幕不同步，请点击【变速】！";
+// How long the window shows an edit of the list before it is saved.
+constexpr int kShowListMs = 100;
 
 // "   3|12": the highlighted entry's number and the number of rows, as the
 // caption shows them after the track's name.
@@ -31,23 +33,23 @@ std::string PositionInList(int row, int rowCount) {
 
 }  // namespace
 
-void Player::AddPlaylistEntry(const std::string& path, const std::string& lyric) {
+void PlaylistRunner::AddEntry(const std::string& path, const std::string& lyric) {
     playlist_.Add(path, lyric);
-    Changed(kPlaylistChanged);
+    stage_.Changed(kPlaylistChanged);
 }
 
-bool Player::SavePlaylist(std::string* error) {
+bool PlaylistRunner::Save(std::string* error) {
     std::string reason;
-    const bool saved =
-        ClearPlaylistPath(&reason) && WritePlaylistFile(PlaylistFilePath(), playlist_, &reason);
+    const bool saved = ClearPlaylistPath(&reason) &&
+                       WritePlaylistFile(stage_.PlaylistFilePath(), playlist_, &reason);
     if (!saved && error != nullptr) {
         *error = std::move(reason);
     }
     return saved;
 }
 
-void Player::LoadPlaylist() {
-    PlaylistFileRead read = ReadPlaylistFile(PlaylistFilePath());
+void PlaylistRunner::Load() {
+    PlaylistFileRead read = ReadPlaylistFile(stage_.PlaylistFilePath());
     if (read.status == PlaylistFileRead::Status::NotAPlaylist) {
         foreignPlaylistReason_ = std::move(read.reason);
         return;
@@ -60,22 +62,26 @@ void Player::LoadPlaylist() {
         struct stat st {};
         const std::string& lesson = FirstRunLesson();
         if (!lesson.empty() && playlist_.Count() == 0 &&
-            ::lstat(PlaylistFilePath().c_str(), &st) != 0 && errno == ENOENT &&
+            ::lstat(stage_.PlaylistFilePath().c_str(), &st) != 0 && errno == ENOENT &&
             ::stat(lesson.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            AddPlaylistEntry(lesson);
-            SelectPlaylistRow(0);
-            host_.ShowBalloonTip(kPlaylistTip, Control::PlaylistBox, 35, 150);
+            AddEntry(lesson);
+            SelectRow(0);
+            stage_.host.ShowTip(Tip::PlaylistNote, kPlaylistTip);
         }
         return;
     }
     playlist_.Clear();
-    Changed(kPlaylistChanged | kPlaylistSelectionChanged);
+    stage_.Changed(kPlaylistChanged | kPlaylistSelectionChanged);
     for (const PlaylistEntry& entry : read.entries) {
-        AddPlaylistEntry(entry.path, entry.lyric);
+        AddEntry(entry.path, entry.lyric);
     }
 }
 
-bool Player::ClearPlaylistPath(std::string* error) {
+void PlaylistRunner::SaveCopy(const std::string& path) const {
+    WritePlaylistFile(path, playlist_);
+}
+
+bool PlaylistRunner::ClearPlaylistPath(std::string* error) {
     if (!playlistSaveBlocked_.empty()) {
         *error = playlistSaveBlocked_;
         return false;
@@ -83,7 +89,7 @@ bool Player::ClearPlaylistPath(std::string* error) {
     if (foreignPlaylistReason_.empty()) {
         return true;
     }
-    const std::string path = PlaylistFilePath();
+    const std::string path = stage_.PlaylistFilePath();
     std::string reason;
     std::optional<std::string> movedTo = MoveAside(path, &reason);
     if (movedTo) {
@@ -103,8 +109,9 @@ bool Player::ClearPlaylistPath(std::string* error) {
     return false;
 }
 
-std::string Player::TidyDataFolder() {
-    for (const std::string& folder : {dataDir_, NotebookFolder(), dataDir_ + "/temp"}) {
+std::string PlaylistRunner::TidyDataFolder() {
+    for (const std::string& folder :
+         {stage_.dataDir, stage_.NotebookFolder(), stage_.dataDir + "/temp"}) {
         RemoveStaleTempFiles(folder);
     }
     // What a killed run left beside the lessons: a correction's temporary
@@ -123,9 +130,9 @@ std::string Player::TidyDataFolder() {
     }
     std::vector<std::string> notes;
     std::string reason;
-    const bool writable = CheckFolderWritable(dataDir_, &reason);
+    const bool writable = CheckFolderWritable(stage_.dataDir, &reason);
     if (!writable) {
-        notes.push_back("数据文件夹无法写入：" + dataDir_ + "（" + reason +
+        notes.push_back("数据文件夹无法写入：" + stage_.dataDir + "（" + reason +
                         "），播放列表、设置和记错本将无法保存。");
     }
     if (!foreignPlaylistReason_.empty()) {
@@ -144,15 +151,15 @@ std::string Player::TidyDataFolder() {
     return text;
 }
 
-void Player::AddChosenEntry(const std::string& path, std::vector<std::string>& refused) {
+void PlaylistRunner::AddChosenEntry(const std::string& path, std::vector<std::string>& refused) {
     if (CanStorePath(path)) {
-        AddPlaylistEntry(path);
+        AddEntry(path);
     } else {
         refused.push_back(path);
     }
 }
 
-void Player::ShowRefusedEntries(const std::vector<std::string>& refused) {
+void PlaylistRunner::ShowRefusedEntries(const std::vector<std::string>& refused) {
     // A tip names at most this many files, then says how many there were.
     constexpr std::size_t kNamed = 5;
     if (refused.empty()) {
@@ -173,67 +180,62 @@ void Player::ShowRefusedEntries(const std::vector<std::string>& refused) {
     if (refused.size() > kNamed) {
         tip += "\r\n……共" + std::to_string(refused.size()) + "个文件无法添加";
     }
-    host_.ShowBalloonTip(tip, Control::PlaylistBox, 35, 150);
+    stage_.host.ShowTip(Tip::PlaylistNote, tip);
 }
 
-void Player::FinishAdding(const std::vector<std::string>& refused) {
+void PlaylistRunner::FinishAdding(std::vector<std::string> refused) {
     // One tip at a time: a failure, else the refused names, else the hint.
     if (!SaveAfterEdit()) {
         return;
     }
     if (refused.empty()) {
-        host_.ShowBalloonTip(kPlaylistTip, Control::PlaylistBox, 35, 150);
+        stage_.host.ShowTip(Tip::PlaylistNote, kPlaylistTip);
     } else {
         ShowRefusedEntries(refused);
     }
 }
 
-bool Player::SaveAfterEdit() {
+bool PlaylistRunner::SaveAfterEdit() {
     std::string error;
-    if (SavePlaylist(&error)) {
+    if (Save(&error)) {
         return true;
     }
-    host_.ShowBalloonTip("保存失败：" + error, Control::PlaylistBox, 35, 150);
+    stage_.host.ShowTip(Tip::PlaylistNote, "保存失败：" + error);
     return false;
 }
 
-void Player::AddFiles(const std::vector<std::string>& chosenFiles) {
-    state_.trackFolderText.clear();
-    trackFolderId_.reset();
+void PlaylistRunner::AddFiles(const std::vector<std::string>& chosenFiles) {
+    ForgetLessonFolder();
     std::vector<std::string> refused;
     for (const std::string& path : chosenFiles) {
         AddChosenEntry(path, refused);
     }
-    SelectPlaylistRow(playlist_.Count() - 1);
-    host_.PumpDelay(100);
-    FinishAdding(refused);
+    SelectRow(playlist_.Count() - 1);
+    stage_.host.RunLater(kShowListMs, [this, refused] { FinishAdding(refused); });
 }
 
-void Player::AddFolder(const std::optional<std::string>& chosenFolder) {
-    state_.trackFolderText.clear();
-    trackFolderId_.reset();
+void PlaylistRunner::AddFolder(const std::optional<std::string>& chosenFolder) {
+    ForgetLessonFolder();
     std::vector<std::string> refused;
     if (chosenFolder) {
         for (const std::string& path : ListMp3Files(*chosenFolder)) {
             AddChosenEntry(path, refused);
         }
     }
-    host_.PumpDelay(100);
-    FinishAdding(refused);
+    stage_.host.RunLater(kShowListMs, [this, refused] { FinishAdding(refused); });
 }
 
-void Player::DropFiles(const std::vector<std::string>& paths) {
+void PlaylistRunner::DropFiles(const std::vector<std::string>& paths) {
     std::vector<std::string> refused;
     for (const std::string& path : paths) {
         if (HasMp3Extension(path)) {
             AddChosenEntry(path, refused);
         }
-        host_.ProcessEvents();
     }
     ShowRefusedEntries(refused);
 }
 
-void Player::DeleteSelectedEntry() {
+void PlaylistRunner::DeleteSelectedEntry() {
     const int row = playlist_.SelectedRow();
     if (row < 0) {
         return;
@@ -242,83 +244,111 @@ void Player::DeleteSelectedEntry() {
     if (n < playlist_.playingEntry) {
         --playlist_.playingEntry;
     } else if (n == playlist_.playingEntry) {
-        media_.Stop();
+        stage_.media.Stop();
         playlist_.playingEntry = 0;
     }
     playlist_.Remove(n);
-    Changed(kPlaylistChanged | kPlaylistSelectionChanged);
-    host_.PumpDelay(100);
-    SaveAfterEdit();
+    stage_.Changed(kPlaylistChanged | kPlaylistSelectionChanged);
+    stage_.host.RunLater(kShowListMs, [this] { SaveAfterEdit(); });
 }
 
-void Player::DeleteAllEntries() {
+void PlaylistRunner::DeleteAllEntries() {
     if (playlist_.Count() == 0) {
         return;
     }
-    media_.Stop();
+    stage_.media.Stop();
     playlist_.Clear();
-    Changed(kPlaylistChanged | kPlaylistSelectionChanged);
-    host_.PumpDelay(100);
-    SaveAfterEdit();
+    stage_.Changed(kPlaylistChanged | kPlaylistSelectionChanged);
+    stage_.host.RunLater(kShowListMs, [this] { SaveAfterEdit(); });
 }
 
-void Player::SelectPlaylistRow(int row) {
+void PlaylistRunner::SelectRow(int row) {
     playlist_.SetSelectedRow(row);
-    Changed(kPlaylistSelectionChanged);
+    stage_.Changed(kPlaylistSelectionChanged);
 }
 
-void Player::PlaylistRowDoubleClicked(int row) {
-    if (state_.resumeEnabled) {
-        ResumePlayback();
+void PlaylistRunner::RowDoubleClicked(int row) {
+    if (stage_.state.resumeEnabled) {
+        engine_.Resume();
     }
-    SelectPlaylistRow(row);
+    SelectRow(row);
     StartHighlightedEntry();
 }
 
-void Player::NextTrack() {
-    SelectPlaylistRow(playlist_.SelectedRow() + 1);
+void PlaylistRunner::NextTrack() {
+    SelectRow(playlist_.SelectedRow() + 1);
     StartHighlightedEntry();
 }
 
-void Player::PreviousTrack() {
-    SelectPlaylistRow(playlist_.SelectedRow() - 1);
+void PlaylistRunner::PreviousTrack() {
+    SelectRow(playlist_.SelectedRow() - 1);
     StartHighlightedEntry();
 }
 
-void Player::StartHighlightedEntry() {
-    ResetRepeatState();
-    SetPlaybackTimer(0);
-    media_.Stop();
-    media_.Close();
+void PlaylistRunner::StartHighlightedEntry() {
+    engine_.ResetRepeatState();
+    stage_.SetPlaybackTimer(0);
+    stage_.media.Stop();
+    stage_.media.Close();
     // A pause ends with the track it held: the entry started next plays, so
     // the buttons, the desktop's status and the next ← follow what is heard.
-    if (state_.resumeEnabled) {
-        SetPauseButtons(false);
+    if (stage_.state.resumeEnabled) {
+        engine_.SetPauseButtons(false);
     }
-    PlayPlaylistItem(playlist_.SelectedRow() + 1);
+    PlayItem(playlist_.SelectedRow() + 1);
 }
 
-void Player::ChoosePlayMode(PlayMode mode) {
-    state_.playMode = state_.playMode == mode ? PlayMode::None : mode;
-    Changed(kPlayModeChanged);
-    KeepChoices();
+void PlaylistRunner::RestartHighlighted() {
+    if (stage_.state.resumeEnabled) {
+        engine_.Resume();
+    }
+    engine_.ResetRepeatState();
+    stage_.SetPlaybackTimer(0);
+    stage_.media.Stop();
+    stage_.media.Close();
+    PlayItem(playlist_.SelectedRow() + 1);
 }
 
-void Player::OnTrackEnd() {
+bool PlaylistRunner::StartQuietly(int n) {
+    SelectRow(n - 1);
+    engine_.ResetRepeatState();
+    stage_.SetPlaybackTimer(0);
+    stage_.media.Stop();
+    stage_.media.Close();
+    std::string failure;
+    if (StartEntry(n, failure)) {
+        return true;
+    }
+    LeaveUnstarted();
+    stage_.SetCaption(std::string(kProductName));
+    return false;
+}
+
+void PlaylistRunner::ForgetLessonFolder() {
+    stage_.state.trackFolderText.clear();
+    lessonFolderId_.reset();
+}
+
+void PlaylistRunner::ChoosePlayMode(PlayMode mode) {
+    stage_.state.playMode = stage_.state.playMode == mode ? PlayMode::None : mode;
+    stage_.Changed(kPlayModeChanged);
+}
+
+void PlaylistRunner::OnTrackEnd() {
     const std::optional<int> next = NextByPlayOrder(playlist_.playingEntry);
     if (!next) {
         return;
     }
-    PlayPlaylistItem(*next);
-    if (state_.playMode == PlayMode::InOrder) {
-        state_.activeRepeatCount = state_.repeatCountText;
+    PlayItem(*next);
+    if (stage_.state.playMode == PlayMode::InOrder) {
+        stage_.state.activeRepeatCount = stage_.state.repeatCountText;
     }
-    ResetRepeatCounter();
+    engine_.ResetRepeatCounter();
 }
 
-std::optional<int> Player::NextByPlayOrder(int from, const std::vector<bool>* tried) {
+std::optional<int> PlaylistRunner::NextByPlayOrder(int from, const std::vector<bool>* tried) {
     const int count = playlist_.Count();
-    switch (state_.playMode) {
+    switch (stage_.state.playMode) {
         case PlayMode::None:
             return std::nullopt;
         case PlayMode::RepeatOne:
@@ -328,19 +358,19 @@ std::optional<int> Player::NextByPlayOrder(int from, const std::vector<bool>* tr
             return from;
         case PlayMode::RepeatAll:
             if (from == count) {
-                SelectPlaylistRow(0);
+                SelectRow(0);
                 return playlist_.SelectedRow() + 1;
             }
             if (from >= count) {
                 return std::nullopt;
             }
-            SelectPlaylistRow(playlist_.SelectedRow() + 1);
+            SelectRow(playlist_.SelectedRow() + 1);
             return from + 1;
         case PlayMode::InOrder:
             if (from >= count) {
                 return std::nullopt;
             }
-            SelectPlaylistRow(playlist_.SelectedRow() + 1);
+            SelectRow(playlist_.SelectedRow() + 1);
             return from + 1;
         case PlayMode::Random: {
             int left = count;
@@ -361,14 +391,14 @@ std::optional<int> Player::NextByPlayOrder(int from, const std::vector<bool>* tr
                     --k;
                 }
             }
-            SelectPlaylistRow(r - 1);
+            SelectRow(r - 1);
             return r;
         }
     }
     return std::nullopt;
 }
 
-int Player::DrawEntryNumber(int count) {
+int PlaylistRunner::DrawEntryNumber(int count) {
     if (!randomSeeded_) {
         std::random_device device;
         std::seed_seq seed{
@@ -384,7 +414,7 @@ int Player::DrawEntryNumber(int count) {
 // it, each entry tried at most once, until one starts or the order finds
 // nothing more to try. The engine then stays stopped: it never opens the
 // same unplayable file again on every tick.
-void Player::PlayPlaylistItem(int n) {
+void PlaylistRunner::PlayItem(int n) {
     const int count = playlist_.Count();
     if (n < 1 || n > count) {
         return;
@@ -423,61 +453,61 @@ void Player::PlayPlaylistItem(int n) {
     ShowUnplayableEntries(failures, stopped, static_cast<int>(failures.size()) == count);
 }
 
-bool Player::StartEntry(int n, std::string& failure) {
-    table_.Clear();
-    Changed(kTableChanged);
-    SetCurrentRow(-1);
+bool PlaylistRunner::StartEntry(int n, std::string& failure) {
+    stage_.table.Clear();
+    stage_.Changed(kTableChanged);
+    stage_.SetCurrentRow(-1);
 
     const std::string path = playlist_.Path(n);
     const int row = playlist_.SelectedRow();
     const auto fail = [&](const std::string& name, const std::string& reason) {
         failure = "无法播放：" + name + "（" + reason + "）";
-        SetCaption(failure + PositionInList(row, playlist_.Count()));
+        stage_.SetCaption(failure + PositionInList(row, playlist_.Count()));
         return false;
     };
     // Only a local file is played: a line of the playlist file may hold an
     // address ("http://...") or a text that looks like an option ("-v"), and
     // a special file (a FIFO) would hang the player.
     if (!IsLocalFilePath(path)) {
-        media_.Close();
+        stage_.media.Close();
         return fail(playlist_.RowText(n - 1), "不是本地文件");
     }
     TrackPaths paths = DeriveTrackPaths(path);
-    state_.trackFolderText = std::move(paths.folder);
-    trackFolderId_ = FolderIdOf(state_.trackFolderText);
-    state_.entryPathText = path;
-    state_.decodedWavText = std::move(paths.decodedWav);
-    state_.convertedWavText = std::move(paths.convertedWav);
+    stage_.state.trackFolderText = std::move(paths.folder);
+    lessonFolderId_ = FolderIdOf(stage_.state.trackFolderText);
+    stage_.state.entryPathText = path;
+    stage_.state.decodedWavText = std::move(paths.decodedWav);
+    stage_.state.convertedWavText = std::move(paths.convertedWav);
 
     // Only a speed copy of ours plays in the entry's place: not the learner's
     // own file at its name, nor one reached through a link that another
     // account may have laid.
-    const bool copy =
-        state_.speedChecked && IsOurSpeedCopyAt(state_.convertedWavText, state_.decodedWavText);
-    const std::string& file = copy ? state_.convertedWavText : path;
-    if (!media_.OpenFile(file)) {
+    const bool copy = stage_.state.speedChecked &&
+                      IsOurSpeedCopyAt(stage_.state.convertedWavText, stage_.state.decodedWavText);
+    const std::string& file = copy ? stage_.state.convertedWavText : path;
+    if (!stage_.media.OpenFile(file)) {
         return fail(copy ? TextAfterLast(file, "/") : playlist_.RowText(n - 1),
                     UnplayableReason(file));
     }
     if (copy) {
-        host_.ShowBalloonTip(kConvertedCopyTip, Control::SpeedButton, 35, 190);
+        stage_.host.ShowTip(Tip::ConvertedCopyPlays, kConvertedCopyTip);
     }
     playlist_.playingEntry = n;
-    state_.songPathText = file;
-    LoadTrack();
-    const std::string shownName = copy ? state_.convertedWavText : playlist_.RowText(row);
-    SetCaption("当前播放：" + shownName + PositionInList(row, playlist_.Count()));
+    stage_.state.songPathText = file;
+    lesson_.LoadTrack();
+    const std::string shownName = copy ? stage_.state.convertedWavText : playlist_.RowText(row);
+    stage_.SetCaption("当前播放：" + shownName + PositionInList(row, playlist_.Count()));
     return true;
 }
 
-void Player::LeaveUnstarted() {
+void PlaylistRunner::LeaveUnstarted() {
     playlist_.playingEntry = 0;
-    SetPlaybackTimer(0);
-    ShowCurrentLine();  // the table is empty: the subtitle box empties
+    stage_.SetPlaybackTimer(0);
+    display_.ShowCurrentLine();  // the table is empty: the subtitle box empties
 }
 
-void Player::ShowUnplayableEntries(const std::vector<std::string>& failures, bool stopped,
-                                   bool wholeList) {
+void PlaylistRunner::ShowUnplayableEntries(const std::vector<std::string>& failures, bool stopped,
+                                           bool wholeList) {
     // A tip names at most this many files, then says how many there were.
     constexpr std::size_t kNamed = 5;
     std::string tip;
@@ -490,29 +520,10 @@ void Player::ShowUnplayableEntries(const std::vector<std::string>& failures, boo
     if (stopped) {
         tip += wholeList ? "\r\n播放列表中没有可以播放的文件，已停止播放。" : "\r\n已停止播放。";
     }
-    host_.ShowBalloonTip(tip, Control::PlaylistBox, 35, 150);
+    stage_.host.ShowTip(Tip::PlaylistNote, tip);
 }
 
-void Player::ResetRepeatState() {
-    if (TextToNumber(state_.repeatCountText) > 1) {
-        state_.activeRepeatCount = state_.repeatCountText;
-    }
-    ResetRepeatCounter();
-}
-
-void Player::ResetRepeatCounter() {
-    const double count = TextToNumber(state_.repeatCountText);
-    if (count > 1) {
-        state_.repeatCounter = "0";
-    } else if (count == 1) {
-        state_.repeatCounter = "1";
-    } else {
-        return;
-    }
-    Changed(kCounterChanged);
-}
-
-void Player::OpenPaths(const std::vector<std::string>& paths) {
+void PlaylistRunner::OpenPaths(const std::vector<std::string>& paths) {
     const int firstAdded = playlist_.Count() + 1;
     std::vector<std::string> refused;
     std::string unopened;
@@ -536,16 +547,15 @@ void Player::OpenPaths(const std::vector<std::string>& paths) {
         }
     }
     if (!unopened.empty()) {
-        host_.ShowBalloonTip(unopened, Control::PlaylistBox, 35, 150);
+        stage_.host.ShowTip(Tip::PlaylistNote, unopened);
     }
     ShowRefusedEntries(refused);
     if (playlist_.Count() < firstAdded) {
         return;
     }
-    state_.trackFolderText.clear();
-    trackFolderId_.reset();
+    ForgetLessonFolder();
     SaveAfterEdit();
-    PlaylistRowDoubleClicked(firstAdded - 1);
+    RowDoubleClicked(firstAdded - 1);
 }
 
 }  // namespace vorlan

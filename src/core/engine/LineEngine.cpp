@@ -1,17 +1,12 @@
-// The repeat engine: the playback tick with its ten repeat modes, and the
-// learner's own line control (jump, repeat, pause, resume).
-//
-// The engine keeps nothing between ticks but lineEndPassed_: every tick reads
-// the fields afresh, so whatever another handler wrote in between takes
-// effect at once. A tick on which nothing happens allocates nothing and marks
-// nothing for the window.
+#include "core/engine/LineEngine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
 
-#include "core/Player.h"
-#include "core/subtitles/SubtitleRow.h"
+#include "core/media/Volume.h"
+#include "core/speed/SpeedTable.h"
 #include "core/text/Text.h"
 
 namespace vorlan {
@@ -22,33 +17,28 @@ std::int64_t TextToMs(std::string_view text) {
     return TruncateToInt(TextToNumber(text));
 }
 
-// A 0-based row of the subtitle table, as a field holds it.
-int TextToRowIndex(std::string_view text) {
-    return static_cast<int>(TruncateToInt(TextToNumber(text)));
-}
-
 }  // namespace
 
-void Player::PlaybackTick() {
-    const std::int64_t position = media_.GetPosition();
+void LineEngine::Tick() {
+    const std::int64_t position = stage_.media.GetPosition();
     // Whole seconds and whole milliseconds; a failed read (-1) gives 0 in both.
-    state_.positionBarValue = position / 1000;
-    SetIntegerText(state_.positionText, position < 0 ? 0 : position);
+    stage_.state.positionBarValue = position / 1000;
+    SetIntegerText(stage_.state.positionText, position < 0 ? 0 : position);
 
     // A tick that changes nothing leaves every input of the next tick as it
     // was but the position: until the position crosses a bound, the next
     // ticks change nothing either, and the timer may sleep.
-    const std::uint32_t earlierChanges = changes_;
-    changes_ = 0;
+    const std::uint32_t earlierChanges = stage_.changes;
+    stage_.changes = 0;
     engineActed_ = false;
     const bool passedBefore = lineEndPassed_;
     RunModes();
-    const bool acted = engineActed_ || changes_ != 0 || lineEndPassed_ != passedBefore;
-    changes_ |= earlierChanges;
+    const bool acted = engineActed_ || stage_.changes != 0 || lineEndPassed_ != passedBefore;
+    stage_.changes |= earlierChanges;
     tickSleepMs_ = acted ? 0 : QuietSleepMs(position);
 }
 
-std::int64_t Player::QuietSleepMs(std::int64_t position) {
+std::int64_t LineEngine::QuietSleepMs(std::int64_t position) {
     // Margin for a timer that fires late and a position that catches up
     // with the sound in a small step; the bound for a length that mpv
     // corrects while playing.
@@ -66,11 +56,11 @@ std::int64_t Player::QuietSleepMs(std::int64_t position) {
     // lies in that last second). A bound already crossed without effect
     // decides nothing more.
     std::int64_t next = kLongestSleepMs + kMarginMs + position;
-    const std::int64_t mediaEnd = media_.GetLength() * 1000;
+    const std::int64_t mediaEnd = stage_.media.GetLength() * 1000;
     if (position < mediaEnd) {
         next = std::min(next, mediaEnd);
     }
-    const double lineEnd = TextToNumber(state_.lineEndText);
+    const double lineEnd = TextToNumber(stage_.state.lineEndText);
     if (static_cast<double>(position) <= lineEnd) {
         next = std::min(next, static_cast<std::int64_t>(std::floor(lineEnd)) + 1);
     }
@@ -79,10 +69,10 @@ std::int64_t Player::QuietSleepMs(std::int64_t position) {
     return std::clamp<std::int64_t>(realMs - kMarginMs, 0, kLongestSleepMs);
 }
 
-void Player::RunModes() {
+void LineEngine::RunModes() {
     // The block of the mode whose name equals the text runs; a text that
     // names no mode runs none.
-    const RepeatMode* mode = FindRepeatMode(state_.repeatModeText);
+    const RepeatMode* mode = FindRepeatMode(stage_.state.repeatModeText);
     if (mode == nullptr) {
         return;
     }
@@ -98,12 +88,13 @@ void Player::RunModes() {
 // The modes that treat every row alike, "默认" (Default form) and
 // "静音跟读(全部)" (FollowReading form): every line is played as many times as
 // the count in force says.
-void Player::RunDefaultMode(PassForm form) {
+void LineEngine::RunDefaultMode(PassForm form) {
     SyncRepeatCount();
-    if (state_.activeRepeatCount != "1") {
+    if (stage_.state.activeRepeatCount != "1") {
         // Without armed bounds no line is followed and the end of the media is
         // not looked for.
-        if (state_.lineLoopArmed && !state_.lineStartText.empty() && !state_.lineEndText.empty()) {
+        if (stage_.state.lineLoopArmed && !stage_.state.lineStartText.empty() &&
+            !stage_.state.lineEndText.empty()) {
             CountAtLineEnd(form);
         }
         return;
@@ -114,17 +105,17 @@ void Player::RunDefaultMode(PassForm form) {
     CheckMediaEnd(false);
 }
 
-void Player::RunParityMode(const RepeatMode& mode) {
+void LineEngine::RunParityMode(const RepeatMode& mode) {
     const bool plainRowsOdd = mode.plainRows == PlainRows::Odd;
     const auto onPlainRow = [this, plainRowsOdd] {
-        return IsOddLineNumber(table_.Cell(table_.CurrentRow(), 2)) == plainRowsOdd;
+        return IsOddLineNumber(stage_.table.LineNumber(stage_.table.CurrentRow())) == plainRowsOdd;
     };
     const bool silentLine =
         mode.group == ModeGroup::SilentFirst || mode.group == ModeGroup::SilentSecond;
 
     // Count "1": every row is played once; the silent-line modes restate the
     // row's volume on every tick.
-    if (state_.activeRepeatCount == "1") {
+    if (stage_.state.activeRepeatCount == "1") {
         if (silentLine) {
             if (onPlainRow()) {
                 ApplyVolume();
@@ -142,7 +133,7 @@ void Player::RunParityMode(const RepeatMode& mode) {
     // Checked after the count-1 path, which may have brought a larger count
     // into force. The kind of row is checked anew after each step, since the
     // first step may move to the next row.
-    if (!(TextToNumber(state_.activeRepeatCount) > 1)) {
+    if (!(TextToNumber(stage_.state.activeRepeatCount) > 1)) {
         return;
     }
     switch (mode.group) {
@@ -170,8 +161,8 @@ void Player::RunParityMode(const RepeatMode& mode) {
             if (onPlainRow()) {
                 ApplyVolume();
                 SyncRepeatCount();
-                if (state_.activeRepeatCount != "1" && state_.lineLoopArmed &&
-                    !state_.lineStartText.empty() && !state_.lineEndText.empty()) {
+                if (stage_.state.activeRepeatCount != "1" && stage_.state.lineLoopArmed &&
+                    !stage_.state.lineStartText.empty() && !stage_.state.lineEndText.empty()) {
                     CountAtLineEnd(PassForm::Default);
                 }
             } else {
@@ -200,32 +191,32 @@ void Player::RunParityMode(const RepeatMode& mode) {
 // A pass running with the counter at 0 (the first of a track, or of a row
 // reached from a row played once) is counted as pass 1 only at its end, and
 // a jump back follows as for any pass 1: it is announced while it runs.
-void Player::CountAtLineEnd(PassForm form) {
+void LineEngine::CountAtLineEnd(PassForm form) {
     if (lineEndPassed_) {
         CountPass(form);
-    } else if (LineFinished() || media_.IsAtEnd()) {
+    } else if (LineFinished() || stage_.media.IsAtEnd()) {
         lineEndPassed_ = true;
-    } else if (TextToNumber(state_.repeatCounter) < 1) {
+    } else if (TextToNumber(stage_.state.repeatCounter) < 1) {
         AnnounceRepeat(1);
     }
 }
 
-void Player::CountPass(PassForm form) {
-    SetNumberText(state_.repeatCounter, TextToNumber(state_.repeatCounter) + 1);
-    Changed(kCounterChanged);
-    const double counter = TextToNumber(state_.repeatCounter);
+void LineEngine::CountPass(PassForm form) {
+    SetNumberText(stage_.state.repeatCounter, TextToNumber(stage_.state.repeatCounter) + 1);
+    stage_.Changed(kCounterChanged);
+    const double counter = TextToNumber(stage_.state.repeatCounter);
 
-    if (counter > TextToNumber(state_.activeRepeatCount)) {
+    if (counter > TextToNumber(stage_.state.activeRepeatCount)) {
         // The last pass is over: move on. lineEndPassed_ stays set, so the next
         // tick counts pass 1 of the new line while playback simply runs on.
         if (form == PassForm::ReadOnce) {
             // A count of 1 chosen meanwhile leaves the counter as it stands.
-            if (TextToNumber(state_.repeatCountText) > 1) {
+            if (TextToNumber(stage_.state.repeatCountText) > 1) {
                 SetRepeatCounter("0");
             }
             MoveToNextLine();
             CheckMediaEnd(false);
-            if (TextToNumber(state_.repeatCountText) > 1) {
+            if (TextToNumber(stage_.state.repeatCountText) > 1) {
                 SetRepeatCounter("0");
             }
         } else {
@@ -244,9 +235,9 @@ void Player::CountPass(PassForm form) {
             MuteOutput();
         }
     }
-    ShowCurrentLine();
+    events_.ShowCurrentLine();
     if (counter > 1) {
-        PlayFrom(TextToMs(state_.lineStartText));
+        PlayFrom(TextToMs(stage_.state.lineStartText));
     }
     AnnounceRepeat(counter);
     lineEndPassed_ = false;
@@ -256,25 +247,25 @@ void Player::CountPass(PassForm form) {
 // line's start when it ends, as long as the engine runs (while paused, a line
 // played by hand runs on): the media player is told, so that it may join the
 // two passes without a gap. What the engine does does not change.
-void Player::AnnounceRepeat(double counter) {
-    const bool again = state_.pauseEnabled && counter >= 1 &&
-                       counter < TextToNumber(state_.activeRepeatCount) &&
-                       !state_.lineStartText.empty() && !state_.lineEndText.empty();
-    media_.ExpectJumpBack(again ? TextToMs(state_.lineEndText) : -1,
-                          again ? TextToMs(state_.lineStartText) : -1);
+void LineEngine::AnnounceRepeat(double counter) {
+    const bool again = stage_.state.pauseEnabled && counter >= 1 &&
+                       counter < TextToNumber(stage_.state.activeRepeatCount) &&
+                       !stage_.state.lineStartText.empty() && !stage_.state.lineEndText.empty();
+    stage_.media.ExpectJumpBack(again ? TextToMs(stage_.state.lineEndText) : -1,
+                                again ? TextToMs(stage_.state.lineStartText) : -1);
 }
 
 // A row played once while the count in force is above 1. It never reads or
 // writes lineEndPassed_, so a flag left by the repeated row before carries
 // over to the next repeated row.
-void Player::PlayOnce(bool applyVolume) {
+void LineEngine::PlayOnce(bool applyVolume) {
     if (applyVolume) {
         ApplyVolume();
     }
     SetRepeatCounter("1");
     if (LineFinished()) {
         MoveToNextLine();
-        if (table_.CurrentRow() != table_.RowCount() - 1) {
+        if (stage_.table.CurrentRow() != stage_.table.RowCount() - 1) {
             SyncRepeatCount();
         }
         SetRepeatCounter("0");
@@ -284,145 +275,228 @@ void Player::PlayOnce(bool applyVolume) {
 
 // A repeated row of a parity mode; unlike the default mode it does not look
 // at lineLoopArmed or at empty bounds.
-void Player::RepeatRow(PassForm form) {
+void LineEngine::RepeatRow(PassForm form) {
     SyncRepeatCount();
     CountAtLineEnd(form);
 }
 
 // Strictly past the end: a position equal to the line's end has not finished it.
-bool Player::LineFinished() const {
-    return TextToNumber(state_.positionText) > TextToNumber(state_.lineEndText);
+bool LineEngine::LineFinished() const {
+    return TextToNumber(stage_.state.positionText) > TextToNumber(stage_.state.lineEndText);
 }
 
-// The bounds of row `row`: its start, and the next row's start or, for the
-// last row, the media length in whole seconds.
-void Player::SetLineBounds(int row) {
-    state_.lineStartText = table_.Cell(row, 0);
-    if (row != table_.RowCount() - 1) {
-        state_.lineEndText = table_.Cell(row + 1, 0);
+void LineEngine::SetLineBounds(int row, LineEnd end) {
+    stage_.state.lineStartText = stage_.table.Start(row);
+    if (end == LineEnd::NextStart || row != stage_.table.RowCount() - 1) {
+        stage_.state.lineEndText = stage_.table.Start(row + 1);
     } else {
-        SetIntegerText(state_.lineEndText, media_.GetLength() * 1000);
+        SetIntegerText(stage_.state.lineEndText, stage_.media.GetLength() * 1000);
     }
 }
 
-void Player::SetRepeatCounter(std::string_view text) {
-    if (state_.repeatCounter != text) {
-        state_.repeatCounter.assign(text);
-        Changed(kCounterChanged);
+void LineEngine::SetRepeatCounter(std::string_view text) {
+    if (stage_.state.repeatCounter != text) {
+        stage_.state.repeatCounter.assign(text);
+        stage_.Changed(kCounterChanged);
     }
 }
 
-void Player::MoveToNextLine() {
-    SetCurrentRow(table_.CurrentRow() + 1);
+void LineEngine::MoveToNextLine() {
+    stage_.SetCurrentRow(stage_.table.CurrentRow() + 1);
     // One past the last row leaves the table without a current row; the
     // bounds then come from the rows as they are (empty start).
-    SetLineBounds(table_.CurrentRow());
-    ShowCurrentLine();
+    SetLineBounds(stage_.table.CurrentRow());
+    events_.ShowCurrentLine();
 }
 
 // The media is at its end when the position in whole seconds equals the
 // length in whole seconds: during its last fraction of a second and at its
 // very end. A closed player (position -1, length 0: a conversion holds it
 // closed) has not played to any end.
-void Player::CheckMediaEnd(bool resetCounter) {
-    const std::int64_t position = media_.GetPosition();
-    if (position < 0 || position / 1000 != media_.GetLength()) {
+void LineEngine::CheckMediaEnd(bool resetCounter) {
+    const std::int64_t position = stage_.media.GetPosition();
+    if (position < 0 || position / 1000 != stage_.media.GetLength()) {
         return;
     }
-    state_.positionBarValue = 0;
+    stage_.state.positionBarValue = 0;
     if (resetCounter) {
         SetRepeatCounter("0");
     }
-    media_.Stop();
+    stage_.media.Stop();
     heldStill_ = true;
     MarkStopped();
-    OnTrackEnd();
+    events_.OnTrackEnd();
 }
 
-void Player::SyncRepeatCount() {
-    if (state_.activeRepeatCount != state_.repeatCountText) {
-        state_.activeRepeatCount = state_.repeatCountText;
+void LineEngine::SyncRepeatCount() {
+    if (stage_.state.activeRepeatCount != stage_.state.repeatCountText) {
+        stage_.state.activeRepeatCount = stage_.state.repeatCountText;
         engineActed_ = true;
     }
 }
 
-void Player::TrackHoveredRow(int row, int column) {
-    if (row < 0) {
-        state_.hoverRowText = "-1";
-        return;
-    }
-    SetIntegerText(state_.hoverRowText, row);
-    SetIntegerText(state_.hoverColumnText, column);
+void LineEngine::ArmLine(int row, LineEnd end) {
+    stage_.state.lineLoopArmed = true;
+    SetLineBounds(row, end);
 }
 
-void Player::JumpToLine() {
-    const int row = TextToRowIndex(state_.hoverRowText);
-    SetCurrentRow(row);
-    Changed(kTableFocusRequested);
+void LineEngine::ArmTrackStart() {
+    stage_.SetCurrentRow(0);
+    events_.ShowCurrentLine();
+    ArmLine(0, LineEnd::NextStart);
+}
+
+void LineEngine::ApplyModeStartVolume() {
+    const RepeatMode* mode = FindRepeatMode(stage_.state.repeatModeText);
+    if (mode != nullptr && StartsTrackMuted(*mode)) {
+        MuteOutput();
+    } else {
+        ApplyVolume();
+    }
+}
+
+void LineEngine::StartTrack() {
+    stage_.media.OpenFile(stage_.state.songPathText);
+    FollowSpeedChoice();
+    stage_.media.Play(0);
+    sleepSpeed_ = playbackSpeed_;
+    stage_.SetPlaybackTimer(1);
+    stage_.state.positionBarMaximum = stage_.media.GetLength();
+    ApplyVolume();
+    ApplyModeStartVolume();
+}
+
+void LineEngine::JumpToRow(int row) {
+    stage_.SetCurrentRow(row);
+    stage_.Changed(kTableFocusRequested);
     // A muted follow-reading pass must not carry over to the chosen line.
     ApplyVolume();
-    if (table_.Cell(0, 0).empty()) {
+    if (stage_.table.Start(0).empty()) {
         return;
     }
-    if (!state_.pauseEnabled) {
-        ResumePlayback();
+    if (!stage_.state.pauseEnabled) {
+        Resume();
     }
     SetRepeatCounter("1");
-    state_.lineLoopArmed = true;
-    SetLineBounds(row);
-    ShowCurrentLine();
-    PlayFrom(TextToMs(state_.lineStartText));
+    ArmLine(row);
+    events_.ShowCurrentLine();
+    PlayFrom(TextToMs(stage_.state.lineStartText));
     AnnounceRepeat(1);
     stopped_ = false;
-}
-
-void Player::JumpToRow(int row) {
-    // The pointer's row is the mouse's: it is lent to the jump, not taken.
-    const std::string hovered = state_.hoverRowText;
-    SetIntegerText(state_.hoverRowText, row);
-    JumpToLine();
-    state_.hoverRowText = hovered;
 }
 
 // Plays the current line again from its start. It leaves the paused state
 // alone: while paused the media plays but the engine stays stopped until the
 // learner resumes.
-void Player::RepeatCurrentLine() {
+void LineEngine::RepeatCurrentLine() {
     SetRepeatCounter("1");
-    state_.lineLoopArmed = true;
     ApplyVolume();
-    SetLineBounds(table_.CurrentRow());
-    ShowCurrentLine();
-    PlayFrom(TextToMs(state_.lineStartText));
+    ArmLine(stage_.table.CurrentRow());
+    events_.ShowCurrentLine();
+    PlayFrom(TextToMs(stage_.state.lineStartText));
     AnnounceRepeat(1);
 }
 
-void Player::PlayFrom(std::int64_t ms) {
+void LineEngine::PlayFrom(std::int64_t ms) {
     heldStill_ = false;
-    media_.Play(ms);
+    stage_.media.Play(ms);
     if (ms >= 0) {
         sleepSpeed_ = playbackSpeed_;  // the sound of an earlier speed is dropped
     }
 }
 
-void Player::PausePlayback() {
-    SetPlaybackTimer(0);
-    media_.TogglePause();
+void LineEngine::Pause() {
+    stage_.SetPlaybackTimer(0);
+    stage_.media.TogglePause();
     SetPauseButtons(true);
 }
 
-void Player::ResumePlayback() {
+void LineEngine::Resume() {
     PlayFrom(-1);
-    SetPlaybackTimer(1);
+    stage_.SetPlaybackTimer(1);
     SetPauseButtons(false);
 }
 
-void Player::PauseOrResume() {
-    if (state_.resumeEnabled) {
-        ResumePlayback();
-    } else if (state_.pauseEnabled) {
-        PausePlayback();
+void LineEngine::PauseOrResume() {
+    if (stage_.state.resumeEnabled) {
+        Resume();
+    } else if (stage_.state.pauseEnabled) {
+        Pause();
     }
+}
+
+void LineEngine::SetPauseButtons(bool paused) {
+    stage_.state.pauseEnabled = !paused;
+    stage_.state.resumeEnabled = paused;
+    if (!paused) {
+        stopped_ = false;
+    }
+    stage_.Changed(kButtonsChanged);
+}
+
+void LineEngine::ResetRepeatState() {
+    if (TextToNumber(stage_.state.repeatCountText) > 1) {
+        stage_.state.activeRepeatCount = stage_.state.repeatCountText;
+    }
+    ResetRepeatCounter();
+}
+
+void LineEngine::ResetRepeatCounter() {
+    const double count = TextToNumber(stage_.state.repeatCountText);
+    if (count > 1) {
+        stage_.state.repeatCounter = "0";
+    } else if (count == 1) {
+        stage_.state.repeatCounter = "1";
+    } else {
+        return;
+    }
+    stage_.Changed(kCounterChanged);
+}
+
+void LineEngine::ApplyVolume() {
+    const std::uint32_t value =
+        DeviceVolumeValue(stage_.state.volumePercent, stage_.state.volumePercent);
+    if (volumeRequest_ != static_cast<std::int64_t>(value)) {
+        volumeRequest_ = value;
+        engineActed_ = true;
+    }
+    stage_.audio.SetWaveVolume(value);
+}
+
+void LineEngine::MuteOutput() {
+    if (volumeRequest_ != kMutedRequest) {
+        volumeRequest_ = kMutedRequest;
+        engineActed_ = true;
+    }
+    stage_.audio.MuteOutput();
+}
+
+void LineEngine::FollowSpeedChoice() {
+    const SpeedRow* speed = FindSpeed(stage_.state.speedText);
+    const double wanted =
+        stage_.state.realTimeSpeedChecked && speed != nullptr && !SpeedCopyPlays(stage_.state)
+            ? RealTimeSpeed(*speed)
+            : 1.0;
+    if (wanted != playbackSpeed_) {
+        // Until the next seek, the sound made at the earlier speed may still
+        // be heard first.
+        sleepSpeed_ = std::max(sleepSpeed_, wanted);
+        playbackSpeed_ = wanted;
+        stage_.media.SetSpeed(wanted);
+    }
+}
+
+void LineEngine::MarkStopped() {
+    stopped_ = true;
+    stage_.Changed(kPlaybackStopped);
+}
+
+void LineEngine::Rewind() {
+    stage_.media.Stop();
+    ArmTrackStart();
+    ResetRepeatState();
+    stage_.Changed(kCounterChanged);
+    ApplyModeStartVolume();
 }
 
 }  // namespace vorlan

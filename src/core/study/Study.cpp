@@ -1,0 +1,150 @@
+#include "core/study/Study.h"
+
+#include "core/study/Notebook.h"
+
+namespace vorlan {
+
+namespace {
+
+// Where the learner changes how the keys are taken, for every tip that says
+// why keys do nothing.
+constexpr std::string_view kHotkeyChoiceHint =
+    "热键的方式可在“模式”菜单或托盘图标菜单的“热键：”中更改。";
+
+}  // namespace
+
+std::string Study::RegisterHotkeys(GlobalHotkeys& hotkeys) {
+    int* const ids[] = {&leftHotkey_, &rightHotkey_, &upHotkey_, &downHotkey_};
+    const HotkeyChoice choice = stage_.state.hotkeyChoice;
+    const HotkeyModifier modifier =
+        choice == HotkeyChoice::ControlArrows ? HotkeyModifier::Control : HotkeyModifier::None;
+    std::string refused;
+    for (std::size_t i = 0; i < std::size(kStudyKeys); ++i) {
+        int& id = *ids[i];
+        if (id != 0) {
+            hotkeys.Unregister(id);
+            id = 0;
+        }
+        if (!IsGlobal(choice)) {
+            continue;
+        }
+        id = hotkeys.Register(kStudyKeys[i].virtualKey, modifier);
+        if (id == 0) {
+            refused += refused.empty() ? "" : "、";
+            refused += modifier == HotkeyModifier::Control ? "Ctrl+" : "";
+            refused += kStudyKeys[i].symbol;
+        }
+    }
+    if (refused.empty()) {
+        return {};
+    }
+    std::string reason = hotkeys.Unavailable();
+    if (reason.empty()) {
+        reason = "以下热键被其他程序占用，无法使用：" + refused;
+    }
+    return reason + "\r\n" + std::string(kHotkeyChoiceHint);
+}
+
+void Study::UnregisterHotkeys(GlobalHotkeys& hotkeys) {
+    for (int* id : {&leftHotkey_, &rightHotkey_, &upHotkey_, &downHotkey_}) {
+        if (*id != 0) {
+            hotkeys.Unregister(*id);
+        }
+        *id = 0;
+    }
+}
+
+void Study::ChooseHotkeys(HotkeyChoice choice, GlobalHotkeys& hotkeys) {
+    stage_.state.hotkeyChoice = choice;
+    stage_.Changed(kControlsChanged);
+    const std::string refused = RegisterHotkeys(hotkeys);
+    if (!refused.empty()) {
+        stage_.host.ShowTip(Tip::StudyKeys, refused);
+    }
+}
+
+int Study::HotkeyId(int virtualKey) const {
+    switch (virtualKey) {
+        case kLeftKey:
+            return leftHotkey_;
+        case kRightKey:
+            return rightHotkey_;
+        case kUpKey:
+            return upHotkey_;
+        case kDownKey:
+            return downHotkey_;
+        default:
+            return 0;
+    }
+}
+
+std::optional<StudyAction> Study::ActionOf(int id) const {
+    // A key that could not be taken holds 0, which no press may match.
+    if (id == 0) {
+        return std::nullopt;
+    }
+    for (const StudyKey& key : kStudyKeys) {
+        if (id == HotkeyId(key.virtualKey)) {
+            return key.action;
+        }
+    }
+    return std::nullopt;
+}
+
+void Study::RecordCurrentLine() {
+    stage_.state.notebookText += stage_.table.Text(stage_.table.CurrentRow());
+    stage_.Changed(kNotebookChanged);
+}
+
+void Study::SetNotebookText(const std::string& text) {
+    stage_.state.notebookText = text;
+}
+
+void Study::SaveNotebook() {
+    stage_.host.ShowTip(Tip::NotebookSave,
+                        "按键盘←键即录入记错本！\r\n\r\n保存此框记错本里的内容。");
+    if (stage_.state.notebookText.empty()) {
+        return;
+    }
+    std::string error;
+    if (WriteNotebookFile(stage_.NotebookFolder(), stage_.host.Now(), stage_.state.notebookText,
+                          &error)
+            .empty()) {
+        // The text stays in the box, so that nothing recorded is lost.
+        stage_.host.ShowTip(Tip::NotebookSave, "保存失败：" + error);
+        return;
+    }
+    stage_.host.OpenFolder(stage_.NotebookFolder());
+    stage_.state.notebookText.clear();
+    stage_.Changed(kNotebookChanged);
+}
+
+bool Study::SaveNotebookAtClose(std::string* error) {
+    if (stage_.state.notebookText.empty() || stage_.state.notebookText == notebookWrittenAtClose_) {
+        return true;
+    }
+    if (WriteNotebookFile(stage_.NotebookFolder(), stage_.host.Now(), stage_.state.notebookText,
+                          error)
+            .empty()) {
+        return false;
+    }
+    notebookWrittenAtClose_ = stage_.state.notebookText;
+    return true;
+}
+
+void Study::KeepUnsavedNotes() {
+    // The notebook folder first, beside the learner's other notes; the data
+    // folder itself when that folder is what failed.
+    const LocalDateTime now = stage_.host.Now();
+    const std::string& text = stage_.state.notebookText;
+    const bool kept =
+        !WriteNotebookFile(stage_.NotebookFolder(), now, text, nullptr, kUnsavedNotesPrefix)
+             .empty() ||
+        !WriteNotebookFile(stage_.dataDir, now, text, nullptr, kUnsavedNotesInDataFolder).empty();
+    // A later close (the session's end after its save) keeps them once.
+    if (kept) {
+        notebookWrittenAtClose_ = text;
+    }
+}
+
+}  // namespace vorlan

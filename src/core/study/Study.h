@@ -1,0 +1,69 @@
+// The learner's study tools: the four study keys taken from the desktop as
+// the hotkey choice says, and the notebook that ← fills and 保存 writes to a
+// dated file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/player/PlayerStage.h"
+#include "core/study/StudyKeys.h"
+
+namespace vorlan {
+
+// What a close from outside keeps of a notebook it could not save: the
+// notebook's dated name with kUnsavedNotesPrefix in the notebook folder, or,
+// when that folder cannot take it, with kUnsavedNotesInDataFolder in the data
+// folder itself.
+inline constexpr std::string_view kUnsavedNotesPrefix = "未保存-";
+inline constexpr std::string_view kUnsavedNotesInDataFolder = "记错本-未保存-";
+
+class Study {
+  public:
+    explicit Study(PlayerStage& stage) : stage_(stage) {}
+
+    // Takes the four study keys as the hotkey choice says (the bare arrows,
+    // or Ctrl and the arrows, from every program; none for the window's own
+    // keys or none at all), each key released first. Returns what the
+    // learner must be told when keys could not be taken (the keys another
+    // program holds, or why this desktop gives none) and how to change the
+    // choice; empty when every key wanted was taken.
+    std::string RegisterHotkeys(GlobalHotkeys& hotkeys);
+    void UnregisterHotkeys(GlobalHotkeys& hotkeys);
+    // The hotkey menu's item: the keys held released and those of `choice`
+    // taken; a tip at the notebook says what could not be taken.
+    void ChooseHotkeys(HotkeyChoice choice, GlobalHotkeys& hotkeys);
+    int HotkeyId(int virtualKey) const;
+    // What the press of the hotkey `id` asks for; nothing for a key not held.
+    std::optional<StudyAction> ActionOf(int id) const;
+
+    // Appends the current row's line text to the notebook.
+    void RecordCurrentLine();
+    void SetNotebookText(const std::string& text);
+    // The save button: writes the notebook to a new dated file, opens the
+    // notebook folder and empties the box; when it cannot be written, the box
+    // keeps its text and a tip says why.
+    void SaveNotebook();
+    // Writes a non-empty notebook to a new dated file as the program closes;
+    // the box keeps its text. A text that an earlier close already wrote is
+    // not written again (that close was called off). False, with the reason
+    // in `error`, when the file could not be written.
+    bool SaveNotebookAtClose(std::string* error = nullptr);
+    // A close from outside whose notebook save failed: the text goes to a
+    // recovery file, in the notebook folder or else the data folder,
+    // whatever it can of it.
+    void KeepUnsavedNotes();
+
+  private:
+    PlayerStage& stage_;
+    int leftHotkey_ = 0;
+    int rightHotkey_ = 0;
+    int upHotkey_ = 0;
+    int downHotkey_ = 0;
+    // The notebook text written by the last close, which the learner may
+    // have called off; empty when none was written.
+    std::string notebookWrittenAtClose_;
+};
+
+}  // namespace vorlan
