@@ -75,6 +75,7 @@ class MainWindow : public QWidget {
     bool Start(const std::vector<std::string>& handOver);
 
     Player& GetPlayer() { return player_; }
+    PlayerHost& GetHost() { return host_; }
 
     // A global hotkey was pressed.
     void OnHotkey(int id);
