@@ -182,6 +182,9 @@ class MainWindow : public QWidget {
     // The hotkey menu, in the mode menu and the tray icon's menu, and the
     // window's own study keys (MainWindowKeys.cpp).
     void BuildHotkeyMenu();
+    // The 模式 and tray menus' 跟读停顿 and 逐遍变速, and their checked items.
+    void BuildShadowingMenus();
+    void ShowShadowingChoices();
     // Checks the choice in force, and lets the window's own keys act when
     // the choice is the window's, or a global choice that this desktop
     // cannot give.
@@ -250,6 +253,10 @@ class MainWindow : public QWidget {
     QMenu trayMenu_{this};
     std::array<QAction*, std::size(kHotkeyChoices)> hotkeyActions_{};
     std::array<QShortcut*, std::size(kStudyKeys)> windowKeys_{};
+    QMenu speakPauseMenu_{this};
+    QMenu speedStepsMenu_{this};
+    std::array<QAction*, std::size(kSpeakPauses)> speakPauseActions_{};
+    std::array<QAction*, std::size(kSpeedSteps)> speedStepsActions_{};
 
     QTimer playbackTimer_;
     QTimer statusTimer_;

@@ -396,6 +396,7 @@ void MainWindow::BuildMenus() {
                 [this, &item] { Run(item.operation, item.windowAction); });
     }
     BuildHotkeyMenu();
+    BuildShadowingMenus();
     for (const ContextMenu& entry : kContextMenus) {
         QWidget* control = findChild<QWidget*>(QString::fromUtf8(entry.control));
         QMenu* menu = &(this->*entry.menu);
@@ -478,6 +479,7 @@ void MainWindow::ShowControls() {
     const QSignalBlocker volumeBlocker(volumeSlider_);
     volumeSlider_->setValue(state.volumePercent);
     ShowHotkeyChoice();
+    ShowShadowingChoices();
 }
 
 }  // namespace vorlan

@@ -13,6 +13,10 @@ namespace vorlan {
 
 namespace {
 
+// How far before the media's end a pause to speak turns back to the line's
+// end, so that the media never plays out while the pause lasts.
+constexpr std::int64_t kSpeakPauseEndMarginMs = 200;
+
 std::int64_t TextToMs(std::string_view text) {
     return TruncateToInt(TextToNumber(text));
 }
@@ -32,7 +36,9 @@ void LineEngine::Tick() {
     stage_.changes = 0;
     engineActed_ = false;
     const bool passedBefore = lineEndPassed_;
-    RunModes();
+    if (!HoldForSpeaking(position)) {
+        RunModes();
+    }
     const bool acted = engineActed_ || stage_.changes != 0 || lineEndPassed_ != passedBefore;
     stage_.changes |= earlierChanges;
     tickSleepMs_ = acted ? 0 : QuietSleepMs(position);
@@ -59,6 +65,10 @@ std::int64_t LineEngine::QuietSleepMs(std::int64_t position) {
     const std::int64_t mediaEnd = stage_.media.GetLength() * 1000;
     if (position < mediaEnd) {
         next = std::min(next, mediaEnd);
+    }
+    if (speakPause_) {
+        next = std::min({next, speakPause_->fromMs + speakPause_->leftMs,
+                         stage_.media.GetLengthMs() - kSpeakPauseEndMarginMs});
     }
     const double lineEnd = TextToNumber(stage_.state.lineEndText);
     if (static_cast<double>(position) <= lineEnd) {
@@ -202,9 +212,17 @@ void LineEngine::CountAtLineEnd(PassForm form) {
 }
 
 void LineEngine::CountPass(PassForm form) {
-    SetNumberText(stage_.state.repeatCounter, TextToNumber(stage_.state.repeatCounter) + 1);
+    double passes = TextToNumber(stage_.state.repeatCounter) + 1;
+    // A track's first pass, counted as pass 1 at its end, is joined to pass
+    // 2 by a media told to; where the engine jumps back itself, pass 2
+    // follows at once, as heard.
+    if (passes == 1 && PassesDiffer() && LineFinished()) {
+        passes = 2;
+    }
+    SetNumberText(stage_.state.repeatCounter, passes);
     stage_.Changed(kCounterChanged);
-    const double counter = TextToNumber(stage_.state.repeatCounter);
+    FollowSpeedChoice();
+    const double counter = passes;
 
     if (counter > TextToNumber(stage_.state.activeRepeatCount)) {
         // The last pass is over: move on. lineEndPassed_ stays set, so the next
@@ -248,7 +266,7 @@ void LineEngine::CountPass(PassForm form) {
 // played by hand runs on): the media player is told, so that it may join the
 // two passes without a gap. What the engine does does not change.
 void LineEngine::AnnounceRepeat(double counter) {
-    const bool again = stage_.state.pauseEnabled && counter >= 1 &&
+    const bool again = stage_.state.pauseEnabled && counter >= 1 && !PassesDiffer() &&
                        counter < TextToNumber(stage_.state.activeRepeatCount) &&
                        !stage_.state.lineStartText.empty() && !stage_.state.lineEndText.empty();
     stage_.media.ExpectJumpBack(again ? TextToMs(stage_.state.lineEndText) : -1,
@@ -298,6 +316,7 @@ void LineEngine::SetRepeatCounter(std::string_view text) {
     if (stage_.state.repeatCounter != text) {
         stage_.state.repeatCounter.assign(text);
         stage_.Changed(kCounterChanged);
+        FollowSpeedChoice();
     }
 }
 
@@ -356,6 +375,8 @@ void LineEngine::ApplyModeStartVolume() {
 }
 
 void LineEngine::StartTrack() {
+    speakPause_.reset();
+    spokenPass_.reset();
     stage_.media.OpenFile(stage_.state.songPathText);
     FollowSpeedChoice();
     stage_.media.Play(0);
@@ -367,6 +388,7 @@ void LineEngine::StartTrack() {
 }
 
 void LineEngine::JumpToRow(int row) {
+    spokenPass_.reset();
     stage_.SetCurrentRow(row);
     stage_.Changed(kTableFocusRequested);
     // A muted follow-reading pass must not carry over to the chosen line.
@@ -389,6 +411,7 @@ void LineEngine::JumpToRow(int row) {
 // alone: while paused the media plays but the engine stays stopped until the
 // learner resumes.
 void LineEngine::RepeatCurrentLine() {
+    spokenPass_.reset();
     SetRepeatCounter("1");
     ApplyVolume();
     ArmLine(stage_.table.CurrentRow());
@@ -398,6 +421,9 @@ void LineEngine::RepeatCurrentLine() {
 }
 
 void LineEngine::PlayFrom(std::int64_t ms) {
+    if (ms >= 0) {
+        speakPause_.reset();
+    }
     heldStill_ = false;
     stage_.media.Play(ms);
     if (ms >= 0) {
@@ -451,6 +477,7 @@ void LineEngine::ResetRepeatCounter() {
         return;
     }
     stage_.Changed(kCounterChanged);
+    FollowSpeedChoice();
 }
 
 void LineEngine::ApplyVolume() {
@@ -471,12 +498,92 @@ void LineEngine::MuteOutput() {
     stage_.audio.MuteOutput();
 }
 
+double LineEngine::WantedSpeed() const {
+    const StateFields& state = stage_.state;
+    const SpeedRow* speed = FindSpeed(state.speedText);
+    const double chosen = state.realTimeSpeedChecked && speed != nullptr && !SpeedCopyPlays(state)
+                              ? RealTimeSpeed(*speed)
+                              : 1.0;
+    const SpeedStepsItem* steps = FindSpeedSteps(state.speedStepsText);
+    if (steps == nullptr || steps->count == 0) {
+        return chosen;
+    }
+    return chosen * PassSpeed(*steps, std::max(1.0, TextToNumber(state.repeatCounter)));
+}
+
+bool LineEngine::PassesDiffer() const {
+    const SpeakPauseItem* pause = FindSpeakPause(stage_.state.speakPauseText);
+    const SpeedStepsItem* steps = FindSpeedSteps(stage_.state.speedStepsText);
+    return (pause != nullptr && pause->lineLengths > 0) || (steps != nullptr && steps->count > 0);
+}
+
+bool LineEngine::HoldForSpeaking(std::int64_t position) {
+    StateFields& state = stage_.state;
+    if (speakPause_) {
+        SpeakPause& pause = *speakPause_;
+        const std::int64_t ran = position - pause.fromMs;
+        if (position >= 0 && ran < pause.leftMs) {
+            if (stage_.media.IsAtEnd() ||
+                position >= stage_.media.GetLengthMs() - kSpeakPauseEndMarginMs) {
+                // Near the media's end the rest runs on from the line's end
+                // again, still muted: the pause lasts whatever line it follows.
+                pause.leftMs -= ran;
+                pause.fromMs = pause.lineEndMs;
+                stage_.media.Play(pause.lineEndMs);
+                heldStill_ = false;
+            }
+            return true;
+        }
+        const bool closed = position < 0;
+        // On from just past the line's end: the modes see the pass end as
+        // they would have without the pause, and a pass end they only flag
+        // is counted at once, so that nothing of the next line is heard.
+        const std::int64_t resume = speakPause_->lineEndMs + 1;
+        speakPause_.reset();
+        engineActed_ = true;
+        if (!closed) {
+            PlayFrom(resume);
+            SetIntegerText(state.positionText, resume);
+        }
+        ApplyVolume();
+        const bool passedBefore = lineEndPassed_;
+        RunModes();
+        if (!passedBefore && lineEndPassed_) {
+            RunModes();
+        }
+        return true;
+    }
+    const SpeakPauseItem* pause = FindSpeakPause(state.speakPauseText);
+    if (pause == nullptr || pause->lineLengths <= 0 || volumeRequest_ == kMutedRequest ||
+        state.lineStartText.empty() || state.lineEndText.empty() || !LineFinished()) {
+        return false;
+    }
+    std::pair<std::string, std::string> pass{state.lineEndText, state.repeatCounter};
+    if (spokenPass_ == pass) {
+        return false;
+    }
+    spokenPass_ = std::move(pass);
+    const double start = TextToNumber(state.lineStartText);
+    const double end = TextToNumber(state.lineEndText);
+    const double length = std::max(0.0, end - start);
+    speakPause_ = SpeakPause{TruncateToInt(end), TruncateToInt(pause->lineLengths * length),
+                             TruncateToInt(end)};
+    MuteOutput();
+    engineActed_ = true;
+    return true;
+}
+
+std::int64_t LineEngine::SpeakPauseLeftMs() const {
+    if (!speakPause_) {
+        return 0;
+    }
+    const std::int64_t left =
+        speakPause_->leftMs - (stage_.media.GetPosition() - speakPause_->fromMs);
+    return std::max<std::int64_t>(0, TruncateToInt(static_cast<double>(left) / playbackSpeed_));
+}
+
 void LineEngine::FollowSpeedChoice() {
-    const SpeedRow* speed = FindSpeed(stage_.state.speedText);
-    const double wanted =
-        stage_.state.realTimeSpeedChecked && speed != nullptr && !SpeedCopyPlays(stage_.state)
-            ? RealTimeSpeed(*speed)
-            : 1.0;
+    const double wanted = WantedSpeed();
     if (wanted != playbackSpeed_) {
         // Until the next seek, the sound made at the earlier speed may still
         // be heard first.

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/engine/RepeatMode.h"
@@ -94,6 +96,15 @@ class LineEngine {
     // The speed the media plays at now, media ms per real ms.
     double PlaybackSpeed() const { return playbackSpeed_; }
 
+    // The pause to speak ("跟读停顿") after a heard pass of a line: from the
+    // line's end the media plays on muted for the chosen multiple of the
+    // line's length, then goes on from the line's end as the pass's end
+    // would have (the next pass or the next line). A seek (a click, the line
+    // again) ends it; a pause of the learner's holds it.
+    bool InSpeakPause() const { return speakPause_.has_value(); }
+    // The real milliseconds left of the pause to speak; 0 when none.
+    std::int64_t SpeakPauseLeftMs() const;
+
     // Stopped (by the learner's stop, or the media's end with nothing
     // started after it) until a track is loaded, a resume or a jump.
     void MarkStopped();
@@ -120,6 +131,16 @@ class LineEngine {
     void SetRepeatCounter(std::string_view text);
     // The volume a track begins with in the mode chosen.
     void ApplyModeStartVolume();
+    // Whether a pass plays otherwise than the last (a pause to speak after
+    // it, or another speed): the media is then not told to join the passes.
+    bool PassesDiffer() const;
+    // The pause to speak on the tick at `position`: started at the end of a
+    // heard pass, or held on; true while it lasts, so that the modes do not
+    // run. At its end the media is put back just past the line's end.
+    bool HoldForSpeaking(std::int64_t position);
+    // The media's speed for the pass the counter names, with the speed steps
+    // chosen.
+    double WantedSpeed() const;
     // The sleep after a tick that changed nothing, at `position`: until the
     // position can first finish the line or reach the media's end, less a
     // margin for the clock, and never longer than a bound.
@@ -140,6 +161,15 @@ class LineEngine {
     // nothing has played it since.
     bool heldStill_ = false;
     bool stopped_ = false;
+    struct SpeakPause {
+        std::int64_t fromMs = 0;     // where the media began to run on muted
+        std::int64_t leftMs = 0;     // media ms to run from there
+        std::int64_t lineEndMs = 0;  // the end of the pass it follows
+    };
+    std::optional<SpeakPause> speakPause_;
+    // The pass that had its pause to speak, by its line's end and counter,
+    // so that each pass has one.
+    std::optional<std::pair<std::string, std::string>> spokenPass_;
     double playbackSpeed_ = 1;  // as last given to the media, which starts at 1
     // The fastest the position may move until the next seek: the speed, or
     // an earlier, higher one whose sound is still on its way to the output.

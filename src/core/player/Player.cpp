@@ -71,6 +71,19 @@ void Player::ChooseTimeOffset(const std::string& text) {
     KeepChoices();
 }
 
+void Player::ChooseSpeakPause(const std::string& text) {
+    stage_.state.speakPauseText = text;
+    stage_.Changed(kControlsChanged);
+    KeepChoices();
+}
+
+void Player::ChooseSpeedSteps(const std::string& text) {
+    stage_.state.speedStepsText = text;
+    stage_.Changed(kControlsChanged);
+    engine_.FollowSpeedChoice();
+    KeepChoices();
+}
+
 void Player::TakeTimeOffset(const std::string& text) {
     stage_.state.timeOffsetText = text;
     stage_.Changed(kControlsChanged);
@@ -203,6 +216,12 @@ std::array<std::string, 4> Player::StatusLineTexts() {
     const SpeedRow* speed = FindSpeed(state.speedText);
     if (engine_.PlaybackSpeed() != 1.0 && speed != nullptr) {
         texts[3].insert(0, "×" + RealTimeSpeedText(*speed) + std::string(bar));
+    }
+    if (engine_.InSpeakPause()) {
+        // Tenths of a second, rounded up: the pause is over at 0.
+        const std::int64_t tenths = (engine_.SpeakPauseLeftMs() + 99) / 100;
+        texts[3].insert(0, "跟读停顿 " + std::to_string(tenths / 10) + "." +
+                               std::to_string(tenths % 10) + "秒" + std::string(bar));
     }
     const std::string_view note = lesson_.PauseLinesNote();
     if (!note.empty()) {

@@ -63,7 +63,7 @@ struct PlayerContext {
     ToolProcesses* tools = nullptr;
 };
 
-class Player : private LineEngine::Events {
+class Player final : private LineEngine::Events {
   public:
     explicit Player(PlayerContext context);
     Player(const Player&) = delete;
@@ -104,6 +104,13 @@ class Player : private LineEngine::Events {
     void ChooseRepeatMode(const std::string& text);
     void ChooseRepeatCount(const std::string& text);
     void ChooseTimeOffset(const std::string& text);
+    // "跟读停顿": after each heard pass of a line, a pause of that many line
+    // lengths to speak in (kSpeakPauses); "无" for none.
+    void ChooseSpeakPause(const std::string& text);
+    // "逐遍变速": pass k of a line at the k-th speed of the steps
+    // (kSpeedSteps), times the real-time speed; "无" for none.
+    void ChooseSpeedSteps(const std::string& text);
+    bool InSpeakPause() const { return engine_.InSpeakPause(); }
     void ChooseSpeed(const std::string& text);
     void SetSpeedCheck(bool checked);
     // The speed menu's "实时变速（不转换）": checked, the speed box's speed

@@ -137,6 +137,18 @@ const Player::KeptChoice Player::kKeptChoices[] = {
              p.TakeTimeOffset(text);
          }
      }},
+    {"跟读停顿", [](const StateFields& s) { return s.speakPauseText; },
+     [](Player& p, const std::string& text) {
+         if (FindSpeakPause(text) != nullptr) {
+             p.ChooseSpeakPause(text);
+         }
+     }},
+    {"逐遍变速", [](const StateFields& s) { return s.speedStepsText; },
+     [](Player& p, const std::string& text) {
+         if (FindSpeedSteps(text) != nullptr) {
+             p.ChooseSpeedSteps(text);
+         }
+     }},
     {"变速数值", [](const StateFields& s) { return s.speedText; },
      [](Player& p, const std::string& text) {
          if (IsSpeedItem(text)) {

@@ -3,6 +3,7 @@
 // field as a number with TextToNumber and write one with SetNumberText.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,6 +35,31 @@ inline constexpr std::string_view kLyricsFontNames[] = {"黑体", "楷体", "微
 inline constexpr std::string_view kLyricsFontSizes[] = {
     "18", "20", "30", "40",  "45",  "50",  "55",  "60",  "70",  "75",  "80",
     "85", "90", "95", "100", "150", "180", "200", "230", "260", "280", "300"};
+
+// The pause to speak after each heard pass of a line: its length in line
+// lengths (0: none).
+struct SpeakPauseItem {
+    std::string_view text;
+    double lineLengths;
+};
+inline constexpr SpeakPauseItem kSpeakPauses[] = {
+    {"无", 0}, {"0.5× 句长", 0.5}, {"1× 句长", 1}, {"1.5× 句长", 1.5}, {"2× 句长", 2}};
+const SpeakPauseItem* FindSpeakPause(std::string_view text);
+
+// The speed of each pass of a line, the last for every further pass; no
+// speeds: every pass at the speed chosen.
+struct SpeedStepsItem {
+    std::string_view text;
+    std::array<double, 3> speeds;
+    int count;
+};
+inline constexpr SpeedStepsItem kSpeedSteps[] = {{"无", {1, 1, 1}, 0},
+                                                 {"0.75→1.0", {0.75, 1.0, 1.0}, 2},
+                                                 {"0.75→1.0→1.25", {0.75, 1.0, 1.25}, 3},
+                                                 {"0.5→0.75→1.0", {0.5, 0.75, 1.0}, 3}};
+const SpeedStepsItem* FindSpeedSteps(std::string_view text);
+// The speed of pass `pass` (1, 2, ...) of a line in `steps`.
+double PassSpeed(const SpeedStepsItem& steps, double pass);
 
 // The play order: the checked item of the play-mode menu, or none.
 enum class PlayMode { None, RepeatOne, RepeatAll, InOrder, Random };
@@ -78,6 +104,8 @@ struct StateFields {
     std::string repeatCountText{kRepeatCounts[0]};
     std::string speedText{kSpeedTable[8].speedText};       // "+30"
     std::string timeOffsetText{kTimeOffsetItems[5].text};  // "-100"
+    std::string speakPauseText{kSpeakPauses[0].text};      // "无"
+    std::string speedStepsText{kSpeedSteps[0].text};       // "无"
     std::string lyricsFontNameText{kLyricsFontNames[2]};   // "微软雅黑"
     std::string lyricsFontSizeText{kLyricsFontSizes[8]};   // "70"
     bool singleLineChecked = true;

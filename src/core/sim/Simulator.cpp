@@ -17,13 +17,23 @@ namespace {
 
 // The speed box's item whose real-time speed is `text` read as a decimal
 // number; empty for 1; nothing for any other text.
-std::optional<std::string> SpeedTextOf(std::string_view text) {
+// A plain decimal number ("0.75", "2"), the whole text.
+std::optional<double> ParseNumber(std::string_view text) {
     double value = 0;
     const auto [end, ec] =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
     }
+    return value;
+}
+
+std::optional<std::string> SpeedTextOf(std::string_view text) {
+    const std::optional<double> parsed = ParseNumber(text);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    const double value = *parsed;
     if (value == 1.0) {
         return std::string();
     }
@@ -37,6 +47,36 @@ std::optional<std::string> SpeedTextOf(std::string_view text) {
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
+}
+
+// The pause to speak of `value` line lengths ("1", "0.5").
+const SpeakPauseItem* SpeakPauseOf(std::string_view value) {
+    const std::optional<double> lengths = ParseNumber(value);
+    for (const SpeakPauseItem& item : kSpeakPauses) {
+        if (lengths && item.lineLengths > 0 && item.lineLengths == *lengths) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+// The speed steps "0.75,1,1.25".
+const SpeedStepsItem* SpeedStepsOf(std::string_view value) {
+    std::vector<double> speeds;
+    for (const std::string_view part : SplitText(value, ",")) {
+        const std::optional<double> speed = ParseNumber(part);
+        if (!speed) {
+            return nullptr;
+        }
+        speeds.push_back(*speed);
+    }
+    for (const SpeedStepsItem& item : kSpeedSteps) {
+        if (item.count > 0 && static_cast<std::size_t>(item.count) == speeds.size() &&
+            std::equal(speeds.begin(), speeds.end(), item.speeds.begin())) {
+            return &item;
+        }
+    }
+    return nullptr;
 }
 
 bool IsValidAction(std::string_view action) {
@@ -68,7 +108,8 @@ std::optional<SimulationOptions> ParseSimulationArgs(const std::vector<std::stri
         }
         if (StartsWith(arg, "--")) {
             if (arg != "--length-ms" && arg != "--mode" && arg != "--count" && arg != "--tick-ms" &&
-                arg != "--max-ticks" && arg != "--speed" && arg != "--at") {
+                arg != "--max-ticks" && arg != "--speed" && arg != "--at" &&
+                arg != "--speak-pause" && arg != "--speed-steps") {
                 error = std::string(kUnknownOption) + "'" + arg + "'";
                 return std::nullopt;
             }
@@ -89,6 +130,21 @@ std::optional<SimulationOptions> ParseSimulationArgs(const std::vector<std::stri
                     return std::nullopt;
                 }
                 options.speedText = *speedText;
+            } else if (arg == "--speak-pause") {
+                const SpeakPauseItem* item = SpeakPauseOf(value);
+                if (item == nullptr) {
+                    error = "bad value for --speak-pause: " + value + " (0.5, 1, 1.5 or 2)";
+                    return std::nullopt;
+                }
+                options.speakPauseText = item->text;
+            } else if (arg == "--speed-steps") {
+                const SpeedStepsItem* item = SpeedStepsOf(value);
+                if (item == nullptr) {
+                    error = "bad value for --speed-steps: " + value +
+                            " (0.75,1 or 0.75,1,1.25 or 0.5,0.75,1)";
+                    return std::nullopt;
+                }
+                options.speedStepsText = item->text;
             } else if (arg == "--at") {
                 const std::size_t colon = value.find(':');
                 const std::optional<std::int64_t> tick =
@@ -156,12 +212,18 @@ std::string SimulationLine::Format() const {
     if (stop) {
         text += " stop";
     }
+    if (speaking) {
+        text += *speaking ? " speak=1" : " speak=0";
+    }
+    if (speed) {
+        text += " speed=" + NumberToText(*speed);
+    }
     return text;
 }
 
 bool SimulationLine::StateDiffers(const SimulationLine& other) const {
     return row != other.row || counter != other.counter || lineEndPassed != other.lineEndPassed ||
-           muted != other.muted;
+           muted != other.muted || speaking != other.speaking || speed != other.speed;
 }
 
 // The window's services, of which the simulation needs none.
@@ -214,6 +276,13 @@ Simulator::Simulator(const SimulationOptions& options)
         player_->ChooseSpeed(options.speedText);
         player_->SetRealTimeSpeed(true);
     }
+    if (!options.speakPauseText.empty()) {
+        player_->ChooseSpeakPause(options.speakPauseText);
+    }
+    if (!options.speedStepsText.empty()) {
+        player_->ChooseSpeedSteps(options.speedStepsText);
+    }
+    reportsPasses_ = !options.speakPauseText.empty() || !options.speedStepsText.empty();
     player_->AddPlaylistEntry(folder_ + "/track.mp3");
     // The choices set the volume before the run: no step of it.
     media_.TakeEvents();
@@ -243,6 +312,10 @@ SimulationLine Simulator::Snapshot(std::string label) {
     line.counter = state.repeatCounter;
     line.lineEndPassed = player_->LineEndPassed();
     line.muted = media_.IsMuted();
+    if (reportsPasses_) {
+        line.speaking = player_->InSpeakPause();
+        line.speed = player_->PlaybackSpeed();
+    }
     return line;
 }
 

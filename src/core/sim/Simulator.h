@@ -47,12 +47,20 @@ struct SimulationOptions {
     // The speed box's item that plays in real time (the speed menu's item
     // checked); empty: speed 1, the speed menu's item unchecked.
     std::string speedText;
+    // The pause to speak and the speed steps chosen ("跟读停顿", "逐遍变速");
+    // empty: none. With either, each line also says whether the pause to
+    // speak holds and the speed the media plays at.
+    std::string speakPauseText;
+    std::string speedStepsText;
     std::vector<SimulationAction> actions;
 };
 
 // Reads the arguments of "vorlan-cli simulate" (after the command's name):
 // FILE --length-ms N [--mode TEXT] [--count TEXT] [--pairs] [--tick-ms T]
-// [--max-ticks K] [--sleep] [--speed F] [--at TICK:ACTION]... On a bad argument
+// [--max-ticks K] [--sleep] [--speed F] [--speak-pause L] [--speed-steps S,S...]
+// [--at TICK:ACTION]... L is a pause to speak in line lengths (0.5, 1, 1.5,
+// 2) and S,S... the speeds of a line's passes (0.75,1 / 0.75,1,1.25 /
+// 0.5,0.75,1), as the choices offer them. On a bad argument
 // returns nothing and puts a one-line reason in `error`, which begins with
 // kUnknownOption when an option is none of these. F is 1 or a speed
 // of the speed box played in real time (1 + its tempo change / 100: 0.33,
@@ -71,10 +79,15 @@ struct SimulationLine {
     bool muted = false;
     std::optional<std::int64_t> play;  // argument of the step's last Play
     bool stop = false;                 // the step called Stop
+    // With a pause to speak or speed steps chosen: whether the pause holds,
+    // and the media's speed.
+    std::optional<bool> speaking;
+    std::optional<double> speed;
 
-    // "label pos=P row=R counter=C passed=F muted=M[ play=ms][ stop]"
+    // "label pos=P row=R counter=C passed=F muted=M[ play=ms][ stop]", then
+    // " speak=S speed=X" with the choices that add them.
     std::string Format() const;
-    // Whether row, counter, flag or muting differ.
+    // Whether row, counter, flag, muting, the pause to speak or the speed differ.
     bool StateDiffers(const SimulationLine& other) const;
 };
 
@@ -128,8 +141,9 @@ class Simulator {
     std::int64_t tickMs_;
     std::int64_t tick_ = 0;
     bool sleep_ = false;
-    bool asleep_ = false;        // until an action wakes it
-    std::int64_t wakeAtMs_ = 0;  // the clock's time of the next engine tick
+    bool reportsPasses_ = false;  // the lines say the pause to speak and the speed
+    bool asleep_ = false;         // until an action wakes it
+    std::int64_t wakeAtMs_ = 0;   // the clock's time of the next engine tick
     std::int64_t engineTicks_ = 0;
     std::string folder_;
     std::string error_;

@@ -77,6 +77,10 @@ const ChoiceCase kChoices[] = {
          p.ChooseHotkeys(HotkeyChoice::Off, hotkeys);
      },
      [](const StateFields& s) { return s.hotkeyChoice == HotkeyChoice::Off; }},
+    {"speakPause", "speakPauseMenu", [](Player& p) { p.ChooseSpeakPause("1.5× 句长"); },
+     [](const StateFields& s) { return s.speakPauseText == "1.5× 句长"; }},
+    {"speedSteps", "speedStepsMenu", [](Player& p) { p.ChooseSpeedSteps("0.5→0.75→1.0"); },
+     [](const StateFields& s) { return s.speedStepsText == "0.5→0.75→1.0"; }},
     {"hotkeysWithControl", "hotkeyMenu",
      [](Player& p) {
          test::FakeHotkeys hotkeys;
@@ -154,12 +158,20 @@ TEST(KeptChoices, AValueThatIsNoItemGivesTheStartValue) {
         const char* key;
         const char* value;
     } cases[] = {
-        {"复读方式", "静音"}, {"复读方式", ""},     {"复读次数", "0"},     {"复读次数", "51"},
-        {"复读次数", "2次"},  {"时间修正", "-600"}, {"时间修正", "100"},   {"变速数值", "+35"},
-        {"变速", "是"},       {"变速", "1"},        {"单行字幕", "false"}, {"歌词字体", "宋体"},
-        {"歌词字号", "71"},   {"音量", "101"},      {"音量", "-1"},        {"音量", "50.5"},
-        {"音量", "abc"},      {"播放模式", "顺序"}, {"播放模式", ""},      {"实时变速", "是"},
-        {"实时变速", ""},     {"热键", "方向键"},   {"热键", "关"},
+        {"复读方式", "静音"},   {"复读方式", ""},
+        {"复读次数", "0"},      {"复读次数", "51"},
+        {"复读次数", "2次"},    {"时间修正", "-600"},
+        {"时间修正", "100"},    {"变速数值", "+35"},
+        {"变速", "是"},         {"变速", "1"},
+        {"单行字幕", "false"},  {"歌词字体", "宋体"},
+        {"歌词字号", "71"},     {"音量", "101"},
+        {"音量", "-1"},         {"音量", "50.5"},
+        {"音量", "abc"},        {"播放模式", "顺序"},
+        {"播放模式", ""},       {"实时变速", "是"},
+        {"实时变速", ""},       {"热键", "方向键"},
+        {"热键", "关"},         {"跟读停顿", "3× 句长"},
+        {"跟读停顿", "1×句长"}, {"逐遍变速", "0.75→1.25"},
+        {"逐遍变速", ""},
     };
     const StateFields start;
     for (const auto& c : cases) {
@@ -171,6 +183,8 @@ TEST(KeptChoices, AValueThatIsNoItemGivesTheStartValue) {
         EXPECT_EQ(s.repeatModeText, start.repeatModeText);
         EXPECT_EQ(s.repeatCountText, start.repeatCountText);
         EXPECT_EQ(s.timeOffsetText, start.timeOffsetText);
+        EXPECT_EQ(s.speakPauseText, start.speakPauseText);
+        EXPECT_EQ(s.speedStepsText, start.speedStepsText);
         EXPECT_EQ(s.speedText, start.speedText);
         EXPECT_EQ(s.speedChecked, start.speedChecked);
         EXPECT_EQ(s.realTimeSpeedChecked, start.realTimeSpeedChecked);

@@ -126,6 +126,8 @@ std::vector<std::pair<std::string, std::string>> ChoiceKeys(std::string singleLi
     return {{"复读方式", start.repeatModeText},
             {"复读次数", start.repeatCountText},
             {"时间修正", start.timeOffsetText},
+            {"跟读停顿", start.speakPauseText},
+            {"逐遍变速", start.speedStepsText},
             {"变速数值", start.speedText},
             {"变速", "假"},
             {"实时变速", "假"},
