@@ -108,7 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         !decoded.form.byteOrderMark && decoded.text != bytes) {
         std::abort();
     }
-    // An exact form reads back as the same text in the same form.
+    // What the decoding proves exact is written back as the very bytes, and
+    // an exact form reads back as the same text in the same form.
+    if (decoded.exact && EncodeText(decoded.text, decoded.form) != bytes) {
+        std::abort();
+    }
     if (exact) {
         const DecodedText again = DecodeText(EncodeText(decoded.text, decoded.form));
         if (again.text != decoded.text || again.form != decoded.form) {
