@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::size_t kTagSegmentBytes = 9;  // "01:05.30]"
 constexpr std::string_view kZeroTime = "00:00.00";
-constexpr std::uint32_t kNotOwned = UINT32_MAX;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -61,24 +60,64 @@ bool SameNameIgnoringCase(std::string_view name, std::string_view lowerName) {
                       [](char a, char b) { return FoldAsciiCase(a) == b; });
 }
 
-// A word tag met in an entry's text, before the entry has a row.
-struct EntryWord {
-    std::int64_t ms;
-    std::size_t textOffset;
-};
+// The milliseconds of a time of the common forms ("01:05.30", "1:2",
+// "00:01.500": one to nine digits of minutes, one or two of seconds, up to
+// three decimals), exactly; nothing for any other time text. For these the
+// floating-point reading of TimeTextToMs lies within two units in the last
+// place of the whole number, which the table writes as this very number.
+std::optional<std::int64_t> PlainTimeMs(std::string_view time) {
+    std::size_t i = 0;
+    std::int64_t minutes = 0;
+    while (i < time.size() && i < 9 && IsDigit(time[i])) {
+        minutes = minutes * 10 + (time[i++] - '0');
+    }
+    if (i == 0 || i >= time.size() || time[i] != ':') {
+        return std::nullopt;
+    }
+    const std::size_t secondsStart = ++i;
+    std::int64_t ms = 0;
+    while (i < time.size() && i < secondsStart + 2 && IsDigit(time[i])) {
+        ms = ms * 10 + (time[i++] - '0');
+    }
+    if (i == secondsStart) {
+        return std::nullopt;
+    }
+    ms *= 1000;
+    if (i < time.size() && time[i] == '.') {
+        const std::size_t decimalsStart = ++i;
+        std::int64_t unit = 100;
+        while (i < time.size() && i < decimalsStart + 3 && IsDigit(time[i])) {
+            ms += (time[i++] - '0') * unit;
+            unit /= 10;
+        }
+        if (i == decimalsStart) {
+            return std::nullopt;
+        }
+    }
+    if (i != time.size()) {
+        return std::nullopt;
+    }
+    return minutes * 60000 + ms;
+}
 
-// An entry: a time and its text, as if joined "time|text" and cut again at
-// the first "|", so a "|" inside the time moves what follows it into the
-// text. The text is a view into the lyric text, or (a text so moved, or one
-// whose word tags were taken out) one of the reader's own texts.
-struct Entry {
-    std::string_view time;
-    std::string_view text;
-    std::uint32_t owned = kNotOwned;
-    std::uint32_t wordsBegin = 0;
-    std::uint32_t wordsEnd = 0;
-    double startMs = 0;  // as the table reads its start back
-};
+// `ms` as the table reads it back from its text: a start beyond a double's
+// range is written as 0, one beyond 1e31 as its digits before the exponent,
+// anything else with at most 15 significant digits. A whole number of
+// milliseconds (the common case) is its own text.
+double AsWritten(double ms) {
+    if (ms == std::nearbyint(ms) && std::fabs(ms) < 1e15) {
+        return ms;
+    }
+    char buffer[32];
+    return TextToNumber(FormatNumber(ms, buffer));
+}
+
+double StartOf(std::string_view time) {
+    if (const std::optional<std::int64_t> ms = PlainTimeMs(time)) {
+        return static_cast<double>(*ms);
+    }
+    return AsWritten(TimeTextToMs(time));
+}
 
 class Reader {
   public:
@@ -88,19 +127,15 @@ class Reader {
 
   private:
     void NoteInformationTag(std::string_view tag);
-    void AddEntry(std::string_view time, std::string_view text);
-    std::string_view TextOf(const Entry& entry) const {
-        return entry.owned == kNotOwned ? entry.text : std::string_view(owned_[entry.owned]);
-    }
-    void TakeWordTags(Entry& entry);
+    void AddRow(std::string_view time, std::string_view text);
+    void SetShownText(std::string& shown, std::string_view text);
     double Shifted(double ms) const;
-    void MakeRows();
+    void Finish();
 
     LrcLines& lines_;
     bool offsetSeen_ = false;
-    std::vector<Entry> entries_;
-    std::vector<std::string> owned_;
-    std::vector<EntryWord> words_;
+    // Each row's start as the table writes it, before the file's offset.
+    std::vector<double> starts_;
 };
 
 // Calls `take` with each segment of `text` between "[" separators, as
@@ -141,33 +176,45 @@ void Reader::NoteInformationTag(std::string_view tag) {
     }
 }
 
-void Reader::AddEntry(std::string_view time, std::string_view text) {
-    Entry entry;
+// A row for a time and its text, as if joined "time|text" and cut again at
+// the first "|", so a "|" inside the time moves what follows it into the
+// text; none when the time is no time. A row without a text stands at
+// 00:00.00 with its time as its text.
+void Reader::AddRow(std::string_view time, std::string_view text) {
     const std::size_t bar = time.find('|');
-    entry.time = time.substr(0, bar);
-    if (!IsTimeText(entry.time)) {
+    const std::string_view start = time.substr(0, bar);
+    if (!IsTimeText(start)) {
         return;
     }
+    const std::size_t wordsBefore = lines_.words.size();
+    SubtitleRow& row = lines_.rows.emplace_back();
     if (bar == std::string_view::npos) {
-        entry.text = text;
+        SetShownText(row.text, text);
     } else {
-        entry.owned = static_cast<std::uint32_t>(owned_.size());
-        owned_.emplace_back(time.substr(bar + 1)).append("|").append(text);
+        std::string joined(time.substr(bar + 1));
+        joined.append("|").append(text);
+        SetShownText(row.text, joined);
     }
-    TakeWordTags(entry);
-    entries_.push_back(entry);
+    if (row.text.empty()) {
+        lines_.words.resize(wordsBefore);
+        row.text.assign(start);
+        row.timeText.assign(kZeroTime);
+        starts_.push_back(0);
+        return;
+    }
+    row.timeText.assign(start);
+    starts_.push_back(StartOf(start));
 }
 
-// Takes the word tags ("<mm:ss.xx>") out of the entry's text and notes
-// their times and places.
-void Reader::TakeWordTags(Entry& entry) {
-    const std::string_view text = TextOf(entry);
-    entry.wordsBegin = entry.wordsEnd = static_cast<std::uint32_t>(words_.size());
+// `text` without its word tags ("<mm:ss.xx>"), whose times and places are
+// noted for the row being made.
+void Reader::SetShownText(std::string& shown, std::string_view text) {
     std::size_t open = text.find('<');
     if (open == std::string_view::npos) {
+        shown.assign(text);
         return;
     }
-    std::string shown;
+    const int row = static_cast<int>(lines_.rows.size()) - 1;
     std::size_t copied = 0;
     for (; open != std::string_view::npos; open = text.find('<', open + 1)) {
         const std::optional<TimeTag> tag = ParseTimeTag(text.substr(open), '<', '>');
@@ -175,21 +222,11 @@ void Reader::TakeWordTags(Entry& entry) {
             continue;
         }
         shown.append(text, copied, open - copied);
-        words_.push_back({tag->minutes * 60000 + tag->secondsMs, shown.size()});
+        lines_.words.push_back({row, tag->minutes * 60000 + tag->secondsMs, shown.size()});
         copied = open + tag->length;
         open = copied - 1;
     }
-    entry.wordsEnd = static_cast<std::uint32_t>(words_.size());
-    if (copied == 0) {
-        return;
-    }
     shown.append(text, copied);
-    if (entry.owned == kNotOwned) {
-        entry.owned = static_cast<std::uint32_t>(owned_.size());
-        owned_.push_back(std::move(shown));
-    } else {
-        owned_[entry.owned] = std::move(shown);
-    }
 }
 
 double Reader::Shifted(double ms) const {
@@ -200,8 +237,20 @@ double Reader::Shifted(double ms) const {
 }
 
 void Reader::Read(std::string_view lyricText) {
-    // Entries, one per time tag that has a text after it: the text is what
-    // follows the tag's "]" up to the next "]".
+    // About one row per "[": room for all, so that no row is moved while
+    // the text is read.
+    std::size_t tags = 0;
+    for (const char* at = lyricText.data();
+         const void* found = std::memchr(
+             at, '[', lyricText.size() - static_cast<std::size_t>(at - lyricText.data()));) {
+        ++tags;
+        at = static_cast<const char*>(found) + 1;
+    }
+    lines_.rows.reserve(tags);
+    starts_.reserve(tags);
+
+    // A row per time tag that has a text after it: the text is what follows
+    // the tag's "]" up to the next "]".
     std::vector<std::string_view> pendingTimes;
     ForEachSegment(lyricText, [&](std::string_view segment) {
         const std::size_t close = segment.find(']');
@@ -212,9 +261,9 @@ void Reader::Read(std::string_view lyricText) {
             if (close != std::string_view::npos && close + 1 < segment.size()) {
                 const std::string_view rest = segment.substr(close + 1);
                 const std::string_view text = rest.substr(0, rest.find(']'));
-                AddEntry(segment.substr(0, close), text);
+                AddRow(segment.substr(0, close), text);
                 for (const std::string_view time : pendingTimes) {
-                    AddEntry(time, text);
+                    AddRow(time, text);
                 }
             }
             pendingTimes.clear();
@@ -222,55 +271,48 @@ void Reader::Read(std::string_view lyricText) {
             pendingTimes.push_back(segment.substr(0, close));
         }
     });
-    MakeRows();
+    Finish();
 }
 
-void Reader::MakeRows() {
-    // An entry without a text becomes a row at 00:00.00 whose text is its
-    // time.
-    for (Entry& entry : entries_) {
-        if (TextOf(entry).empty()) {
-            entry.text = entry.time;
-            entry.owned = kNotOwned;
-            entry.time = kZeroTime;
-        }
-    }
-    // In time order, whatever the width of the minutes or the number of
-    // decimals; entries that start together keep the file's order. The order
-    // is that of the starts as written in the table, which is what playback
-    // reads: a start beyond a double's range is written as 0, one beyond 1e31
-    // as its digits before the exponent. A whole number of milliseconds (the
-    // common case) is written as its own digits.
-    std::vector<std::uint32_t> order(entries_.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        Entry& entry = entries_[i];
-        const double ms = Shifted(TimeTextToMs(entry.time));
-        if (ms == std::nearbyint(ms) && std::fabs(ms) < 1e15) {
-            entry.startMs = ms;
-        } else {
-            char buffer[32];
-            entry.startMs = TextToNumber(FormatNumber(ms, buffer));
-        }
-        order[i] = static_cast<std::uint32_t>(i);
-    }
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return entries_[a].startMs < entries_[b].startMs;
-    });
-
+// Puts the rows in time order, whatever the width of the minutes or the
+// number of decimals (rows that start together keep the file's order), with
+// the file's offset applied, and numbers them.
+void Reader::Finish() {
     std::vector<SubtitleRow>& rows = lines_.rows;
-    rows.resize(entries_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const Entry& entry = entries_[order[i]];
-        SubtitleRow& row = rows[i];
-        SetNumberText(row.startMs, entry.startMs);
-        row.timeText.assign(entry.time);
-        SetIntegerText(row.lineNo, static_cast<std::int64_t>(i) + 1);
-        row.text.assign(TextOf(entry));
-        for (std::uint32_t w = entry.wordsBegin; w < entry.wordsEnd; ++w) {
-            const double ms = Shifted(static_cast<double>(words_[w].ms));
-            lines_.words.push_back(
-                {static_cast<int>(i), static_cast<std::int64_t>(ms), words_[w].textOffset});
+    for (double& start : starts_) {
+        start = AsWritten(Shifted(start));
+    }
+    for (LrcWord& word : lines_.words) {
+        word.startMs = static_cast<std::int64_t>(Shifted(static_cast<double>(word.startMs)));
+    }
+    if (!std::is_sorted(starts_.begin(), starts_.end())) {
+        std::vector<std::uint32_t> order(rows.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = static_cast<std::uint32_t>(i);
         }
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return starts_[a] < starts_[b]; });
+        std::vector<SubtitleRow> sorted;
+        sorted.reserve(rows.size());
+        std::vector<double> sortedStarts;
+        sortedStarts.reserve(rows.size());
+        std::vector<int> placeOf(rows.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            sorted.push_back(std::move(rows[order[i]]));
+            sortedStarts.push_back(starts_[order[i]]);
+            placeOf[order[i]] = static_cast<int>(i);
+        }
+        rows.swap(sorted);
+        starts_.swap(sortedStarts);
+        for (LrcWord& word : lines_.words) {
+            word.row = placeOf[static_cast<std::size_t>(word.row)];
+        }
+        std::stable_sort(lines_.words.begin(), lines_.words.end(),
+                         [](const LrcWord& a, const LrcWord& b) { return a.row < b.row; });
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SetNumberText(rows[i].startMs, starts_[i]);
+        SetIntegerText(rows[i].lineNo, static_cast<std::int64_t>(i) + 1);
     }
 }
 
