@@ -60,9 +60,9 @@ class CliTest : public QObject {
                                         "[00:03.50]Bye"));
         const Run run = RunCli({"lrc", Q(file)});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, QByteArray("0\t00:00.00\t1\tti:Lesson\n"
-                                     "1000\t00:01.00\t2\tHello\\tworld\\\\x\\r\\n\n"
-                                     "3500\t00:03.50\t3\tBye\n"));
+        // The information tag gives no row; the lines count from the first timed one.
+        QCOMPARE(run.out, QByteArray("1000\t00:01.00\t1\tHello\\tworld\\\\x\\r\\n\n"
+                                     "3500\t00:03.50\t2\tBye\n"));
         QVERIFY(run.err.isEmpty());
     }
 
@@ -125,9 +125,8 @@ class CliTest : public QObject {
         QVERIFY(vorlan::WriteFileAtomic(file, "[ti:Lesson]\r\n[00:01.00]Hello\r\n[00:59.95]Bye"));
         const Run run = RunCli({"correct", Q(file), "+100"});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, QByteArray("0\t00:00.00\t1\tti:Lesson\n"
-                                     "1100\t00:01.00\t2\tHello\\r\\n\n"
-                                     "60050\t00:59.95\t3\tBye\n"));
+        QCOMPARE(run.out, QByteArray("1100\t00:01.00\t1\tHello\\r\\n\n"
+                                     "60050\t00:59.95\t2\tBye\n"));
         QCOMPARE(QByteArray::fromStdString(*vorlan::ReadFileBytes(file)),
                  QByteArray("[ti:Lesson]\r\n[00:01.10]Hello\r\n[01:00.05]Bye"));
     }

@@ -16,8 +16,10 @@ SubtitleFileText ReadSubtitleFile(const std::string& path) {
             result.error = std::move(read.error);
             return result;
         }
-        DecodedText decoded = DecodeText(*read.bytes);
-        result.exact = IsExactForm(*read.bytes, decoded);
+        // The bytes become the text when they are the text; when they stay,
+        // the decoding proves the round trip or IsExactForm compares.
+        DecodedText decoded = DecodeOwnedText(std::move(*read.bytes));
+        result.exact = decoded.exact || IsExactForm(*read.bytes, decoded);
         result.text = LyricTextOf(decoded.text);
         result.fileText = std::move(decoded.text);
         result.form = decoded.form;

@@ -48,10 +48,10 @@ void AppendPadded(std::string& out, std::int64_t value, std::size_t width) {
 
 }  // namespace
 
-std::optional<TimeTag> ParseTimeTag(std::string_view text) {
+std::optional<TimeTag> ParseTimeTag(std::string_view text, char open, char close) {
     TimeTag tag;
     std::size_t i = 0;
-    if (i >= text.size() || text[i] != '[') {
+    if (i >= text.size() || text[i] != open) {
         return std::nullopt;
     }
     ++i;
@@ -79,7 +79,7 @@ std::optional<TimeTag> ParseTimeTag(std::string_view text) {
             return std::nullopt;
         }
     }
-    if (i >= text.size() || text[i] != ']') {
+    if (i >= text.size() || text[i] != close) {
         return std::nullopt;
     }
     tag.length = i + 1;

@@ -39,7 +39,9 @@ struct TimeTag {
 };
 
 // The time tag at the very start of `text`; nothing when it begins with none.
-std::optional<TimeTag> ParseTimeTag(std::string_view text);
+// The same form between other brackets ("<00:12.34>", the word times of a
+// word-timed line) with `open` and `close`.
+std::optional<TimeTag> ParseTimeTag(std::string_view text, char open = '[', char close = ']');
 
 // Appends `tag` moved by `offsetMs` in the form a correction writes it: its
 // minutes' digits kept (at least two), two decimals, or three when it had

@@ -186,7 +186,9 @@ FileReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes) {
         return result;
     }
     result.identity = IdentityOfStat(st);
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    // One byte more than the file has, so that the read that finds its end
+    // needs no larger buffer (and no copy of what was read).
+    std::string bytes(std::min(maxBytes, static_cast<std::size_t>(st.st_size) + 1), '\0');
     std::size_t used = 0;
     // The file may grow while it is read; read on until its end, within the cap.
     for (;;) {

@@ -174,6 +174,96 @@ std::size_t Gb18030CharAt(std::string_view bytes, std::size_t i) {
     return (trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFE) ? 2 : 0;
 }
 
+// The GBK characters (the two-byte ones of GB18030: a lead 81..FE and a
+// trail 40..7E or 80..FE), decoded once through iconv: each one's UTF-8 form,
+// and whether iconv writes that character back as the same two bytes. Text
+// of ASCII and GBK characters, what Chinese subtitle files hold, is then
+// decoded without iconv, and the table proves its round trip.
+class GbkTable {
+  public:
+    struct Char {
+        std::uint8_t length = 0;  // of utf8; 0: not decoded by the table
+        bool exact = false;
+        char utf8[4] = {};
+    };
+
+    static const GbkTable& Get() {
+        static const GbkTable table;
+        return table;
+    }
+
+    // The character of the lead byte and trail byte; one of length 0 for a
+    // pair that is no GBK character.
+    const Char& At(unsigned char lead, unsigned char trail) const {
+        static constexpr Char kNone;
+        if (lead < kFirstLead || lead == 0xFF || trail < kFirstTrail) {
+            return kNone;
+        }
+        return chars_[Index(lead, trail)];
+    }
+
+  private:
+    static constexpr unsigned kFirstLead = 0x81;
+    static constexpr unsigned kFirstTrail = 0x40;
+    static std::size_t Index(unsigned lead, unsigned trail) {
+        return (lead - kFirstLead) * (0x100 - kFirstTrail) + (trail - kFirstTrail);
+    }
+
+    GbkTable();
+    Char chars_[(0xFF - kFirstLead) * (0x100 - kFirstTrail)];
+};
+
+GbkTable::GbkTable() {
+    std::string pairs;
+    for (unsigned lead = kFirstLead; lead <= 0xFE; ++lead) {
+        for (unsigned trail = kFirstTrail; trail <= 0xFE; ++trail) {
+            if (trail != 0x7F) {
+                pairs += static_cast<char>(lead);
+                pairs += static_cast<char>(trail);
+            }
+        }
+    }
+    // Each pair gives one code point of four bytes; one that iconv rejects
+    // gives an impossible one.
+    std::string codePoints;
+    Converter decoder("UTF-32LE", "GB18030");
+    decoder.Run(pairs, codePoints, [](std::string_view, std::string& out) {
+        out.append(4, '\xFF');
+        return std::size_t{2};
+    });
+    if (codePoints.size() != pairs.size() * 2) {
+        return;  // no converter: everything goes through the general path
+    }
+    // Written back in one run: each code point gives one character of
+    // GB18030, of one, two or four bytes.
+    std::string back;
+    Converter encoder("GB18030", "UTF-32LE");
+    encoder.Run(codePoints, back, [](std::string_view, std::string& out) {
+        out += kGb18030Replacement;
+        return std::size_t{4};
+    });
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < pairs.size(); k += 2) {
+        std::uint32_t cp = 0;
+        std::memcpy(&cp, codePoints.data() + k * 2, sizeof cp);  // little-endian hosts
+        const std::size_t written = at < back.size() && static_cast<unsigned char>(back[at]) >= 0x80
+                                        ? std::max<std::size_t>(Gb18030CharAt(back, at), 1)
+                                        : 1;
+        const bool exact = back.compare(at, written, pairs, k, 2) == 0;
+        at += written;
+        if (cp < 0x80 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            continue;
+        }
+        std::string utf8;
+        AppendCodePoint(utf8, cp);
+        Char& c = chars_[Index(static_cast<unsigned char>(pairs[k]),
+                               static_cast<unsigned char>(pairs[k + 1]))];
+        c.length = static_cast<std::uint8_t>(utf8.size());
+        c.exact = exact;
+        std::memcpy(c.utf8, utf8.data(), utf8.size());
+    }
+}
+
 // Whether the eight bytes at `p` are all ASCII.
 bool AsciiWord(const char* p) {
     std::uint64_t word = 0;
@@ -181,9 +271,10 @@ bool AsciiWord(const char* p) {
     return (word & 0x8080808080808080ULL) == 0;
 }
 
-// Walks `bytes` as UTF-8: `onBad(i)` for each byte at `i` that starts no
-// sequence. Returns how many bytes stand in multi-byte sequences. ASCII is
-// passed over eight bytes at a time.
+// Walks `bytes` as UTF-8: `onBad(i, good)` for each byte at `i` that starts
+// no sequence, with the bytes of multi-byte sequences met so far; the walk
+// stops where it returns false. Returns how many bytes stand in multi-byte
+// sequences. ASCII is passed over eight bytes at a time.
 template <typename OnBad>
 std::size_t ScanUtf8(std::string_view bytes, OnBad onBad) {
     std::size_t good = 0;
@@ -193,7 +284,9 @@ std::size_t ScanUtf8(std::string_view bytes, OnBad onBad) {
         } else if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
         } else if (const std::size_t length = SequenceAt(bytes, i, false); length == 0) {
-            onBad(i);
+            if (!onBad(i, good)) {
+                return good;
+            }
             ++i;
         } else {
             good += length;
@@ -210,10 +303,11 @@ std::string DecodeUtf8(std::string_view bytes) {
     // Runs of whole sequences are copied at once; only a byte that starts
     // none is carried on its own.
     std::size_t run = 0;
-    ScanUtf8(bytes, [&](std::size_t bad) {
+    ScanUtf8(bytes, [&](std::size_t bad, std::size_t) {
         out.append(bytes.data() + run, bad - run);
         AppendCarriedByte(out, static_cast<unsigned char>(bytes[bad]));
         run = bad + 1;
+        return true;
     });
     out.append(bytes.data() + run, bytes.size() - run);
     return out;
@@ -396,7 +490,60 @@ int CarriedByteAt(std::string_view text, std::size_t i) {
     return (second == 0xB2 ? 0x80 : 0xC0) | (third & 0x3F);
 }
 
-std::string Gb18030ToUtf8(std::string_view bytes) {
+namespace {
+
+// GB18030 text of ASCII and GBK characters only, decoded by the table;
+// nothing when it holds any other byte sequence. `exact` tells whether every
+// character is written back as the same bytes.
+std::optional<std::string> DecodeGbk(std::string_view bytes, bool& exact) {
+    const GbkTable& table = GbkTable::Get();
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);  // two bytes of GBK are mostly three of UTF-8
+    // Written through a small buffer, so that the text's storage is written
+    // once and never more of it is touched than the text needs.
+    char chunk[4096 + 8];
+    char* put = chunk;
+    exact = true;
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (put - chunk >= 4096) {
+            out.append(chunk, static_cast<std::size_t>(put - chunk));
+            put = chunk;
+        }
+        if (i + 8 <= bytes.size() && AsciiWord(bytes.data() + i)) {
+            std::memcpy(put, bytes.data() + i, 8);
+            put += 8;
+            i += 8;
+            continue;
+        }
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            *put++ = static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        if (i + 1 >= bytes.size()) {
+            return std::nullopt;
+        }
+        const GbkTable::Char& c = table.At(lead, static_cast<unsigned char>(bytes[i + 1]));
+        if (c.length == 0) {
+            return std::nullopt;
+        }
+        std::memcpy(put, c.utf8, 4);
+        put += c.length;
+        exact = exact && c.exact;
+        i += 2;
+    }
+    out.append(chunk, static_cast<std::size_t>(put - chunk));
+    return out;
+}
+
+// Gb18030ToUtf8, and whether the text is proved to be written back as the
+// same bytes (false where that is not known).
+std::string DecodeGb18030(std::string_view bytes, bool& exact) {
+    if (std::optional<std::string> gbk = DecodeGbk(bytes, exact)) {
+        return std::move(*gbk);
+    }
+    exact = false;
     std::string out;
     out.reserve(bytes.size() * 3 / 2);
     Converter converter("UTF-8", "GB18030");
@@ -430,6 +577,13 @@ std::string Gb18030ToUtf8(std::string_view bytes) {
     }
     out.append(bytes.data() + start, bytes.size() - start);
     return out;
+}
+
+}  // namespace
+
+std::string Gb18030ToUtf8(std::string_view bytes) {
+    bool exact = false;
+    return DecodeGb18030(bytes, exact);
 }
 
 std::string Utf8ToGb18030(std::string_view utf8) {
@@ -481,7 +635,11 @@ std::string Utf8ToGb18030(std::string_view utf8) {
     return out;
 }
 
-DecodedText DecodeText(std::string_view bytes) {
+namespace {
+
+// DecodeText; `owned`, when given, holds the bytes, and is taken for the text
+// where the text is the bytes themselves.
+DecodedText Decode(std::string_view bytes, std::string* owned) {
     DecodedText result;
     TextForm& form = result.form;
     if (bytes.starts_with("\xEF\xBB\xBF")) {
@@ -496,20 +654,50 @@ DecodedText DecodeText(std::string_view bytes) {
     } else if (const std::optional<TextEncoding> utf16 = GuessUtf16(bytes)) {
         form.encoding = *utf16;
     } else {
+        // The walk stops once the bad bytes are too many for UTF-8 even if
+        // every byte after them stood in a valid sequence.
         std::size_t bad = 0;
-        const std::size_t good = ScanUtf8(bytes, [&bad](std::size_t) { ++bad; });
-        if (bad == 0 || (good > 0 && bad * 3 <= good)) {
+        bool utf8 = true;
+        const std::size_t good = ScanUtf8(bytes, [&](std::size_t at, std::size_t goodSoFar) {
+            ++bad;
+            utf8 = bad * 3 <= goodSoFar + (bytes.size() - at);
+            return utf8;
+        });
+        if (utf8 && (bad == 0 || (good > 0 && bad * 3 <= good))) {
             form.encoding = TextEncoding::Utf8;
             // Nothing to carry: the text is the bytes themselves.
-            result.text = bad == 0 ? std::string(bytes) : DecodeUtf8(bytes);
+            if (bad == 0 && owned != nullptr) {
+                result.text = std::move(*owned);
+            } else {
+                result.text = bad == 0 ? std::string(bytes) : DecodeUtf8(bytes);
+            }
             form.lineBreaks = FirstLineBreak(result.text);
+            result.exact = true;
             return result;
         }
         form.encoding = TextEncoding::Gb18030;
+        result.text = DecodeGb18030(bytes, result.exact);
+        form.lineBreaks = FirstLineBreak(result.text);
+        return result;
     }
     result.text = DecodeTextAs(bytes, form);
     form.lineBreaks = FirstLineBreak(result.text);
+    // UTF-8 carries what it cannot decode, and UTF-16 of whole units keeps
+    // even its lone surrogates: both give their bytes back.
+    const std::size_t body =
+        bytes.size() - (form.byteOrderMark ? ByteOrderMark(form.encoding).size() : 0);
+    result.exact = form.encoding == TextEncoding::Utf8 || body % 2 == 0;
     return result;
+}
+
+}  // namespace
+
+DecodedText DecodeText(std::string_view bytes) {
+    return Decode(bytes, nullptr);
+}
+
+DecodedText DecodeOwnedText(std::string&& bytes) {
+    return Decode(bytes, &bytes);
 }
 
 std::string DecodeTextAs(std::string_view bytes, const TextForm& form) {
@@ -549,6 +737,9 @@ std::string EncodeText(std::string_view text, const TextForm& form) {
 }
 
 bool IsExactForm(std::string_view bytes, const DecodedText& decoded) {
+    if (decoded.exact) {
+        return true;
+    }
     // UTF-8 that decoded to its very bytes carried none: encoding it again
     // gives those bytes, so the comparison proves the round trip.
     if (decoded.form.encoding == TextEncoding::Utf8) {

@@ -35,6 +35,9 @@ struct TextForm {
 struct DecodedText {
     std::string text;  // UTF-8 with carried bytes
     TextForm form;
+    // Set by DecodeText when the decoding itself proved that writing `text`
+    // back in `form` gives exactly the bytes decoded (see IsExactForm).
+    bool exact = false;
 };
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
@@ -67,7 +70,16 @@ std::string Utf8ToGb18030(std::string_view utf8);
 // about twice as many bad bytes as good ones); otherwise GB18030. The style
 // of the first line break found (CR LF when there is none) is recorded in the
 // form. Undecodable bytes are carried, so nothing of the file is lost.
+// UTF-8 is always written back exact, UTF-16 when it has whole units, and
+// GB18030 of ASCII and GBK characters when each of them is written back as
+// the same bytes: DecodedText::exact says so without a second encoding.
 DecodedText DecodeText(std::string_view bytes);
+
+// DecodeText of bytes the caller gives away: where the text is the bytes
+// themselves (UTF-8 without a mark or a byte to carry), their storage
+// becomes the text's, uncopied, and `bytes` is left empty; otherwise
+// `bytes` stays as it was.
+DecodedText DecodeOwnedText(std::string&& bytes);
 
 // `bytes` decoded as the given form's encoding (a byte-order mark, when the
 // form has one, is expected at the start and skipped; the form's line-break
@@ -80,7 +92,9 @@ std::string EncodeText(std::string_view text, const TextForm& form);
 
 // True when writing `decoded` back gives exactly `bytes`. False for the few
 // files no form can reproduce: UTF-16 with an odd number of bytes, GB18030
-// sequences that iconv reads but writes differently.
+// sequences that iconv reads but writes differently. When `decoded` is what
+// DecodeText gave for `bytes` and says it is exact, that proof is taken
+// without encoding the text again.
 bool IsExactForm(std::string_view bytes, const DecodedText& decoded);
 
 // Every LF and lone CR of `text` made CR LF; returns the style of the first

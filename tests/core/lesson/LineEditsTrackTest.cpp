@@ -59,10 +59,11 @@ class LineEditsTrackTest : public ::testing::Test, public test::PlayerRigWith<No
     std::vector<SubtitleRow> Rows() const { return player.Table().Rows(); }
 };
 
-// A bilingual lesson of four rows: 课文 (0), 你好世界 (1 s), Excuse me (3 s)
-// and Good morning (6 s).
+// A bilingual lesson with a title and four rows: 第一课 (0), 你好世界 (1 s),
+// Excuse me (3 s) and Good morning (6 s).
 const std::string kLesson =
-    "[ti:课文]\r\n[00:01.00]你好世界\r\n[00:03.00]Excuse me!|打扰一下！\r\n[00:06.00]Good "
+    "[ti:课文]\r\n[00:00.00]第一课\r\n[00:01.00]你好世界\r\n[00:03.00]Excuse "
+    "me!|打扰一下！\r\n[00:06.00]Good "
     "morning, teacher.\r\n";
 
 struct StepCase {

@@ -35,15 +35,16 @@ TEST_F(LoadTrackTest, LoadsRowsShowsFirstLineAndStartsPlayback) {
     EXPECT_EQ(s.wavFlagText, "假");
     EXPECT_EQ(s.mp3FlagText, "真");
     EXPECT_EQ(s.lyricText, "[ti:Lesson]\r\n[00:01.00]Hello\r\n[00:03.50]World");
-    ASSERT_EQ(player.Table().RowCount(), 3);
-    EXPECT_EQ(player.Table().Rows()[0], (SubtitleRow{"0", "00:00.00", "1", "ti:Lesson"}));
-    EXPECT_EQ(player.Table().Rows()[2], (SubtitleRow{"3500", "00:03.50", "3", "World"}));
+    // The information tag gives no row: the lines count from the first timed one.
+    ASSERT_EQ(player.Table().RowCount(), 2);
+    EXPECT_EQ(player.Table().Rows()[0], (SubtitleRow{"1000", "00:01.00", "1", "Hello\r\n"}));
+    EXPECT_EQ(player.Table().Rows()[1], (SubtitleRow{"3500", "00:03.50", "2", "World"}));
     EXPECT_EQ(player.Table().CurrentRow(), 0);
-    EXPECT_EQ(s.subtitleBoxText, "ti:Lesson");
-    EXPECT_EQ(lyrics.lines, std::vector<std::string>{"ti:Lesson"});
+    EXPECT_EQ(s.subtitleBoxText, "Hello\r\n");
+    EXPECT_EQ(lyrics.lines, std::vector<std::string>{"Hello\r\n"});
     EXPECT_TRUE(s.lineLoopArmed);
-    EXPECT_EQ(s.lineStartText, "0");
-    EXPECT_EQ(s.lineEndText, "1000");
+    EXPECT_EQ(s.lineStartText, "1000");
+    EXPECT_EQ(s.lineEndText, "3500");
     EXPECT_EQ(s.playbackTimerPeriod, 1);
     EXPECT_EQ(s.positionBarMaximum, 125);
 
@@ -171,9 +172,13 @@ TEST_F(LoadTrackTest, LinePairsFollowTheParityOfTheLineNumber) {
     const Case cases[] = {
         {"[00:01.00]one\r\n[00:02.00]two\r\n[00:03.00]three", "one\r\ntwo\r\n"},
         {"[00:01.00]one", "one"},
-        // An entry without a text uses up number 1, so the first row is
-        // line 2, even, and shows after the (missing) row before it.
-        {"[]]0123456789\r\n[00:01.00]A\r\n[00:02.00]B", "A\r\n"},
+        // Three information tags give no rows and use up no numbers: the
+        // first timed line is line 1, odd, and pairs with the one after it.
+        {"[ti:Lesson]\r\n[ar:Teacher]\r\n[al:Course]\r\n[00:01.00]A\r\n[00:02.00]B\r\n"
+         "[00:03.00]C",
+         "A\r\nB\r\n"},
+        // A tag that is no time ("[]") uses up no number either.
+        {"[]]0123456789\r\n[00:01.00]A\r\n[00:02.00]B", "A\r\nB"},
         {"", ""},
     };
     test::EditFields(player).singleLineChecked = false;

@@ -127,7 +127,7 @@ TEST_F(ApplyTimeCorrectionTest, ChoosingAnItemShowsTheTip) {
 }
 
 TEST_F(ApplyTimeCorrectionTest, ShiftsTheTableAndRewritesTheFile) {
-    Load("[ti:Lesson]\r\n[00:00.30]a\r\n[00:01.00]b\r\n[00:02.00]c\r\n");
+    Load("[ti:Lesson]\r\n[00:00.00]z\r\n[00:00.30]a\r\n[00:01.00]b\r\n[00:02.00]c\r\n");
     ASSERT_EQ(Starts(), (std::vector<std::string>{"0", "300", "1000", "2000"}));
     host.tips.clear();
     player.TakeChanges();
@@ -140,14 +140,53 @@ TEST_F(ApplyTimeCorrectionTest, ShiftsTheTableAndRewritesTheFile) {
     EXPECT_NE(player.TakeChanges() & kTableChanged, 0u);
     EXPECT_EQ(host.laterDelays, (std::vector<int>{20}));
     EXPECT_DOUBLE_EQ(player.TimeOffsetSeconds(), -0.5);
-    const char* saved = "[ti:Lesson]\r\n[00:00.00]a\r\n[00:00.50]b\r\n[00:01.50]c\r\n";
+    const char* saved =
+        "[ti:Lesson]\r\n[00:00.00]z\r\n[00:00.00]a\r\n[00:00.50]b\r\n[00:01.50]c\r\n";
     EXPECT_EQ(ReadBytes(LrcPath()), saved);
     // The text the rows come from stays normalised.
     EXPECT_EQ(player.GetStateFields().lyricText,
-              "[ti:Lesson]\r\n[00:00.00]a\r\n[00:00.50]b\r\n[00:01.50]c");
+              "[ti:Lesson]\r\n[00:00.00]z\r\n[00:00.00]a\r\n[00:00.50]b\r\n[00:01.50]c");
     ASSERT_EQ(host.tips.size(), 1u);
     EXPECT_EQ(host.tips[0].text, kSavedTip);
     EXPECT_EQ(host.tips[0].tip, Tip::TimeCorrection);
+}
+
+// A file's offset and information tags stay as they stand: the correction
+// moves the time tags alone (in the form it writes them), word tags and all
+// other bytes are kept, and the table, read with the offset, follows.
+TEST_F(ApplyTimeCorrectionTest, KeepsTheOffsetTagAndShiftsTheTimeTags) {
+    const struct {
+        const char* lrc;
+        std::vector<std::string> starts;
+        const char* offset;
+        std::vector<std::string> shiftedStarts;
+        const char* saved;
+    } cases[] = {
+        {"[ti:Lesson]\r\n[offset:+300]\r\n[00:01.00]a\r\n[00:02.500]b\r\n",
+         {"700", "2200"},
+         "+100",
+         {"800", "2300"},
+         "[ti:Lesson]\r\n[offset:+300]\r\n[00:01.10]a\r\n[00:02.600]b\r\n"},
+        {"[offset:-250]\n[length: 2:50]\n[00:01]<00:01.00>a <00:01.50>b\n[xyz:abc]\n[00:03.00]c",
+         {"1250", "3250"},
+         "-200",
+         {"1050", "3050"},
+         "[offset:-250]\n[length: 2:50]\n[00:00.80]<00:01.00>a <00:01.50>b\n[xyz:abc]\n"
+         "[00:02.80]c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lrc);
+        Load(c.lrc);
+        ASSERT_EQ(Starts(), c.starts);
+        Correct(c.offset);
+        EXPECT_EQ(Starts(), c.shiftedStarts);
+        EXPECT_EQ(ReadBytes(LrcPath()), c.saved);
+        ASSERT_FALSE(host.tips.empty());
+        EXPECT_EQ(host.tips.back().text, kSavedTip);
+        // Read again, the file gives the table's starts.
+        Load(c.saved);
+        EXPECT_EQ(Starts(), c.shiftedStarts);
+    }
 }
 
 // A learner who keeps the subtitles elsewhere and links them beside the
@@ -282,8 +321,8 @@ class StoredFormTest : public ApplyTimeCorrectionTest,
 TEST_P(StoredFormTest, ReadsLikeThePlainFileAndIsWrittenBackInItsOwnForm) {
     Load(kPlain);
     const std::vector<SubtitleRow> plainRows = player.Table().Rows();
-    ASSERT_EQ(plainRows.size(), 3u);
-    ASSERT_EQ(plainRows[2].text, "Excuse me!|打扰一下！");
+    ASSERT_EQ(plainRows.size(), 2u);
+    ASSERT_EQ(plainRows[1].text, "Excuse me!|打扰一下！");
 
     Load(GetParam().bytes);
     EXPECT_EQ(player.Table().Rows(), plainRows);

@@ -107,7 +107,7 @@ TEST(MendLinesTest, ChangesOnlyTheTagsOfASubtitleFile) {
         // Joins take the next line's tag away.
         {"Join", "[00:01.00]Hello\r\n[00:02.00]World\r\n[00:03.00]X", Kind::Join, 0, 0,
          "[00:01.00]Hello\r\nWorld\r\n[00:03.00]X", nullptr},
-        {"JoinAfterAnInformationTag", "[ti:Lesson]\r\n[00:01.00]A\r\n[00:02.00]B", Kind::Join, 1, 0,
+        {"JoinAfterAnInformationTag", "[ti:Lesson]\r\n[00:01.00]A\r\n[00:02.00]B", Kind::Join, 0, 0,
          "[ti:Lesson]\r\n[00:01.00]A\r\nB", nullptr},
         {"JoinTakesBackASplit", "[00:01.00]Hello \r\n[00:03.00]world", Kind::Join, 0, 0,
          "[00:01.00]Hello \r\nworld", nullptr},
@@ -142,7 +142,15 @@ TEST(MendLinesTest, ChangesOnlyTheTagsOfASubtitleFile) {
         // kept in (the correction does not shift it either).
         {"MoveOfATagInsideALine", "[00:01.00]A [00:02.00]B\r\n[00:03.00]C", Kind::StartLater, 1, 0,
          "", "保存失败：这一句在字幕文件中没有可以修改的时间标签"},
-        {"MoveOfAnInformationTag", "[ti:Lesson]\r\n[00:01.00]A", Kind::StartLater, 0, 0, "",
+        // Information tags give no rows: the first row is the first timed line.
+        {"MoveAfterAnInformationTag", "[ti:Lesson]\r\n[00:01.00]A", Kind::StartLater, 0, 0,
+         "[ti:Lesson]\r\n[00:01.10]A", nullptr},
+        // The file's offset moves the rows, not the tags: a tag moves by the step.
+        {"MoveInAFileWithAnOffset", "[offset:+300]\r\n[00:01.00]A\r\n[00:02.00]B", Kind::StartLater,
+         1, 0, "[offset:+300]\r\n[00:01.00]A\r\n[00:02.10]B", nullptr},
+        // A row of a tag without a text stands at 00:00.00, a time no tag of
+        // the file has.
+        {"MoveOfARowWithoutText", "[00:01.00]]x", Kind::StartLater, 0, 0, "",
          "保存失败：这一句在字幕文件中没有可以修改的时间标签"},
         {"NoCurrentLine", "[00:01.00]A", Kind::StartLater, -1, 0, "", "没有当前句"},
     };

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <string>
 
@@ -247,6 +248,99 @@ TEST(TextCodecTest, Utf8Validity) {
     for (const auto& c : cases) {
         EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
         EXPECT_EQ(IsCarriedText(c.bytes), c.carried) << c.bytes;
+    }
+}
+
+// Every two-byte character of GB18030 (GBK) between ASCII decodes as iconv
+// decodes it on its own, and a file of them all is proved exact only as far
+// as iconv writes each one back as its own two bytes.
+TEST(GbkTextTest, EveryCharacterDecodesAsIconvDecodesIt) {
+    iconv_t toUtf8 = iconv_open("UTF-8", "GB18030");
+    iconv_t toGb = iconv_open("GB18030", "UTF-8");
+    ASSERT_NE(toUtf8, reinterpret_cast<iconv_t>(-1));
+    ASSERT_NE(toGb, reinterpret_cast<iconv_t>(-1));
+    const auto convert = [](iconv_t cd, std::string in) {
+        std::string out(16, '\0');
+        char* inPtr = in.data();
+        std::size_t inLeft = in.size();
+        char* outPtr = out.data();
+        std::size_t outLeft = out.size();
+        const bool done =
+            iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1);
+        out.resize(out.size() - outLeft);
+        return done ? out : std::string();
+    };
+    std::string file;
+    std::string expected;
+    bool allExact = true;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F) {
+                continue;
+            }
+            const std::string pair = {static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string utf8 = convert(toUtf8, pair);
+            ASSERT_FALSE(utf8.empty()) << lead << " " << trail;
+            EXPECT_EQ(Gb18030ToUtf8("a" + pair), "a" + utf8) << lead << " " << trail;
+            allExact = allExact && convert(toGb, utf8) == pair;
+            file += pair + "|";
+            expected += utf8 + "|";
+        }
+    }
+    iconv_close(toUtf8);
+    iconv_close(toGb);
+    const DecodedText decoded = DecodeText(file);
+    EXPECT_EQ(decoded.form.encoding, TextEncoding::Gb18030);
+    EXPECT_EQ(decoded.text, expected);
+    EXPECT_EQ(decoded.exact, allExact);
+    EXPECT_EQ(IsExactForm(file, decoded), EncodeText(decoded.text, decoded.form) == file);
+}
+
+// What the decoding itself proves: UTF-8 always, UTF-16 of whole units,
+// GB18030 of ASCII and GBK characters; anything else is left to IsExactForm.
+TEST(DecodeTextTest, SaysWhenItProvedTheRoundTrip) {
+    const struct {
+        std::string bytes;
+        bool exact;
+    } cases[] = {
+        {"[00:01.00]Hello", true},
+        {"[00:01.00]你好\xFF世界", true},
+        {"\xEF\xBB\xBF[00:01.00]a", true},
+        {"[00:01.00]\xC4\xE3\xBA\xC3", true},
+        {std::string("\xFF\xFE[\0a\0", 6), true},
+        {std::string("\xFF\xFE[\0a\0x", 7), false},
+        // A byte that starts no character, a four-byte character: iconv's.
+        {"\xC4\xE3\xBA\xC3\xFF", false},
+        {"\xC4\xE3\x81\x30\x81\x30", false},
+    };
+    for (const auto& c : cases) {
+        const DecodedText decoded = DecodeText(c.bytes);
+        EXPECT_EQ(decoded.exact, c.exact) << ::testing::PrintToString(c.bytes);
+        if (decoded.exact) {
+            EXPECT_EQ(EncodeText(decoded.text, decoded.form), c.bytes);
+        }
+    }
+}
+
+// Bytes given away become the text, uncopied, only where they are the text.
+TEST(DecodeOwnedTextTest, TakesTheBytesOnlyWhereTheyAreTheText) {
+    const struct {
+        std::string bytes;
+        bool taken;
+    } cases[] = {
+        {"[00:01.00]你好 and a line long enough to live on the heap", true},
+        {"\xEF\xBB\xBF[00:01.00]a line long enough to live on the heap", false},
+        {"[00:01.00]\xC4\xE3\xBA\xC3 and a line long enough to live on the heap", false},
+        {"[00:01.00]你好\xFF and a line long enough to live on the heap", false},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = c.bytes;
+        const char* storage = bytes.data();
+        const DecodedText decoded = DecodeOwnedText(std::move(bytes));
+        EXPECT_EQ(decoded.text, DecodeText(c.bytes).text) << c.bytes;
+        EXPECT_EQ(decoded.form, DecodeText(c.bytes).form) << c.bytes;
+        EXPECT_EQ(decoded.text.data() == storage, c.taken) << c.bytes;
+        EXPECT_EQ(bytes, c.taken ? "" : c.bytes) << c.bytes;
     }
 }
 
