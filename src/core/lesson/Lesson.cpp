@@ -49,9 +49,11 @@ void Lesson::LoadTrack() {
     engine_.TrackLoaded();
 
     stage_.table.Clear();
-    for (SubtitleRow& row : ReadLrcRows(stage_.state.lyricText)) {
+    LrcLines lines = ReadLrc(stage_.state.lyricText);
+    for (SubtitleRow& row : lines.rows) {
         stage_.table.Append(std::move(row));
     }
+    TakeFileTags(std::move(lines));
     const bool rescaled = SpeedCopyPlays(stage_.state);
     rowsSpeed_ = rescaled ? FindSpeed(stage_.state.speedText) : nullptr;
     lineEditUndo_.reset();
@@ -71,6 +73,11 @@ void Lesson::LoadTrack() {
     stage_.Changed(kTableFocusRequested);
     engine_.ArmTrackStart();
     engine_.StartTrack();
+}
+
+void Lesson::TakeFileTags(LrcLines lines) {
+    lines.rows.clear();
+    tags_ = std::move(lines);
 }
 
 void Lesson::LoadSubtitleFile(const std::string& path) {
@@ -194,6 +201,7 @@ void Lesson::SavePauseLines() {
     fileForm_ = TextForm{TextEncoding::Utf8, false, LineBreakStyle::CrLf};
     fileFormExact_ = true;
     fileIdentity_ = written;
+    TakeFileTags(ReadLrc(stage_.state.lyricText));
     pauseLines_ = PauseLinesState::None;
     lineEditUndo_.reset();
     stage_.host.ShowTip(Tip::SubtitleTableNote, "已保存为" + FileNameOf(path));

@@ -15,6 +15,7 @@
 #include "core/player/PlayerStage.h"
 #include "core/speed/SpeedTable.h"
 #include "core/subtitles/LineEdits.h"
+#include "core/subtitles/LrcReader.h"
 #include "core/subtitles/PauseLines.h"
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
@@ -36,6 +37,9 @@ class Lesson {
     void LoadSubtitleFile(const std::string& path);
     // Counts LoadTrack's reads: a track change makes it differ.
     std::uint64_t Loads() const { return loads_; }
+    // What the subtitle file says beside its rows: title, artist, album and
+    // the word times (none for lines found from the pauses).
+    const LrcLines& FileTags() const { return tags_; }
 
     // ---- Lines found from the pauses. A track whose subtitle file is
     // missing or gives no rows gets one line per stretch of speech: LoadTrack
@@ -125,7 +129,11 @@ class Lesson {
     LineEngine& engine_;
     SubtitleDisplay& display_;
 
+    // Keeps what the file's text says beside its rows (they are the table's).
+    void TakeFileTags(LrcLines lines);
+
     double timeOffsetSeconds_ = 0.0;
+    LrcLines tags_;
     TextForm fileForm_;  // how the loaded subtitle file was stored
     // The loaded subtitle file decoded without loss (its own line breaks, a
     // NUL and what follows it kept): what the time correction writes back.

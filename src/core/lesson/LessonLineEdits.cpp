@@ -74,6 +74,8 @@ bool Lesson::TakeLineSource(const LineSource& source) {
     }
     fileText_ = source.fileText;
     stage_.state.lyricText = LyricTextOf(fileText_);
+    // A split or join renumbers the rows that the word times name.
+    TakeFileTags(ReadLrc(stage_.state.lyricText));
     return true;
 }
 

@@ -31,17 +31,6 @@ std::string LineWithoutBreak(std::string text) {
     return text;
 }
 
-// The value of the information tag `name` ("ti:", "ar:", "al:") among the
-// rows, as the reader made it a row's text; empty when the lesson has none.
-std::string TagValue(const SubtitleTable& table, std::string_view name) {
-    for (const SubtitleRow& row : table.Rows()) {
-        if (row.text.starts_with(name)) {
-            return LineWithoutBreak(row.text.substr(name.size()));
-        }
-    }
-    return {};
-}
-
 }  // namespace
 
 void Player::PlayOrResume() {
@@ -156,13 +145,14 @@ MediaStatus Player::DescribePlayback() {
     }
     if (loaded) {
         status.trackNumber = lesson_.Loads();
-        status.title = TagValue(stage_.table, "ti:");
+        const LrcLines& tags = lesson_.FileTags();
+        status.title = tags.title;
         if (status.title.empty()) {
             status.title = TitleOf(stage_.state.entryPathText.empty() ? stage_.state.songPathText
                                                                       : stage_.state.entryPathText);
         }
-        status.artist = TagValue(stage_.table, "ar:");
-        status.album = TagValue(stage_.table, "al:");
+        status.artist = tags.artist;
+        status.album = tags.album;
         status.filePath = stage_.state.songPathText;
         status.lengthMs = stage_.media.GetLengthMs();
         status.lineText = LineWithoutBreak(stage_.table.Text(stage_.table.CurrentRow()));

@@ -495,7 +495,11 @@ bool PlaylistRunner::StartEntry(int n, std::string& failure) {
     playlist_.playingEntry = n;
     stage_.state.songPathText = file;
     lesson_.LoadTrack();
-    const std::string shownName = copy ? stage_.state.convertedWavText : playlist_.RowText(row);
+    // The title the subtitle file gives, else the file's name.
+    const std::string& title = lesson_.FileTags().title;
+    const std::string shownName = !title.empty() ? title
+                                  : copy         ? stage_.state.convertedWavText
+                                                 : playlist_.RowText(row);
     stage_.SetCaption("当前播放：" + shownName + PositionInList(row, playlist_.Count()));
     return true;
 }
