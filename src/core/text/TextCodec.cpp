@@ -362,9 +362,13 @@ LineBreakStyle FirstLineBreak(std::string_view text) {
 
 }  // namespace
 
+std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t i) {
+    return SequenceAt(bytes, i, false);
+}
+
 bool IsValidUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = SequenceAt(bytes, i, false);
+        const std::size_t length = Utf8SequenceLength(bytes, i);
         if (length == 0) {
             return false;
         }

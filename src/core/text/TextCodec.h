@@ -40,6 +40,10 @@ struct DecodedText {
 // Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
 bool IsValidUtf8(std::string_view bytes);
 
+// The length of the strict UTF-8 sequence that starts at `bytes[i]`; 0 when
+// none does.
+std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t i);
+
 // True when `text` is UTF-8 in which surrogate code points (carried bytes and
 // carried UTF-16 units) are also allowed: what the decoders below produce.
 bool IsCarriedText(std::string_view text);
