@@ -60,6 +60,11 @@ int CarriedByteAt(std::string_view text, std::size_t i);
 std::string Gb18030ToUtf8(std::string_view bytes);
 std::string Utf8ToGb18030(std::string_view utf8);
 
+// `text` as strictly valid UTF-8 for a reader outside the player (a card, a
+// CSV file): a carried byte, and any byte that starts no UTF-8 sequence,
+// becomes one U+FFFD.
+std::string DisplayUtf8(std::string_view text);
+
 // Decodes a text file's bytes without touching its line breaks.
 //
 // The encoding: a UTF-8 or UTF-16 byte-order mark names it. Otherwise UTF-16
