@@ -130,17 +130,23 @@ std::optional<std::int64_t> NumberIn(std::string_view text) {
 }
 
 std::optional<LocalDateTime> DateIn(std::string_view text) {
-    if (text.size() != 16 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
-        text[13] != ':') {
+    constexpr std::string_view kForm = "0000-00-00 00:00";
+    if (text.size() != kForm.size()) {
         return std::nullopt;
+    }
+    for (std::size_t i = 0; i < kForm.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kForm[i] == '0' ? !digit : text[i] != kForm[i]) {
+            return std::nullopt;
+        }
     }
     const auto year = NumberIn(text.substr(0, 4));
     const auto month = NumberIn(text.substr(5, 2));
     const auto day = NumberIn(text.substr(8, 2));
     const auto hour = NumberIn(text.substr(11, 2));
     const auto minute = NumberIn(text.substr(14, 2));
-    if (!year || !month || !day || !hour || !minute || *month < 1 || *month > 12 || *day < 1 ||
-        *day > 31 || *hour > 23 || *minute > 59) {
+    if (!year || !month || !day || !hour || !minute || *year < 1000 || *month < 1 || *month > 12 ||
+        *day < 1 || *day > 31 || *hour > 23 || *minute > 59) {
         return std::nullopt;
     }
     return LocalDateTime{static_cast<int>(*year), static_cast<int>(*month), static_cast<int>(*day),

@@ -141,7 +141,16 @@ INSTANTIATE_TEST_SUITE_P(
                    kHead + "5000\t2000\t2027-01-03 04:39\t0\t/l/a\tt\r\n" + kGood1,
                    {1000},
                    1},
-        DamageCase{"BadDate", kHead + "1\t2\t2027-13-03 04:39\t0\t/l/a\tt\r\n" + kGood1, {1000}, 1},
+        DamageCase{
+            "BadMonth", kHead + "1\t2\t2027-13-03 04:39\t0\t/l/a\tt\r\n" + kGood1, {1000}, 1},
+        DamageCase{
+            "SignedHour", kHead + "1\t2\t2027-01-03 -1:39\t0\t/l/a\tt\r\n" + kGood1, {1000}, 1},
+        DamageCase{
+            "OtherDateForm", kHead + "1\t2\t2027-01-03T04:39\t0\t/l/a\tt\r\n" + kGood1, {1000}, 1},
+        DamageCase{"NegativeReviews",
+                   kHead + "1\t2\t2027-01-03 04:39\t-1\t/l/a\tt\r\n" + kGood1,
+                   {1000},
+                   1},
         DamageCase{"BrokenEscape",
                    kHead + "1\t2\t2027-01-03 04:39\t0\t/l/a\\q\tt\r\n" + kGood1,
                    {1000},
