@@ -442,14 +442,19 @@ std::optional<std::string> CollectionBytes(const std::vector<Card>& cards,
         const std::string key =
             Sha1Hex("vorlan\n" + entries[i].lessonPath + "\n" + std::to_string(entries[i].startMs));
         const std::int64_t id = nowMs + static_cast<std::int64_t>(i);
+        // Anki sorts and finds duplicates by the front without its markup
+        // (the sound tag is no markup): the sentence's text, its line breaks
+        // gone with the <br> they became, and the tag.
+        const std::string sortText =
+            ReplaceAll(ReplaceAll(c.original, "\r", ""), "\n", "") + "[sound:" + c.soundName + "]";
         const std::int64_t checksum =
-            static_cast<std::int64_t>(std::stoull(Sha1Hex(c.original).substr(0, 8), nullptr, 16));
+            static_cast<std::int64_t>(std::stoull(Sha1Hex(sortText).substr(0, 8), nullptr, 16));
         ok = note.Bind(id)
                  .Bind("vorlan-" + key.substr(0, 20))
                  .Bind(kNoteTypeId)
                  .Bind(nowSecs)
                  .Bind(front + kFieldSeparator + back)
-                 .Bind(c.original)
+                 .Bind(sortText)
                  .Bind(checksum)
                  .Run() &&
              card.Bind(id)

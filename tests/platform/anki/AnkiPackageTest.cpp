@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <zip.h>
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -198,9 +199,10 @@ TEST_F(AnkiPackageTest, PackageHoldsTheNotesTheDeckTheMediaAndTheClips) {
     EXPECT_EQ(model["flds"].toArray()[1].toObject()["name"].toString(), "Back");
 
     // One note and one card per entry, newest first, in the deck.
-    const auto notes = Query(collection,
-                             "SELECT n.flds, n.sfld, n.mid, c.did, c.due FROM notes n JOIN cards c "
-                             "ON c.nid = n.id ORDER BY c.due");
+    const auto notes =
+        Query(collection,
+              "SELECT n.flds, n.sfld, n.mid, c.did, c.due, n.csum FROM notes n JOIN cards c "
+              "ON c.nid = n.id ORDER BY c.due");
     ASSERT_EQ(notes.size(), kCards.size());
     EXPECT_EQ(Query(collection, "SELECT COUNT(*) FROM revlog")[0][0], "0");
     EXPECT_EQ(Query(collection, "SELECT COUNT(*) FROM graves")[0][0], "0");
@@ -220,7 +222,16 @@ TEST_F(AnkiPackageTest, PackageHoldsTheNotesTheDeckTheMediaAndTheClips) {
         ASSERT_TRUE(front.ends_with("]")) << front;
         const std::string sound =
             front.substr(kCards[i].front.size() + 7, front.size() - kCards[i].front.size() - 8);
-        EXPECT_EQ(notes[i][1], kCards[i].csvFront);
+        // Sorted and checked for duplicates as Anki does: by the front
+        // without its markup, whose checksum is the first 4 bytes of its SHA-1.
+        EXPECT_EQ(notes[i][1], kCards[i].csvFront + "[sound:" + sound + "]");
+        EXPECT_EQ(notes[i][5], std::to_string(std::stoull(
+                                   QCryptographicHash::hash(QByteArray::fromStdString(notes[i][1]),
+                                                            QCryptographicHash::Sha1)
+                                       .toHex()
+                                       .left(8)
+                                       .toStdString(),
+                                   nullptr, 16)));
         EXPECT_EQ(notes[i][2], model["id"].toVariant().toString().toStdString());
         EXPECT_EQ(notes[i][3], deckId);
         EXPECT_EQ(notes[i][4], std::to_string(i + 1));
