@@ -133,11 +133,9 @@ std::optional<std::string> EncodeMp3(std::span<const short> samples, std::string
     }
     std::string out(samples.size() * 5 / 4 + 7200 + 2 * 1152, '\0');
     auto* buffer = reinterpret_cast<unsigned char*>(out.data());
-    // lame_encode_buffer takes a non-const buffer, which it only reads.
-    std::vector<short> pcm(samples.begin(), samples.end());
     const int written =
-        lame_encode_buffer(lame.get(), pcm.data(), pcm.data(), static_cast<int>(pcm.size()), buffer,
-                           static_cast<int>(out.size()));
+        lame_encode_buffer(lame.get(), samples.data(), samples.data(),
+                           static_cast<int>(samples.size()), buffer, static_cast<int>(out.size()));
     const int flushed = written < 0 ? -1
                                     : lame_encode_flush(lame.get(), buffer + written,
                                                         static_cast<int>(out.size()) - written);
