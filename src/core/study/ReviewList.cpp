@@ -310,6 +310,20 @@ bool ReviewList::Save(std::string* error) const {
     return WriteFileAtomic(path_, ReviewListBytes(entries_), error, options);
 }
 
+int ReviewRow(std::span<const std::int64_t> rowStartsMs, std::int64_t startMs) {
+    int best = -1;
+    std::int64_t bestDistance = 0;
+    for (std::size_t row = 0; row < rowStartsMs.size(); ++row) {
+        const std::int64_t distance =
+            rowStartsMs[row] > startMs ? rowStartsMs[row] - startMs : startMs - rowStartsMs[row];
+        if (best < 0 || distance < bestDistance) {
+            best = static_cast<int>(row);
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 ReviewRound::ReviewRound(const std::vector<ReviewEntry>& entries) {
     items_.reserve(entries.size());
     for (const ReviewEntry& entry : entries) {

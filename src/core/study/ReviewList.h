@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,12 @@ struct ReviewItem {
     std::int64_t endMs = 0;
     bool operator==(const ReviewItem&) const = default;
 };
+
+// The row that plays a marked line once its lesson is loaded: of the rows'
+// starts (in order, milliseconds), the one nearest to `startMs`, so that a
+// line whose subtitle times were corrected since it was marked is still
+// found; the earlier row on a tie. -1 for a lesson without rows.
+int ReviewRow(std::span<const std::int64_t> rowStartsMs, std::int64_t startMs);
 
 // One pass through the review list, newest first, over the entries as they
 // were when it began: the order in which 复习错句 plays the marked lines.

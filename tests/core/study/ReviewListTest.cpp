@@ -251,6 +251,31 @@ TEST_F(ReviewListFileTest, AFolderInPlaceOfTheFileIsAnError) {
     EXPECT_FALSE(error.empty());
 }
 
+struct RowCase {
+    const char* name;
+    std::vector<std::int64_t> starts;
+    std::int64_t startMs;
+    int row;
+};
+
+class ReviewRowTest : public testing::TestWithParam<RowCase> {};
+
+TEST_P(ReviewRowTest, FindsTheNearestLine) {
+    EXPECT_EQ(ReviewRow(GetParam().starts, GetParam().startMs), GetParam().row);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReviewRowTest,
+                         testing::Values(RowCase{"Exact", {0, 1000, 2500}, 1000, 1},
+                                         RowCase{"CorrectedLater", {0, 1100, 2500}, 1000, 1},
+                                         RowCase{"CorrectedEarlier", {0, 900, 2500}, 1000, 1},
+                                         RowCase{"Tie", {0, 1000, 2000}, 1500, 1},
+                                         RowCase{"BeforeTheFirst", {500, 1000}, 0, 0},
+                                         RowCase{"AfterTheLast", {0, 1000}, 99000, 1},
+                                         RowCase{"NoRows", {}, 1000, -1}),
+                         [](const testing::TestParamInfo<RowCase>& info) {
+                             return info.param.name;
+                         });
+
 // The review plays the lines newest first, across lessons, and a deleted
 // line leaves the round.
 TEST(ReviewRound, PlaysNewestFirstAcrossLessonsAndSkipsTheDeleted) {
