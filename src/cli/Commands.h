@@ -16,6 +16,12 @@ int RunLines(const std::vector<std::string>& args);
 // of this process, so that the text commands start without the decoder's
 // libraries. Returns only when it cannot (1, and why on stderr).
 int LaunchLines(const std::vector<std::string>& args);
+// The review list's cards as an Anki package or a CSV file: the command of
+// vorlan-cli-anki, which loads the decoder and the packaging libraries.
+int RunAnki(const std::vector<std::string>& args);
+// vorlan-cli's anki: runs vorlan-cli-anki in place of this process, as
+// LaunchLines does.
+int LaunchAnki(const std::vector<std::string>& args);
 int RunCorrect(const std::vector<std::string>& args);
 int RunSimulate(const std::vector<std::string>& args);
 

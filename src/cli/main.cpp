@@ -37,6 +37,15 @@ const Command kCommands[] = {
      "                      instead of the level the finder reads from the sound\n"
      "  --min-pause-ms N    the shortest quiet (10 to 60000 ms) that ends a line\n",
      vorlan::cli::LaunchLines},
+    {"anki", "anki --data-dir DIR [--csv] OUT",
+     "Writes the lines marked in the player (the review list of the data folder DIR)\n"
+     "as flash cards with each line's sound: an Anki package OUT (.apkg, one deck\n"
+     "named after the day), or with --csv a CSV file OUT (UTF-8: front, back, lesson,\n"
+     "sound file) and the sound clips in the folder OUT without .csv and with _media.\n"
+     "\n"
+     "  --data-dir DIR      the player's data folder that holds the review list\n"
+     "  --csv               a CSV file and a folder of clips instead of a package\n",
+     vorlan::cli::LaunchAnki},
     {"correct", "correct FILE OFFSET",
      "Shifts every time of the LRC file FILE by OFFSET milliseconds (an item of the\n"
      "player's correction box, for example -100 or +50) and saves the file in its own\n"
@@ -77,6 +86,7 @@ void PrintHelp() {
         "\n"
         "  lrc        print the subtitle lines of an LRC file\n"
         "  lines      print the lines found at the pauses of a lesson's sound\n"
+        "  anki       write the marked lines as flash cards with their sound\n"
         "  correct    shift every time of an LRC file and save it\n"
         "  simulate   play a lesson without sound and print what the engine does\n"
         "\n"
@@ -129,12 +139,13 @@ int main(int argc, char** argv) {
             }
         }
         // simulate reads its own options, lines takes the finder's two
-        // choices; the other commands take none.
+        // choices, anki its folder and form; the other commands take none.
         if (first != "simulate") {
             for (const std::string& arg : args) {
                 const bool linesChoice =
                     first == "lines" && (arg == "--threshold-db" || arg == "--min-pause-ms");
-                if (IsOption(arg) && !linesChoice) {
+                const bool ankiChoice = first == "anki" && (arg == "--data-dir" || arg == "--csv");
+                if (IsOption(arg) && !linesChoice && !ankiChoice) {
                     return UsageError("unrecognized option '" + arg + "'");
                 }
             }

@@ -4,10 +4,14 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <filesystem>
+
+#include "core/study/ReviewList.h"
 #include "core/text/FileIO.h"
 #include "platform/SoundDecoder.h"
 #include "support/TempDir.h"
 #include "support/ToneAudio.h"
+#include "support/ToneLesson.h"
 
 namespace {
 
@@ -119,6 +123,47 @@ class CliTest : public QObject {
                  run.err.constData());
     }
 
+    // The review list of a data folder becomes a package or a CSV file with
+    // its clips; what they hold is checked with the cards themselves.
+    void ankiWritesTheCardsOfTheReviewList_data() {
+        QTest::addColumn<bool>("csv");
+        QTest::newRow("package") << false;
+        QTest::newRow("csv") << true;
+    }
+    void ankiWritesTheCardsOfTheReviewList() {
+        QFETCH(bool, csv);
+        vorlan::test::TempDir dir;
+        const vorlan::test::ToneLesson lesson({1000, 1200}, 100);
+        const std::string lessonPath = dir.File("lesson one.mp3");
+        vorlan::test::MakeToneMp3(lessonPath, lesson.Segments());
+        std::filesystem::create_directories(dir.File("data"));
+        const vorlan::LocalDateTime when{2027, 1, 3, 4, 39};
+        QVERIFY(vorlan::WriteFileAtomic(
+            dir.File("data/") + std::string(vorlan::kReviewListFileName),
+            vorlan::ReviewListBytes({{lessonPath, 1000, 2200, "Two.|二。", when, 0},
+                                     {lessonPath, 0, 1000, "One.|一。", when, 1}})));
+        const std::string out = dir.File(csv ? "cards.csv" : "cards.apkg");
+        QStringList args{"anki", "--data-dir", Q(dir.File("data")), Q(out)};
+        if (csv) {
+            args.insert(1, "--csv");
+        }
+        const Run run = RunCli(args);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QVERIFY(run.out.isEmpty());
+        const std::string bytes = vorlan::ReadFileBytes(out).value_or("");
+        if (csv) {
+            QCOMPARE(QByteArray::fromStdString(bytes),
+                     QByteArray("front,back,lesson,sound\r\n"
+                                "\"Two.\",\"二。\",\"lesson one\",\"lesson one_1000-2200.mp3\"\r\n"
+                                "\"One.\",\"一。\",\"lesson one\",\"lesson one_0-1000.mp3\"\r\n"));
+            QVERIFY(vorlan::FileExists(dir.File("cards_media/lesson one_1000-2200.mp3")));
+            QVERIFY(vorlan::FileExists(dir.File("cards_media/lesson one_0-1000.mp3")));
+        } else {
+            QVERIFY(bytes.starts_with("PK\x03\x04"));
+            QVERIFY(bytes.find("collection.anki2") != std::string::npos);
+        }
+    }
+
     void correctShiftsTableAndFile() {
         vorlan::test::TempDir dir;
         const std::string file = dir.File("c.lrc");
@@ -213,7 +258,10 @@ class CliTest : public QObject {
             << QRegularExpression::escape(
                    "vorlan-cli: unrecognized option '--frobnicate'\n"
                    "Try 'vorlan-cli simulate --help' for more information.\n");
-        for (const char* command : {"lrc", "lines", "correct", "simulate"}) {
+        QTest::newRow("vorlan-cli anki --frobnicate")
+            << cli << QStringList{"anki", "--frobnicate", "out.apkg"} << 2 << none
+            << mistake("vorlan-cli", "unrecognized option '--frobnicate'");
+        for (const char* command : {"lrc", "lines", "anki", "correct", "simulate"}) {
             QTest::addRow("vorlan-cli %s --help", command)
                 << cli << QStringList{command, "--help"} << 0
                 << QStringLiteral("usage: vorlan-cli %1 (.|\\n)+").arg(command) << none;
@@ -273,8 +321,8 @@ class CliTest : public QObject {
         QTest::addColumn<QString>("page");
         QTest::newRow("vorlan") << QStringLiteral(VORLAN_PROGRAM) << QStringList{} << "vorlan.1";
         QTest::newRow("vorlan-cli")
-            << QStringLiteral(VORLAN_CLI) << QStringList{"lrc", "lines", "correct", "simulate"}
-            << "vorlan-cli.1";
+            << QStringLiteral(VORLAN_CLI)
+            << QStringList{"lrc", "lines", "anki", "correct", "simulate"} << "vorlan-cli.1";
     }
 
     void manPagesNameTheOptionsOfTheUsage() {
@@ -307,6 +355,11 @@ class CliTest : public QObject {
             << QStringList{"lines", "OFFSETFILE", "--min-pause-ms", "5"};
         QTest::newRow("lines negative pause")
             << QStringList{"lines", "OFFSETFILE", "--min-pause-ms", "-300"};
+        QTest::newRow("anki without a data folder") << QStringList{"anki", "out.apkg"};
+        QTest::newRow("anki without an output")
+            << QStringList{"anki", "--data-dir", "/nonexistent"};
+        QTest::newRow("anki with an empty review list")
+            << QStringList{"anki", "--data-dir", "/nonexistent", "/nonexistent/out.apkg"};
         QTest::newRow("correct missing file")
             << QStringList{"correct", "/nonexistent/x.lrc", "+100"};
         QTest::newRow("correct bad offset") << QStringList{"correct", "OFFSETFILE", "+700"};

@@ -20,7 +20,6 @@
 #include "ProgramWindow.h"
 #include "core/player/Player.h"
 #include "core/text/FileIO.h"
-#include "core/text/TextCodec.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -129,8 +128,7 @@ class CloseFromOutsideTest : public QObject {
         const std::vector<std::string> kept =
             FilesStartingWith(dataDir, std::string(vorlan::kUnsavedNotesInDataFolder));
         QCOMPARE_EQ(kept.size(), 1u);
-        QCOMPARE_EQ(vorlan::Gb18030ToUtf8(vorlan::ReadFileBytes(kept[0]).value_or("")),
-                    std::string("apple pie"));
+        QCOMPARE_EQ(vorlan::ReadFileBytes(kept[0]).value_or(""), std::string("apple pie"));
         if (otherAccount) {
             QVERIFY(std::filesystem::is_empty(dataDir + "/记错本"));
         } else {

@@ -90,7 +90,8 @@ class InstalledProgramTest : public QObject {
             0);
         QCOMPARE_EQ(Names(usr + "/bin"), std::vector<std::string>({"vorlan", "vorlan-cli"}));
         // The installed vorlan-cli finds the program of its lines command.
-        QCOMPARE_EQ(Names(usr + "/libexec/vorlan"), std::vector<std::string>({"vorlan-cli-lines"}));
+        QCOMPARE_EQ(Names(usr + "/libexec/vorlan"),
+                    std::vector<std::string>({"vorlan-cli-anki", "vorlan-cli-lines"}));
         QVERIFY(Output(QString::fromStdString(usr + "/bin/vorlan-cli"),
                        {"lines", QString::fromStdString(usr + "/share/vorlan/demo/示例课程.mp3")})
                     .startsWith("520\t00:00.52\t1\t第1句"));
@@ -187,7 +188,8 @@ class InstalledProgramTest : public QObject {
         QCOMPARE_EQ(TextOf(playlist), expected);
         const std::vector<std::string> notes = Names(data + "/记错本");
         QCOMPARE_EQ(notes.size(), 1u);
-        const std::string note = TextOf(data + "/记错本/" + notes.front());
+        const std::string note =
+            vorlan::ReadFileBytes(data + "/记错本/" + notes.front()).value_or("");
         QVERIFY2(note.find(kThirdLine) != std::string::npos, note.c_str());
         QCOMPARE_EQ(Names(usr + "/bin"), std::vector<std::string>({"vorlan", "vorlan-cli"}));
     }

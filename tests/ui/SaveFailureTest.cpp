@@ -152,8 +152,7 @@ class SaveFailureTest : public QObject {
             }
         }
         QCOMPARE_EQ(kept.size(), 1u);
-        QCOMPARE_EQ(vorlan::ReadFileBytes(kept[0]),
-                    std::optional<std::string>(vorlan::Utf8ToGb18030("错题 one")));
+        QCOMPARE_EQ(vorlan::ReadFileBytes(kept[0]), std::optional<std::string>("错题 one"));
     }
 
     // Once the session manager has asked for the data to be saved (the

@@ -1,14 +1,23 @@
 #include "core/study/Notebook.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <limits>
 
+#include "core/subtitles/TimeText.h"
 #include "core/text/FileIO.h"
 #include "core/text/PrivateFolder.h"
+#include "core/text/Text.h"
 #include "core/text/TextCodec.h"
 
 namespace vorlan {
+
+namespace {
+
+constexpr TextForm kNotebookForm{TextEncoding::Utf8, false, LineBreakStyle::CrLf};
+
+}  // namespace
 
 std::string NotebookFileName(const LocalDateTime& when, int copy) {
     std::string name = std::to_string(when.year) + "年" + std::to_string(when.month) + "月" +
@@ -18,6 +27,12 @@ std::string NotebookFileName(const LocalDateTime& when, int copy) {
         name += "(" + std::to_string(copy) + ")";
     }
     return name + ".txt";
+}
+
+std::string NotebookEntry(std::string_view lineText, std::string_view lessonPath,
+                          std::int64_t startMs) {
+    return std::string(WithoutTrailingBreaks(lineText)) + " 〔" + FileNameOf(lessonPath) + " " +
+           LrcTimeText(std::max<std::int64_t>(startMs, 0)) + "〕\r\n";
 }
 
 std::string WriteNotebookFile(const std::string& folder, const LocalDateTime& when,
@@ -37,6 +52,8 @@ std::string WriteNotebookFile(const std::string& folder, const LocalDateTime& wh
         }
         return fail("无法创建文件夹“" + folder + "”：" + SystemErrorText(createError));
     }
+    std::string crLfText(text);
+    NormalizeLineBreaks(crLfText);
     for (int copy = 1; copy < std::numeric_limits<int>::max(); ++copy) {
         const std::string path = folder + "/" + std::string(prefix) + NotebookFileName(when, copy);
         if (fs::exists(fs::symlink_status(path, ec))) {
@@ -51,7 +68,7 @@ std::string WriteNotebookFile(const std::string& folder, const LocalDateTime& wh
         options.newFileMode = 0600;
         options.expectMissing = true;
         std::string reason;
-        if (!WriteFileAtomic(path, Utf8ToGb18030(text), &reason, options)) {
+        if (!WriteFileAtomic(path, EncodeTextFile(crLfText, kNotebookForm), &reason, options)) {
             return fail(reason);
         }
         return path;

@@ -2,6 +2,7 @@
 // per save, never replacing an earlier one.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,18 @@ namespace vorlan {
 // minute: "2019年3月15日9时5(2).txt".
 std::string NotebookFileName(const LocalDateTime& when, int copy = 1);
 
-// Writes `text` (UTF-8) as GB18030 bytes, nothing added, to the first name
+// One recorded line as the notebook keeps it: the line's text (as the
+// subtitle table holds it, without its closing line break), then the lesson's
+// file name and the line's start in brackets, and a CR LF:
+// "Excuse me!|打扰一下！ 〔001&002－Excuse Me.mp3 00:05.31〕\r\n". `lessonPath`
+// is the lesson's path (bytes); `startMs` the line's start in the lesson.
+// The bracketed part leads the learner back from a note to its line.
+std::string NotebookEntry(std::string_view lineText, std::string_view lessonPath,
+                          std::int64_t startMs);
+
+// Writes `text` (UTF-8) as UTF-8 bytes without a byte-order mark, every line
+// break (LF, lone CR) as CR LF so that editors on any system read it, and
+// nothing else added, to the first name
 // for `when` that is not yet taken in `folder`, `prefix` before the name,
 // creating the folder (0700) when it is missing. The file is readable by
 // its owner only. Returns the path written, or empty text when nothing could

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "core/subtitles/TimeText.h"
 #include "core/text/Text.h"
 
 namespace vorlan {
@@ -195,24 +196,6 @@ std::vector<int> CutsOf(const Stretch& s, const std::vector<double>& energySums)
 
 std::int64_t Ms(int frame) {
     return static_cast<std::int64_t>(frame) * kLevelFrameMs;
-}
-
-// "mm:ss.xx" of a time in whole hundredths of a second.
-std::string LrcTimeText(std::int64_t ms) {
-    const std::int64_t hundredths = ms / 10;
-    std::string text = std::to_string(hundredths / 6000);
-    if (text.size() < 2) {
-        text.insert(0, 1, '0');
-    }
-    const std::int64_t seconds = hundredths / 100 % 60;
-    const std::int64_t fraction = hundredths % 100;
-    text += ':';
-    text += static_cast<char>('0' + seconds / 10);
-    text += static_cast<char>('0' + seconds % 10);
-    text += '.';
-    text += static_cast<char>('0' + fraction / 10);
-    text += static_cast<char>('0' + fraction % 10);
-    return text;
 }
 
 }  // namespace

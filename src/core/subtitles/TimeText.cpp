@@ -49,6 +49,17 @@ std::string PositionTimeText(std::int64_t positionMs, bool withMilliseconds) {
     return text;
 }
 
+std::string LrcTimeText(std::int64_t ms) {
+    const std::int64_t hundredths = ms / 10;
+    std::string text;
+    AppendPadded(text, hundredths / 6000, kTwoDigits);
+    text += ':';
+    AppendPadded(text, hundredths / 100 % 60, kTwoDigits);
+    text += '.';
+    AppendPadded(text, hundredths % 100, kTwoDigits);
+    return text;
+}
+
 double TimeTextToMs(std::string_view timeText) {
     // The minutes before the first ":", the seconds after the last; a text
     // without one is 0.

@@ -67,6 +67,10 @@ bool Contains(std::string_view text, std::string_view part);
 // none.
 std::string FileNameOf(std::string_view path);
 
+// `text` without the line breaks (CR, LF) at its end: a subtitle line's text
+// without the break that closed it.
+std::string_view WithoutTrailingBreaks(std::string_view text);
+
 // ASCII letters in lower case; every other byte as it is.
 char FoldAsciiCase(char c);
 

@@ -456,9 +456,29 @@ LineBreakStyle FirstLineBreak(std::string_view text) {
 
 }  // namespace
 
+std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t i) {
+    return SequenceAt(bytes, i, false);
+}
+
+std::string DisplayUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8SequenceLength(text, i);
+        if (length != 0) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            out += "\xEF\xBF\xBD";
+            i += CarriedByteAt(text, i) >= 0 ? 3 : 1;
+        }
+    }
+    return out;
+}
+
 bool IsValidUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = SequenceAt(bytes, i, false);
+        const std::size_t length = Utf8SequenceLength(bytes, i);
         if (length == 0) {
             return false;
         }

@@ -43,6 +43,10 @@ struct DecodedText {
 // Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
 bool IsValidUtf8(std::string_view bytes);
 
+// The length of the strict UTF-8 sequence that starts at `bytes[i]`; 0 when
+// none does.
+std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t i);
+
 // True when `text` is UTF-8 in which surrogate code points (carried bytes and
 // carried UTF-16 units) are also allowed: what the decoders below produce.
 bool IsCarriedText(std::string_view text);
@@ -58,6 +62,11 @@ int CarriedByteAt(std::string_view text, std::size_t i);
 // Unicode character has a GB18030 form, so valid UTF-8 loses nothing.
 std::string Gb18030ToUtf8(std::string_view bytes);
 std::string Utf8ToGb18030(std::string_view utf8);
+
+// `text` as strictly valid UTF-8 for a reader outside the player (a card, a
+// CSV file): a carried byte, and any byte that starts no UTF-8 sequence,
+// becomes one U+FFFD.
+std::string DisplayUtf8(std::string_view text);
 
 // Decodes a text file's bytes without touching its line breaks.
 //

@@ -12,7 +12,6 @@
 
 #include "core/player/Player.h"
 #include "core/text/FileIO.h"
-#include "core/text/TextCodec.h"
 #include "support/PlayerRig.h"
 
 namespace vorlan {
@@ -90,7 +89,7 @@ TEST_P(CloseFromOutsideTest, KeepsWhatWasNotSavedAndTheNextStartNamesIt) {
     // data folder's recovery file; never both.
     const std::optional<std::string> notes = ReadFileBytes(
         c.notebookFails ? NotesRecovery() : rig_.player.NotebookFolder() + "/" + kNotebookName);
-    EXPECT_EQ(notes, std::optional<std::string>(Utf8ToGb18030(kNotes)));
+    EXPECT_EQ(notes, std::optional<std::string>(kNotes));
     EXPECT_EQ(FileExists(NotesRecovery()), c.notebookFails);
     // The playlist: in its file, else in its recovery file.
     const std::optional<std::string> playlist =
@@ -162,7 +161,7 @@ TEST(SessionEnd, EndsTheQuestionOfAWaitingClose) {
     EXPECT_EQ(rig.host.dismissedQuestions, 1);
     EXPECT_EQ(
         ReadFileBytes(rig.dataDir + "/" + std::string(kUnsavedNotesInDataFolder) + kNotebookName),
-        std::optional<std::string>(Utf8ToGb18030(kNotes)));
+        std::optional<std::string>(kNotes));
 }
 
 // The learner's own close is unchanged: it asks, and keeps no recovery file

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -104,13 +105,89 @@ INSTANTIATE_TEST_SUITE_P(
                               "2019年3月15日9时5.txt"}),
     [](const testing::TestParamInfo<TakenCase>& info) { return info.param.name; });
 
-TEST_F(NotebookSaveTest, SaveWritesGbkOpensTheFolderAndEmptiesTheBox) {
+struct EntryCase {
+    const char* name;
+    const char* lineText;
+    const char* lessonPath;
+    std::int64_t startMs;
+    const char* expected;
+};
+
+class NotebookEntryTest : public testing::TestWithParam<EntryCase> {};
+
+TEST_P(NotebookEntryTest, TextThenLessonAndTimeInBrackets) {
+    const EntryCase& c = GetParam();
+    EXPECT_EQ(NotebookEntry(c.lineText, c.lessonPath, c.startMs), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotebookEntryTest,
+    testing::Values(
+        EntryCase{"Bilingual", "Excuse me!|打扰一下！\r\n", "/home/a/新概念/001&002－Excuse Me.mp3",
+                  5319, "Excuse me!|打扰一下！ 〔001&002－Excuse Me.mp3 00:05.31〕\r\n"},
+        // The last line of a file has no break of its own.
+        EntryCase{"LastLine", "Thank you.", "/l/a.mp3", 0, "Thank you. 〔a.mp3 00:00.00〕\r\n"},
+        EntryCase{"FoundLine", "第3句\r\n", "/l/b.mp3", 61005, "第3句 〔b.mp3 01:01.00〕\r\n"},
+        EntryCase{"LfBreak", "one\n", "/l/c.mp3", 999, "one 〔c.mp3 00:00.99〕\r\n"},
+        EntryCase{"LongLesson", "x", "/l/d.mp3", 6000000, "x 〔d.mp3 100:00.00〕\r\n"},
+        EntryCase{"NoCurrentLine", "", "/l/e.mp3", -1, " 〔e.mp3 00:00.00〕\r\n"},
+        // A path's bytes are kept as they are.
+        EntryCase{"RawBytesName", "y\r\n", "/l/\xB4\xED.mp3", 1230,
+                  "y 〔\xB4\xED.mp3 00:01.23〕\r\n"}),
+    [](const testing::TestParamInfo<EntryCase>& info) { return info.param.name; });
+
+struct BytesCase {
+    const char* name;
+    const char* text;
+    const char* bytes;
+};
+
+class NotebookBytesTest : public NotebookSaveTest, public testing::WithParamInterface<BytesCase> {};
+
+// The file is UTF-8 (no byte-order mark) with CR LF breaks, whatever breaks
+// the box held, so that editors on Linux and Windows both read it.
+TEST_P(NotebookBytesTest, SaveWritesUtf8WithCrLf) {
+    player.SetNotebookText(GetParam().text);
+    player.SaveNotebook();
+    const std::string bytes = NotebookFile("2019年3月15日9时5.txt");
+    EXPECT_EQ(bytes, GetParam().bytes);
+    EXPECT_TRUE(IsValidUtf8(bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotebookBytesTest,
+    testing::Values(BytesCase{"Chinese", "错题：apple\r\n",
+                              "\xE9\x94\x99\xE9\xA2\x98\xEF\xBC\x9A"
+                              "apple\r\n"},
+                    BytesCase{"LfTyped", "one\ntwo\n", "one\r\ntwo\r\n"},
+                    BytesCase{"LoneCr", "one\rtwo", "one\r\ntwo"},
+                    BytesCase{"Mixed", "a\r\nb\nc\r", "a\r\nb\r\nc\r\n"},
+                    BytesCase{"Entries",
+                              "Excuse me!|打扰一下！ 〔001&002－Excuse Me.mp3 00:05.31〕\r\n",
+                              "Excuse me!|打扰一下！ 〔001&002－Excuse Me.mp3 00:05.31〕\r\n"},
+                    BytesCase{"OutsideGbk", "😀 ok\n", "\xF0\x9F\x98\x80 ok\r\n"}),
+    [](const testing::TestParamInfo<BytesCase>& info) { return info.param.name; });
+
+// Notebooks saved in GBK by earlier versions stay byte for byte as they are:
+// a save of the same minute goes beside them.
+TEST_F(NotebookSaveTest, OldGbkNotebooksStayAsTheyAre) {
+    MakeNotebookFolder();
+    const std::string gbk = Utf8ToGb18030("错题：apple\r\n");
+    for (const char* name : {"2019年3月15日9时5.txt", "2018年1月1日0时0.txt"}) {
+        ASSERT_TRUE(WriteFileAtomic(player.NotebookFolder() + "/" + name, gbk));
+    }
+    player.SetNotebookText("new\r\n");
+    player.SaveNotebook();
+    EXPECT_EQ(NotebookFile("2019年3月15日9时5.txt"), gbk);
+    EXPECT_EQ(NotebookFile("2018年1月1日0时0.txt"), gbk);
+    EXPECT_EQ(NotebookFile("2019年3月15日9时5(2).txt"), "new\r\n");
+}
+
+TEST_F(NotebookSaveTest, SaveOpensTheFolderAndEmptiesTheBox) {
     player.SetNotebookText("错题：apple\r\n");
     player.TakeChanges();
     player.SaveNotebook();
-    EXPECT_EQ(NotebookFile("2019年3月15日9时5.txt"),
-              "\xB4\xED\xCC\xE2\xA3\xBA"
-              "apple\r\n");
+    EXPECT_EQ(NotebookFile("2019年3月15日9时5.txt"), "错题：apple\r\n");
     EXPECT_EQ(host.openedFolders, std::vector<std::string>{player.NotebookFolder()});
     EXPECT_EQ(player.GetStateFields().notebookText, "");
     EXPECT_TRUE(player.TakeChanges() & kNotebookChanged);
