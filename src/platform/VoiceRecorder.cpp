@@ -25,6 +25,18 @@ std::string ServerErrorText(pa_context* context) {
     return pa_strerror(context != nullptr ? pa_context_errno(context) : PA_ERR_CONNECTIONREFUSED);
 }
 
+// Ends `stream` (when there is one) with none of its callbacks run again.
+void EndStream(pa_stream*& stream) {
+    if (stream != nullptr) {
+        pa_stream_set_read_callback(stream, nullptr, nullptr);
+        pa_stream_set_write_callback(stream, nullptr, nullptr);
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+        stream = nullptr;
+    }
+}
+
 }  // namespace
 
 // Everything libpulse's thread touches. Its callbacks run on that thread with
@@ -238,15 +250,7 @@ struct VoiceRecorder::Pulse {
         }
     }
 
-    void EndRecordStream() {
-        if (record != nullptr) {
-            pa_stream_set_read_callback(record, nullptr, nullptr);
-            pa_stream_set_state_callback(record, nullptr, nullptr);
-            pa_stream_disconnect(record);
-            pa_stream_unref(record);
-            record = nullptr;
-        }
-    }
+    void EndRecordStream() { EndStream(record); }
 
     bool StartPlayback(const VoiceRecording& recording) {
         pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(recording.sampleRate), 1};
@@ -325,13 +329,7 @@ struct VoiceRecorder::Pulse {
     }
 
     void EndPlayStream() {
-        if (play != nullptr) {
-            pa_stream_set_write_callback(play, nullptr, nullptr);
-            pa_stream_set_state_callback(play, nullptr, nullptr);
-            pa_stream_disconnect(play);
-            pa_stream_unref(play);
-            play = nullptr;
-        }
+        EndStream(play);
         playSamples.clear();
         playSamples.shrink_to_fit();
     }

@@ -225,7 +225,7 @@ PcmAudio PulseRig::StopRecording() {
     return audio;
 }
 
-void PulseRig::AddMicrophone(int sampleRate) {
+void PulseRig::AddMicrophone(int sampleRate, int periodMs) {
     const std::string server = "--server=" + ServerAddress();
     const std::string fifo = dir_.File("microphone");
     if (RunTool("pactl",
@@ -244,6 +244,7 @@ void PulseRig::AddMicrophone(int sampleRate) {
         throw std::runtime_error("the microphone's pipe cannot be opened");
     }
     microphoneRate_ = sampleRate;
+    microphonePeriodMs_ = periodMs;
     microphone_ = std::thread([this, fd, drain] { FeedMicrophone(fd, drain); });
 }
 
@@ -256,9 +257,10 @@ void PulseRig::Say(const PcmAudio& audio) {
 }
 
 void PulseRig::FeedMicrophone(int fd, int drain) {
-    // 10 ms at a time, on a steady schedule: the source passes on what it
+    // A period at a time, on a steady schedule: the source passes on what it
     // reads at once, so the pace of the writes is the pace of the sound.
-    const std::size_t chunk = static_cast<std::size_t>(microphoneRate_ / 100);
+    const std::size_t chunk =
+        static_cast<std::size_t>(microphoneRate_ * microphonePeriodMs_ / 1000);
     std::vector<std::int16_t> samples(chunk);
     std::vector<char> dropped(64 * 1024);
     Clock::time_point next = Clock::now();
@@ -287,7 +289,7 @@ void PulseRig::FeedMicrophone(int fd, int drain) {
             errno != EAGAIN) {
             break;
         }
-        next += std::chrono::milliseconds(10);
+        next += std::chrono::milliseconds(microphonePeriodMs_);
         std::this_thread::sleep_until(next);
     }
     ::close(drain);

@@ -78,9 +78,10 @@ class PulseRig {
     PcmAudio StopRecording();
 
     // Adds the microphone "mic" (mono, `sampleRate`) and makes it the
-    // server's default input. Throws std::runtime_error when the server
-    // refuses it.
-    void AddMicrophone(int sampleRate = kSampleRate);
+    // server's default input. It hands its sound to the server every
+    // `periodMs`, as a device does every period. Throws std::runtime_error
+    // when the server refuses it.
+    void AddMicrophone(int sampleRate = kSampleRate, int periodMs = 10);
 
     // The microphone hears `audio` (at its rate) from now on, after what it
     // was given before and has not heard yet; silence again afterwards.
@@ -96,6 +97,7 @@ class PulseRig {
     pid_t server_ = -1;
     pid_t recorder_ = -1;
     int microphoneRate_ = 0;
+    int microphonePeriodMs_ = 10;
     std::mutex sayingLock_;
     std::deque<float> saying_;  // what the microphone is still to hear
     std::atomic<bool> stopMicrophone_{false};
