@@ -24,15 +24,26 @@ inline constexpr float kQuietestVoiceDb = -50;
 
 struct LoudnessCurve {
     std::vector<float> frameDb;
-    std::int64_t soundStartMs = 0;  // where the curve starts in the sound given
+    std::int64_t soundStartMs = 0;  // where the curve starts in the sound measured
 
     std::int64_t LengthMs() const {
         return static_cast<std::int64_t>(frameDb.size()) * kLevelFrameMs;
     }
 };
 
-// The curve of mono 16-bit `samples` at `sampleRate`.
+// The curve of a sound measured as `frameDb` (SoundLevels::FrameDb), whose
+// first frame starts `firstFrameMs` into it.
+LoudnessCurve LevelsCurve(std::span<const float> frameDb, std::int64_t firstFrameMs = 0);
+
+// The curve of mono 16-bit `samples` at `sampleRate`: the learner's
+// recording.
 LoudnessCurve SoundCurve(std::span<const std::int16_t> samples, int sampleRate);
+
+// The curve of the lesson's line from `startMs` to `endMs`, from the levels
+// of the whole lesson (SoundLevels over its decoded sound, at any rate): the
+// speaker's line, without keeping the lesson's sound.
+LoudnessCurve LineCurve(std::span<const float> lessonFrameDb, std::int64_t startMs,
+                        std::int64_t endMs);
 
 // What the subtitle box draws: both curves from their starts, on one time
 // scale of `LengthMs()` (the longer curve's length), and one level scale from
@@ -47,10 +58,8 @@ struct VoiceComparison {
     std::int64_t LengthMs() const;
 };
 
-// The comparison of the speaker's line, `speakerSamples` at
-// `speakerSampleRate` (the lesson's sound from the line's start to its end),
-// with the learner's `recording` of it.
-VoiceComparison CompareVoices(std::span<const std::int16_t> speakerSamples, int speakerSampleRate,
-                              const VoiceRecording& recording);
+// The comparison of the speaker's line (LineCurve) with the learner's
+// recording of it (SoundCurve).
+VoiceComparison CompareVoices(LoudnessCurve speaker, LoudnessCurve learner);
 
 }  // namespace vorlan

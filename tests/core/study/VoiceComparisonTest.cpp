@@ -102,28 +102,64 @@ TEST(VoiceComparisonTest, ACurveRunsFromTheFirstSoundToTheLast) {
     }
 }
 
+// A lesson of two lines: its levels, as the lesson's decoding measures them.
+std::vector<float> TwoLineLessonLevels() {
+    SoundLevels levels(44100);
+    levels.Add(Sound({{200, kSilence}, {800, -10}, {400, kSilence}, {1000, -14}, {300, kSilence}},
+                     44100, -70));
+    levels.Finish();
+    return levels.FrameDb();
+}
+
+TEST(VoiceComparisonTest, TakesTheSpeakersLineFromTheLessonsLevels) {
+    struct LineCase {
+        const char* name;
+        std::int64_t startMs;
+        std::int64_t endMs;
+        std::int64_t soundStartMs;
+        std::int64_t lengthMs;  // 0: no curve
+    };
+    const LineCase cases[] = {
+        {"the first line", 0, 1100, 200, 800},
+        {"the second line", 1100, 2600, 1400, 1000},
+        {"a line running past the lesson's end", 1100, 99999, 1400, 1000},
+        {"a line cut inside its sound", 1500, 2000, 1500, 500},
+        {"a line past the end", 5000, 6000, 0, 0},
+        {"a line ending before it starts", 2000, 1000, 0, 0},
+        {"a line in a pause", 1020, 1380, 0, 0},
+    };
+    const std::vector<float> lesson = TwoLineLessonLevels();
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LoudnessCurve curve = LineCurve(lesson, c.startMs, c.endMs);
+        EXPECT_NEAR(static_cast<double>(curve.LengthMs()), static_cast<double>(c.lengthMs), 10);
+        if (c.lengthMs > 0) {
+            EXPECT_NEAR(static_cast<double>(curve.soundStartMs),
+                        static_cast<double>(c.soundStartMs), 10);
+        }
+    }
+}
+
 TEST(VoiceComparisonTest, LaysBothVoicesFromTheirStartsOnOneScale) {
-    // The speaker starts at once; the learner a while after the pause began,
-    // slower and softer.
-    const std::vector<std::int16_t> speaker =
-        Sound({{100, kSilence}, {1000, -10}, {150, kSilence}}, 44100, -70);
-    const VoiceRecording learner{
-        kVoiceSampleRate,
-        Sound({{600, kSilence}, {1300, -18}, {400, kSilence}}, kVoiceSampleRate, -55)};
-    const VoiceComparison comparison = CompareVoices(speaker, 44100, learner);
-    EXPECT_NEAR(static_cast<double>(comparison.speaker.soundStartMs), 100, 10);
+    // The speaker's second line; the learner starts a while after the pause
+    // began, slower and softer.
+    const LoudnessCurve speaker = LineCurve(TwoLineLessonLevels(), 1100, 2600);
+    const std::vector<std::int16_t> learner =
+        Sound({{600, kSilence}, {1300, -18}, {400, kSilence}}, kVoiceSampleRate, -55);
+    const VoiceComparison comparison =
+        CompareVoices(speaker, SoundCurve(learner, kVoiceSampleRate));
+    EXPECT_EQ(comparison.speaker.frameDb, speaker.frameDb);
     EXPECT_NEAR(static_cast<double>(comparison.learner.soundStartMs), 600, 10);
-    EXPECT_NEAR(static_cast<double>(comparison.speaker.LengthMs()), 1000, 10);
     EXPECT_NEAR(static_cast<double>(comparison.learner.LengthMs()), 1300, 10);
     EXPECT_EQ(comparison.LengthMs(), comparison.learner.LengthMs());
-    EXPECT_NEAR(comparison.peakDb, -10, 0.5);
+    EXPECT_NEAR(comparison.peakDb, -14, 0.5);
     EXPECT_FLOAT_EQ(comparison.floorDb, comparison.peakDb - kVoiceRangeDb);
 
     // A recording with nothing said: the speaker alone.
     const VoiceComparison silent =
-        CompareVoices(speaker, 44100, {kVoiceSampleRate, Sound({{2000, kSilence}}, 16000, -60)});
+        CompareVoices(speaker, SoundCurve(Sound({{2000, kSilence}}, 16000, -60), 16000));
     EXPECT_TRUE(silent.learner.frameDb.empty());
-    EXPECT_EQ(silent.LengthMs(), silent.speaker.LengthMs());
+    EXPECT_EQ(silent.LengthMs(), speaker.LengthMs());
 }
 
 }  // namespace

@@ -140,8 +140,12 @@ TEST(VoiceRecorder, RecordsASpokenSentenceSavesItAndPlaysItBack) {
 
     // Beside the speaker's line, the learner's curve starts where theirs
     // does and runs as long.
-    const VoiceComparison comparison =
-        CompareVoices(ToSamples(said.audio), said.audio.sampleRate, recording);
+    SoundLevels saidLevels(said.audio.sampleRate);
+    saidLevels.Add(ToSamples(said.audio));
+    saidLevels.Finish();
+    const VoiceComparison comparison = CompareVoices(
+        LineCurve(saidLevels.FrameDb(), 0, static_cast<std::int64_t>(said.audio.LengthMs())),
+        heardCurve);
     EXPECT_NEAR(static_cast<double>(comparison.learner.LengthMs()),
                 static_cast<double>(comparison.speaker.LengthMs()), 40);
 
