@@ -136,7 +136,7 @@ struct VoiceRecorder::Pulse {
         EndRecordStream();
         if (play != nullptr) {
             // The playback ends with the connection, as a failed one does.
-            PostEnd();
+            PostEnd(play);
         }
         EndPlayStream();
         if (context != nullptr) {
@@ -271,7 +271,7 @@ struct VoiceRecorder::Pulse {
             play,
             [](pa_stream* stream, void* self) {
                 if (pa_stream_get_state(stream) == PA_STREAM_FAILED) {
-                    static_cast<Pulse*>(self)->PostEnd();
+                    static_cast<Pulse*>(self)->PostEnd(stream);
                 }
             },
             this);
@@ -297,7 +297,10 @@ struct VoiceRecorder::Pulse {
         if (playAt == playSamples.size() && !draining) {
             draining = true;
             pa_operation* drain = pa_stream_drain(
-                stream, [](pa_stream*, int, void* self) { static_cast<Pulse*>(self)->PostEnd(); },
+                stream,
+                [](pa_stream* drained, int, void* self) {
+                    static_cast<Pulse*>(self)->PostEnd(drained);
+                },
                 this);
             if (drain != nullptr) {
                 pa_operation_unref(drain);
@@ -306,7 +309,12 @@ struct VoiceRecorder::Pulse {
     }
 
     // Tells the calling thread that the current playback has ended.
-    void PostEnd() {
+    // An ended stream that is no longer the playback's (its drain answered
+    // after it was replaced) ends nothing.
+    void PostEnd(pa_stream* stream) {
+        if (stream != play) {
+            return;
+        }
         const std::uint64_t ended = playback;
         QMetaObject::invokeMethod(
             owner, [this, ended] { EndedOnCallingThread(ended); }, Qt::QueuedConnection);
