@@ -24,18 +24,9 @@ namespace vorlan::test {
 
 // A mono 16-bit PCM WAV file of silence, `lengthMs` long at `sampleRate`.
 inline std::string SilentWavBytes(int lengthMs, int sampleRate = 8000) {
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(lengthMs) * sampleRate / 1000 * 2;
-    const auto le = [](std::uint32_t value, int size) {
-        std::string bytes;
-        for (int i = 0; i < size; ++i) {
-            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-        }
-        return bytes;
-    };
-    const std::uint32_t rate = static_cast<std::uint32_t>(sampleRate);
-    return "RIFF" + le(36 + dataBytes, 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) + le(1, 2) +
-           le(rate, 4) + le(rate * 2, 4) + le(2, 2) + le(16, 2) + "data" + le(dataBytes, 4) +
-           std::string(dataBytes, '\0');
+    const std::vector<std::int16_t> silence(
+        static_cast<std::size_t>(static_cast<std::int64_t>(lengthMs) * sampleRate / 1000));
+    return MonoPcmWavBytes(silence, sampleRate);
 }
 
 // WAV files a learner may keep, in layouts our tools never write.

@@ -4,11 +4,16 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -163,6 +168,7 @@ PulseRig::PulseRig() {
 
 PulseRig::~PulseRig() {
     StopRecorder();
+    StopMicrophone();
     StopServer();
 }
 
@@ -217,6 +223,84 @@ PcmAudio PulseRig::StopRecording() {
         audio.samples.push_back(static_cast<float>(value) / 32768.0f);
     }
     return audio;
+}
+
+void PulseRig::AddMicrophone(int sampleRate, int periodMs) {
+    const std::string server = "--server=" + ServerAddress();
+    const std::string fifo = dir_.File("microphone");
+    if (RunTool("pactl",
+                {server, "load-module", "module-pipe-source", "source_name=mic", "file=" + fifo,
+                 "format=s16le", "rate=" + std::to_string(sampleRate), "channels=1"}) != 0 ||
+        RunTool("pactl", {server, "set-default-source", "mic"}) != 0) {
+        throw std::runtime_error("the microphone cannot be added");
+    }
+    // A pipe whose server went away must end the feeding, not the test.
+    ::signal(SIGPIPE, SIG_IGN);
+    // The source holds the pipe open for reading: opening it to write never
+    // waits. The rig reads it too, to drop what the source leaves.
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    const int drain = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 || drain < 0) {
+        throw std::runtime_error("the microphone's pipe cannot be opened");
+    }
+    microphoneRate_ = sampleRate;
+    microphonePeriodMs_ = periodMs;
+    microphone_ = std::thread([this, fd, drain] { FeedMicrophone(fd, drain); });
+}
+
+void PulseRig::Say(const PcmAudio& audio) {
+    if (audio.sampleRate != microphoneRate_) {
+        throw std::runtime_error("the microphone hears at another rate");
+    }
+    const std::lock_guard<std::mutex> hold(sayingLock_);
+    saying_.insert(saying_.end(), audio.samples.begin(), audio.samples.end());
+}
+
+void PulseRig::FeedMicrophone(int fd, int drain) {
+    // A period at a time, on a steady schedule: the source passes on what it
+    // reads at once, so the pace of the writes is the pace of the sound.
+    const std::size_t chunk =
+        static_cast<std::size_t>(microphoneRate_ * microphonePeriodMs_ / 1000);
+    std::vector<std::int16_t> samples(chunk);
+    std::vector<char> dropped(64 * 1024);
+    Clock::time_point next = Clock::now();
+    while (!stopMicrophone_.load()) {
+        // A source nobody records from reads nothing. A microphone's sound is
+        // gone when nobody takes it, so what the source left for longer than
+        // a few chunks is dropped: a recording starts with what is heard now.
+        int waiting = 0;
+        if (::ioctl(drain, FIONREAD, &waiting) == 0 &&
+            waiting > static_cast<int>(3 * chunk * sizeof(std::int16_t))) {
+            while (::read(drain, dropped.data(), dropped.size()) > 0) {
+            }
+        }
+        {
+            const std::lock_guard<std::mutex> hold(sayingLock_);
+            for (std::int16_t& sample : samples) {
+                float value = 0;
+                if (!saying_.empty()) {
+                    value = std::clamp(saying_.front(), -1.0f, 32767.0f / 32768.0f);
+                    saying_.pop_front();
+                }
+                sample = static_cast<std::int16_t>(std::lround(value * 32768.0f));
+            }
+        }
+        if (::write(fd, samples.data(), samples.size() * 2) < 0 && errno != EINTR &&
+            errno != EAGAIN) {
+            break;
+        }
+        next += std::chrono::milliseconds(microphonePeriodMs_);
+        std::this_thread::sleep_until(next);
+    }
+    ::close(drain);
+    ::close(fd);
+}
+
+void PulseRig::StopMicrophone() {
+    stopMicrophone_ = true;
+    if (microphone_.joinable()) {
+        microphone_.join();
+    }
 }
 
 void PulseRig::StopRecorder() {

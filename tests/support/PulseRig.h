@@ -20,11 +20,20 @@
 // Typical use: make the rig, UseForThisProcess() before libmpv's pulse output
 // is opened, StartRecording(), play, StopRecording(), and analyse the
 // recording with ToneAudio.h or ToneLesson.h.
+//
+// A rig has no input of its own, so the server's default input is the
+// sink's monitor, as on a machine without a microphone. AddMicrophone gives
+// it one: a source fed by the rig (a pipe source), which hears silence in
+// real time until it is given something to hear (Say).
 #pragma once
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "support/TempDir.h"
 #include "support/ToneAudio.h"
@@ -68,13 +77,31 @@ class PulseRig {
     // StartRecording.
     PcmAudio StopRecording();
 
+    // Adds the microphone "mic" (mono, `sampleRate`) and makes it the
+    // server's default input. It hands its sound to the server every
+    // `periodMs`, as a device does every period. Throws std::runtime_error
+    // when the server refuses it.
+    void AddMicrophone(int sampleRate = kSampleRate, int periodMs = 10);
+
+    // The microphone hears `audio` (at its rate) from now on, after what it
+    // was given before and has not heard yet; silence again afterwards.
+    void Say(const PcmAudio& audio);
+
   private:
     void StopRecorder();
     void StopServer();
+    void StopMicrophone();
+    void FeedMicrophone(int fd, int drain);
 
     TempDir dir_;
     pid_t server_ = -1;
     pid_t recorder_ = -1;
+    int microphoneRate_ = 0;
+    int microphonePeriodMs_ = 10;
+    std::mutex sayingLock_;
+    std::deque<float> saying_;  // what the microphone is still to hear
+    std::atomic<bool> stopMicrophone_{false};
+    std::thread microphone_;
 };
 
 }  // namespace vorlan::test

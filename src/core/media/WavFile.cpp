@@ -211,6 +211,22 @@ int AddProgramMark(int fd) {
     return error;
 }
 
+std::string MonoPcmWavBytes(std::span<const std::int16_t> samples, int sampleRate) {
+    const std::uint64_t dataBytes = samples.size() * 2;
+    const auto rate = static_cast<std::uint64_t>(sampleRate);
+    // Format tag 1 (PCM) and one channel; two bytes a block, 16 bits a sample.
+    std::string bytes = "RIFF" + Le32(36 + dataBytes) + "WAVE" + "fmt " + Le32(16) +
+                        std::string("\x01\x00\x01\x00", 4) + Le32(rate) + Le32(rate * 2) +
+                        std::string("\x02\x00\x10\x00", 4) + "data" + Le32(dataBytes);
+    bytes.reserve(bytes.size() + dataBytes);
+    for (const std::int16_t sample : samples) {
+        const auto value = static_cast<std::uint16_t>(sample);
+        bytes.push_back(static_cast<char>(value & 0xFF));
+        bytes.push_back(static_cast<char>(value >> 8));
+    }
+    return bytes;
+}
+
 WavHeader ReadWavHeader(const std::string& path) {
     // O_NONBLOCK: a FIFO at the path must not hold the window.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

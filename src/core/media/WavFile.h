@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -73,5 +74,10 @@ WavOrigin ReadWavOrigin(int fd, const WavHeader& header);
 // odd), and the RIFF size made to cover it. Players pass it by as they pass
 // any tag. 0, or the errno of the write that failed.
 int AddProgramMark(int fd);
+
+// The bytes of a WAV file holding `samples`, mono 16-bit PCM at
+// `sampleRate`: the plain 44-byte header (RIFF, a 16-byte "fmt " chunk,
+// "data") and the samples, as every player reads them.
+std::string MonoPcmWavBytes(std::span<const std::int16_t> samples, int sampleRate);
 
 }  // namespace vorlan

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/media/WavFile.h"
 #include "support/FakeToolProcesses.h"
@@ -123,6 +124,50 @@ TEST(WavHeaderTest, ReadsTheFilesTheToolsWrite) {
     const std::string silent = dir.File("silent.wav");
     std::ofstream(silent, std::ios::binary) << test::SilentWavBytes(250);
     EXPECT_EQ(ReadWavHeader(silent).LengthMs(), 250);
+}
+
+// The program's own writer, read back by sox (a player's reader) and by the
+// header reader: every sample as written, the extremes and an odd count
+// included, and a file without samples still a WAV file.
+TEST(WavHeaderTest, WritesMonoPcmThatOthersRead) {
+    struct WriteCase {
+        const char* name;
+        int sampleRate;
+        std::vector<std::int16_t> samples;
+    };
+    const std::vector<WriteCase> cases = {
+        {"extremes", 16000, {0, 1, -1, 32767, -32768, 12345, -12345}},
+        {"a tenth of a second", 48000, std::vector<std::int16_t>(4800, 1000)},
+        {"nothing", 16000, {}},
+    };
+    test::TempDir dir;
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = MonoPcmWavBytes(c.samples, c.sampleRate);
+        const WavHeader header = ParseWavHeader(bytes, bytes.size());
+        EXPECT_EQ(header.kind, c.samples.empty() ? WavKind::Broken : WavKind::Playable);
+        EXPECT_EQ(header.channels, 1);
+        EXPECT_EQ(header.sampleRate, c.sampleRate);
+        EXPECT_EQ(header.bitsPerSample, 16);
+        EXPECT_EQ(header.dataOffset, 44u);
+        EXPECT_EQ(header.dataBytes, c.samples.size() * 2);
+        EXPECT_EQ(header.LengthMs(),
+                  static_cast<std::int64_t>(c.samples.size()) * 1000 / c.sampleRate);
+        if (c.samples.empty()) {
+            continue;
+        }
+        const std::string path = dir.File("written.wav");
+        std::ofstream(path, std::ios::binary) << bytes;
+        const std::string raw = dir.File("written.raw");
+        ASSERT_EQ(test::RunTool("sox", {path, "-t", "raw", "-e", "signed", "-b", "16", "-L", raw}),
+                  0);
+        std::ifstream in(raw, std::ios::binary);
+        std::vector<std::int16_t> read(c.samples.size() + 1);
+        in.read(reinterpret_cast<char*>(read.data()),
+                static_cast<std::streamsize>(read.size() * 2));
+        read.resize(static_cast<std::size_t>(in.gcount()) / 2);
+        EXPECT_EQ(read, c.samples);
+    }
 }
 
 }  // namespace
