@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/engine/PlayerServices.h"
+#include "core/player/PlayerServices.h"
 
 namespace vorlan {
 

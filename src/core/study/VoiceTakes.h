@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/engine/PlayerServices.h"
+#include "core/player/PlayerServices.h"
 #include "core/media/VoiceInput.h"
 
 namespace vorlan {
