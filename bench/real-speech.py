@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Lays out real recorded speech for bench_pause_lines --lessons DIR.
 
-The recordings and their timings come from the test data of three speech
+The recordings and their timings come from the test data of four speech
 toolkits, given as git directories (a mirror of each has one):
 
-    bench/real-speech.py PYANNOTE.git AENEAS.git WHISPER_TIMESTAMPED.git OUT
+    bench/real-speech.py PYANNOTE.git AENEAS.git WHISPER_TIMESTAMPED.git TTS.git OUT
 
 - pyannote-audio (speaker diarization): a telephone conversation of two
   speakers, 30 s, with each sentence's time (STM).
@@ -20,9 +20,15 @@ toolkits, given as git directories (a mirror of each has one):
     line;
   - a scene of a film (in English), 20 s, two speakers in short replies;
   - a reading in German, 16 s.
+- Coqui TTS (speech synthesis): the eight clips of a book read aloud whose
+  text its tests keep (LJ Speech, a clean studio reading), 45 s, each a piece
+  of the reading cut at a pause, often inside a sentence; they are joined in order
+  with 300 ms of digital silence between two clips, and a line starts at the
+  start of a clip after one whose text ends a sentence. So every joint looks
+  alike, and only the voice tells a sentence's end from a comma's.
 
 OUT gets six folders of NAME.mp3 (44.1 kHz mono, 128 kbit/s) with NAME.lrc
-beside it: each of the first five recordings is cut in two in the pause
+beside it: each of the first six recordings is cut in two in the pause
 nearest its middle, the first halves go to dialogue-tune and narration-tune,
 the second halves to dialogue-check and narration-check, so that no figure
 of a check folder comes from the sound the finder was tuned on; the last two
@@ -50,6 +56,8 @@ FILM = ("tests/data/gloria.mp3", "tests/expected/medium_auto/gloria.mp3.words.js
 READING = ("tests/data/gaenswein15.mp3", "tests/expected/medium_auto/gaenswein15.mp3.words.json")
 CUE = re.compile(r"(\d+):(\d+):(\d+),(\d+)\s*-->")
 SENTENCE_END = (".", "?", "!")
+READ_BOOK = "tests/data/ljspeech"
+JOINT_S = 0.3
 
 
 def git(gitDir, *args):
@@ -159,13 +167,46 @@ def speech_toolkit(gitDir, out):
                      git(gitDir, "show", "HEAD:" + sound), "mp3", starts, 0.0, None)
 
 
+def read_book(gitDir, out):
+    texts = {}
+    for row in git(gitDir, "show", "HEAD:%s/metadata.csv" % READ_BOOK).decode().splitlines():
+        fields = row.split("|")
+        texts[fields[0]] = fields[1].strip()
+    names = sorted(texts)
+    with tempfile.TemporaryDirectory() as tmp:
+        pieces = []
+        spans = []
+        atS = 0.0
+        for i, name in enumerate(names):
+            clip = os.path.join(tmp, name + ".wav")
+            with open(clip, "wb") as f:
+                f.write(git(gitDir, "show", "HEAD:%s/wavs/%s.wav" % (READ_BOOK, name)))
+            lengthS = float(subprocess.run(["soxi", "-D", clip], check=True,
+                                           capture_output=True, text=True).stdout)
+            if i == 0 or texts[names[i - 1]].endswith(SENTENCE_END):
+                spans.append((atS, atS + lengthS))
+            else:
+                spans[-1] = (spans[-1][0], atS + lengthS)
+            pieces.append(clip)
+            atS += lengthS + JOINT_S
+        joint = os.path.join(tmp, "joint.wav")
+        subprocess.run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", joint, "trim", "0",
+                        str(JOINT_S)], check=True)
+        joined = os.path.join(tmp, "joined.wav")
+        subprocess.run(["sox", *[p for clip in pieces for p in (clip, joint)][:-1], joined],
+                       check=True)
+        with open(joined, "rb") as f:
+            write_halves(out, "narration", "book", f.read(), "wav", spans)
+
+
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 6:
         sys.exit(__doc__)
-    pyannote, aeneas, whisperTimestamped, out = sys.argv[1:]
+    pyannote, aeneas, whisperTimestamped, tts, out = sys.argv[1:]
     telephone(pyannote, out)
     sonnet(aeneas, out)
     speech_toolkit(whisperTimestamped, out)
+    read_book(tts, out)
 
 
 if __name__ == "__main__":

@@ -18,6 +18,10 @@ namespace {
 constexpr int kRate = 16000;
 // How far a found line start may lie from where it belongs.
 constexpr double kToleranceMs = 60;
+// The pitch of the words, and where the last word of a sentence glides down
+// to, as a reader's voice falls at a full stop.
+constexpr double kVoiceHz = 220;
+constexpr double kSentenceEndHz = 170;
 
 // How a sentence of the LessonBuilder is made.
 struct SentenceShape {
@@ -30,6 +34,9 @@ struct SentenceShape {
     int breathMs = 0;
     // A soft beginning ("h", "f") before the first word, at -35 dBFS.
     int softStartMs = 0;
+    // The pitch the word before the dip glides to from kVoiceHz: level, or
+    // rising as a reader's voice does before a comma.
+    double dipEndHz = kVoiceHz;
 };
 
 // A lesson made in memory: sentences of word-like bursts, pauses, plain
@@ -60,16 +67,18 @@ class LessonBuilder {
         return *this;
     }
 
-    // Words of about 250 ms at -12 dBFS, each rising and falling over 20 ms.
+    // Words of about 250 ms at -12 dBFS, each rising and falling over 20 ms,
+    // at kVoiceHz but for those that end in its last 300 ms, which fall to
+    // kSentenceEndHz.
     LessonBuilder& Sentence(int ms, const SentenceShape& shape = {}) {
         starts.push_back(Now());
         Tone(shape.softStartMs, 3000, -35);
         int at = 0;
         while (at < ms) {
             const int word = std::min(250, ms - at);
-            Word(word);
+            const bool dip = at == shape.dipAfterMs;
+            Word(word, at + word >= ms - 300 ? kSentenceEndHz : dip ? shape.dipEndHz : kVoiceHz);
             at += word;
-            const bool dip = at - word == shape.dipAfterMs;
             const int gap = std::min(dip ? shape.dipMs : shape.gapMs, ms - at);
             if (at < ms) {
                 const int breath = dip ? shape.breathMs : 0;
@@ -130,11 +139,12 @@ class LessonBuilder {
         }
     }
 
-    void Word(int ms) {
+    // A word whose pitch glides from kVoiceHz to `endHz`.
+    void Word(int ms, double endHz) {
         const double amplitude = std::pow(10.0, -12.0 / 20);
         double phase = 0;
         Add(ms, [&](double t) {
-            phase += 2 * std::numbers::pi * 220 / kRate;
+            phase += 2 * std::numbers::pi * (kVoiceHz + (endHz - kVoiceHz) * t / ms) / kRate;
             const double edge = std::min({1.0, t / 20, (ms - t) / 20});
             return amplitude * edge * (std::sin(phase) + 0.5 * std::sin(3 * phase)) / 1.5;
         });
@@ -379,6 +389,16 @@ INSTANTIATE_TEST_SUITE_P(
                           l.Pause(450).Sentence(2000).Pause(500);
                       },
                       -55},
+        RecordingCase{
+            "PausesAtCommasWithTheVoiceRising",
+            [](LessonBuilder& l) {
+                // Pauses as long as those between the sentences,
+                // told apart by the voice alone.
+                l.Pause(600).Sentence(3000, {.dipAfterMs = 930, .dipMs = 350, .dipEndHz = 240});
+                l.Pause(350).Sentence(2600, {.dipAfterMs = 1240, .dipMs = 420, .dipEndHz = 260});
+                l.Pause(300).Sentence(2000).Pause(500);
+            },
+            -55},
         RecordingCase{"BreathBetweenWords",
                       [](LessonBuilder& l) {
                           l.Pause(600).Sentence(
