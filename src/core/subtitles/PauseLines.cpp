@@ -49,6 +49,13 @@ constexpr float kSoundAboveQuietDb = 8;
 // far around it: a crackle or a bump of noise of a frame or two does not break
 // a pause, and a pause of that length does not make one.
 constexpr int kSmoothingMs = 20;
+// The noise is followed over the lesson in blocks of kLocalBlockMs, each
+// measured over the kLocalReachMs on either side of it; the quiet reaches
+// kAboveLocalNoiseDb above it, so that the bumps of a noise do not count as
+// sound.
+constexpr int kLocalBlockMs = 1000;
+constexpr int kLocalReachMs = 4000;
+constexpr float kAboveLocalNoiseDb = 3;
 // A sound shorter than this (a click, a breath) is taken as part of a pause.
 constexpr int kShortestSoundMs = 60;
 // A long line is cut in the middle of the quietest window of this length.
@@ -113,20 +120,21 @@ struct Stretch {
 };
 
 // The stretches of sound between the pauses: a pause is a run of at least
-// `minPauseFrames` frames whose median levels (`medianDb`) lie below `quiet`,
-// and what lies between two pauses is sound when at least kShortestSoundMs of
-// its frames reach `loud`. Its stretch reaches from its first loud frame to its
-// last, and on over the frames at or above `quiet` that adjoin them (a soft
-// beginning, a fading end), but not over a stray frame of noise apart from
-// them.
+// `minPauseFrames` frames whose median levels (`medianDb`) lie below their
+// `quietAt`, and what lies between two pauses is sound when at least
+// kShortestSoundMs of its frames reach their `loudAt`. Its stretch reaches
+// from its first loud frame to its last, and on over the frames at or above
+// their quiet level that adjoin them (a soft beginning, a fading end), but
+// not over a stray frame of noise apart from them.
 std::vector<Stretch> SoundStretches(const std::vector<float>& db,
-                                    const std::vector<float>& medianDb, float quiet, float loud,
-                                    int minPauseFrames) {
+                                    const std::vector<float>& medianDb,
+                                    const std::vector<float>& quietAt,
+                                    const std::vector<float>& loudAt, int minPauseFrames) {
     std::vector<Stretch> stretches;
     const int frames = static_cast<int>(db.size());
     int f = 0;
     while (f < frames) {
-        while (f < frames && medianDb[f] < quiet) {
+        while (f < frames && medianDb[f] < quietAt[f]) {
             ++f;
         }
         const int first = f;
@@ -134,20 +142,20 @@ std::vector<Stretch> SoundStretches(const std::vector<float>& db,
         int loudFrames = 0;
         Stretch s{frames, 0};  // from the first loud frame to after the last
         for (; f < frames && f - lastHeard <= minPauseFrames; ++f) {
-            if (medianDb[f] >= quiet) {
+            if (medianDb[f] >= quietAt[f]) {
                 lastHeard = f;
             }
-            if (db[f] >= loud) {
+            if (db[f] >= loudAt[f]) {
                 ++loudFrames;
                 s.first = std::min(s.first, f);
                 s.end = f + 1;
             }
         }
         if (loudFrames >= Frames(kShortestSoundMs)) {
-            while (s.first > first && db[s.first - 1] >= quiet) {
+            while (s.first > first && db[s.first - 1] >= quietAt[s.first - 1]) {
                 --s.first;
             }
-            while (s.end <= lastHeard && db[s.end] >= quiet) {
+            while (s.end <= lastHeard && db[s.end] >= quietAt[s.end]) {
                 ++s.end;
             }
             stretches.push_back(s);
@@ -246,6 +254,38 @@ bool GoesOn(const Stretch& s, const std::vector<float>& db, const std::vector<fl
     return endPitch.size() >= kLeastEndPitches && spanPitch.size() >= kLeastSpanPitches &&
            ValueAtShare(std::move(endPitch), 0.5) >=
                kRisingShare * ValueAtShare(std::move(spanPitch), 0.5);
+}
+
+// Raises the levels below which a frame is quiet (`quietAt`) and above which
+// it is sound (`loudAt`) where the noise around it lies above them: a noisy
+// stretch of a recording, a radio line that hisses while someone speaks, a
+// room that changes. The noise of each block of kLocalBlockMs is the level at
+// kPauseLevelShare of the heard frames within kLocalReachMs of it (the median
+// levels `medianDb`), and frames kAboveLocalNoiseDb above that noise are not
+// quiet; quiet never reaches up to the lesson's sound.
+void RaiseWhereNoisy(const std::vector<float>& medianDb, std::vector<float>& quietAt,
+                     std::vector<float>& loudAt) {
+    const int frames = static_cast<int>(medianDb.size());
+    const int block = Frames(kLocalBlockMs);
+    const int reach = Frames(kLocalReachMs);
+    std::vector<float> around;
+    for (int first = 0; first < frames; first += block) {
+        const int end = std::min(frames, first + block);
+        around.clear();
+        for (int f = std::max(0, first - reach); f < std::min(frames, end + reach); ++f) {
+            if (medianDb[f] > kDigitalSilenceDb) {
+                around.push_back(medianDb[f]);
+            }
+        }
+        if (around.size() < static_cast<std::size_t>(block)) {
+            continue;
+        }
+        const float noisy = ValueAtShare(around, kPauseLevelShare) + kAboveLocalNoiseDb;
+        for (int f = first; f < end; ++f) {
+            quietAt[f] = std::max(quietAt[f], std::min(noisy, loudAt[f]));
+            loudAt[f] = std::max(loudAt[f], quietAt[f] + kSoundAboveQuietDb);
+        }
+    }
 }
 
 // Joins each stretch to the next across a pause shorter than kSurePauseMs
@@ -431,8 +471,13 @@ std::vector<PauseLine> FindPauseLines(const SoundLevels& levels, const PauseChoi
         quiet = std::max(pauseDb + kPauseShare * contrast, speechDb - kPauseBelowSpeechDb);
         loud = std::max(pauseDb + kSoundShare * contrast, quiet + kSoundAboveQuietDb);
     }
-    const std::vector<Stretch> stretches =
-        SoundStretches(db, medianDb, quiet, loud, std::max(1, choices.minPauseMs / kLevelFrameMs));
+    std::vector<float> quietAt(db.size(), quiet);
+    std::vector<float> loudAt(db.size(), loud);
+    if (!choices.thresholdDb) {
+        RaiseWhereNoisy(medianDb, quietAt, loudAt);
+    }
+    const std::vector<Stretch> stretches = SoundStretches(
+        db, medianDb, quietAt, loudAt, std::max(1, choices.minPauseMs / kLevelFrameMs));
     const std::vector<double> energySums = EnergySums(db);
 
     std::vector<PauseLine> lines;
