@@ -260,26 +260,19 @@ bool GoesOn(const Stretch& s, const std::vector<float>& db, const std::vector<fl
 // it is sound (`loudAt`) where the noise around it lies above them: a noisy
 // stretch of a recording, a radio line that hisses while someone speaks, a
 // room that changes. The noise of each block of kLocalBlockMs is the level at
-// kPauseLevelShare of the heard frames within kLocalReachMs of it (the median
-// levels `medianDb`), and frames kAboveLocalNoiseDb above that noise are not
-// quiet; quiet never reaches up to the lesson's sound.
+// kPauseLevelShare of the frames within kLocalReachMs of it (the median levels
+// `medianDb`), and frames kAboveLocalNoiseDb above that noise are not quiet;
+// quiet never reaches up to the lesson's sound. Digital silence counts here:
+// where it fills the pauses around a block, there is no noise to rise above.
 void RaiseWhereNoisy(const std::vector<float>& medianDb, std::vector<float>& quietAt,
                      std::vector<float>& loudAt) {
     const int frames = static_cast<int>(medianDb.size());
     const int block = Frames(kLocalBlockMs);
     const int reach = Frames(kLocalReachMs);
-    std::vector<float> around;
     for (int first = 0; first < frames; first += block) {
         const int end = std::min(frames, first + block);
-        around.clear();
-        for (int f = std::max(0, first - reach); f < std::min(frames, end + reach); ++f) {
-            if (medianDb[f] > kDigitalSilenceDb) {
-                around.push_back(medianDb[f]);
-            }
-        }
-        if (around.size() < static_cast<std::size_t>(block)) {
-            continue;
-        }
+        const std::vector<float> around(medianDb.begin() + std::max(0, first - reach),
+                                        medianDb.begin() + std::min(frames, end + reach));
         const float noisy = ValueAtShare(around, kPauseLevelShare) + kAboveLocalNoiseDb;
         for (int f = first; f < end; ++f) {
             quietAt[f] = std::max(quietAt[f], std::min(noisy, loudAt[f]));
