@@ -50,7 +50,7 @@ constexpr float kSoundAboveQuietDb = 8;
 // a pause, and a pause of that length does not make one.
 constexpr int kSmoothingMs = 20;
 // The noise is followed over the lesson in blocks of kLocalBlockMs, each
-// measured over the kLocalReachMs on either side of it; the quiet reaches
+// measured with the kLocalReachMs on one side of it; the quiet reaches
 // kAboveLocalNoiseDb above it, so that the bumps of a noise do not count as
 // sound.
 constexpr int kLocalBlockMs = 1000;
@@ -260,22 +260,29 @@ bool GoesOn(const Stretch& s, const std::vector<float>& db, const std::vector<fl
 // it is sound (`loudAt`) where the noise around it lies above them: a noisy
 // stretch of a recording, a radio line that hisses while someone speaks, a
 // room that changes. The noise of each block of kLocalBlockMs is the level at
-// kPauseLevelShare of the frames within kLocalReachMs of it (the median levels
-// `medianDb`), and frames kAboveLocalNoiseDb above that noise are not quiet;
-// quiet never reaches up to the lesson's sound. Digital silence counts here:
-// where it fills the pauses around a block, there is no noise to rise above.
-void RaiseWhereNoisy(const std::vector<float>& medianDb, std::vector<float>& quietAt,
-                     std::vector<float>& loudAt) {
+// kPauseLevelShare of the frames (the median levels `medianDb`) of the block
+// and the kLocalReachMs before it, or of the block and the kLocalReachMs after
+// it, whichever is louder, so that a noise is followed from where it begins
+// or up to where it ends; frames kAboveLocalNoiseDb above that noise are not
+// quiet, and quiet stays kLeastContrastDb below the lesson's speech
+// (`speechDb`). Digital silence counts here: where it fills the pauses around
+// a block, there is no noise to rise above.
+void RaiseWhereNoisy(const std::vector<float>& medianDb, float speechDb,
+                     std::vector<float>& quietAt, std::vector<float>& loudAt) {
     const int frames = static_cast<int>(medianDb.size());
     const int block = Frames(kLocalBlockMs);
     const int reach = Frames(kLocalReachMs);
+    auto noiseOf = [&](int from, int to) {
+        return ValueAtShare(std::vector<float>(medianDb.begin() + std::max(0, from),
+                                               medianDb.begin() + std::min(frames, to)),
+                            kPauseLevelShare);
+    };
     for (int first = 0; first < frames; first += block) {
         const int end = std::min(frames, first + block);
-        const std::vector<float> around(medianDb.begin() + std::max(0, first - reach),
-                                        medianDb.begin() + std::min(frames, end + reach));
-        const float noisy = ValueAtShare(around, kPauseLevelShare) + kAboveLocalNoiseDb;
+        const float noisy =
+            std::max(noiseOf(first - reach, end), noiseOf(first, end + reach)) + kAboveLocalNoiseDb;
         for (int f = first; f < end; ++f) {
-            quietAt[f] = std::max(quietAt[f], std::min(noisy, loudAt[f]));
+            quietAt[f] = std::max(quietAt[f], std::min(noisy, speechDb - kLeastContrastDb));
             loudAt[f] = std::max(loudAt[f], quietAt[f] + kSoundAboveQuietDb);
         }
     }
@@ -439,6 +446,7 @@ std::vector<PauseLine> FindPauseLines(const SoundLevels& levels, const PauseChoi
     }
     float quiet = 0;
     float loud = 0;
+    float speechDb = 0;
     if (choices.thresholdDb) {
         quiet = loud = *choices.thresholdDb;
     } else {
@@ -453,7 +461,7 @@ std::vector<PauseLine> FindPauseLines(const SoundLevels& levels, const PauseChoi
             silentFrames >= kPauseLevelShare * static_cast<double>(endHeard - firstHeard)
                 ? SoundLevels::kSilenceFloorDb
                 : ValueAtShare(heard, kPauseLevelShare);
-        const float speechDb = ValueAtShare(std::move(heard), kSpeechLevelShare);
+        speechDb = ValueAtShare(std::move(heard), kSpeechLevelShare);
         if (speechDb < kQuietestSpeechDb) {
             return {};
         }
@@ -467,7 +475,7 @@ std::vector<PauseLine> FindPauseLines(const SoundLevels& levels, const PauseChoi
     std::vector<float> quietAt(db.size(), quiet);
     std::vector<float> loudAt(db.size(), loud);
     if (!choices.thresholdDb) {
-        RaiseWhereNoisy(medianDb, quietAt, loudAt);
+        RaiseWhereNoisy(medianDb, speechDb, quietAt, loudAt);
     }
     const std::vector<Stretch> stretches = SoundStretches(
         db, medianDb, quietAt, loudAt, std::max(1, choices.minPauseMs / kLevelFrameMs));

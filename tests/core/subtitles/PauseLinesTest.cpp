@@ -54,8 +54,17 @@ class LessonBuilder {
     LessonBuilder& Silence(int ms) {
         const std::size_t from = sound_.size();
         Pause(ms);
+        std::fill(sound_.begin() + static_cast<std::ptrdiff_t>(from), sound_.end(), 0.0);
         silent_.resize(sound_.size(), false);
         std::fill(silent_.begin() + static_cast<std::ptrdiff_t>(from), silent_.end(), true);
+        return *this;
+    }
+
+    // From here on, a hiss at `db` dBFS RMS under everything besides the
+    // noise of the whole lesson, as when a recording moves to a noisier room.
+    LessonBuilder& Hiss(double db) {
+        hiss_ = std::normal_distribution<double>(0.0, std::pow(10.0, db / 20));
+        hissing_ = true;
         return *this;
     }
 
@@ -135,7 +144,8 @@ class LessonBuilder {
     void Add(int ms, Wave wave) {
         const int count = ms * kRate / 1000;
         for (int i = 0; i < count; ++i) {
-            sound_.push_back(wave(i * 1000.0 / kRate));
+            const double sample = wave(i * 1000.0 / kRate);
+            sound_.push_back(hissing_ ? sample + hiss_(hissRandom_) : sample);
         }
     }
 
@@ -152,6 +162,9 @@ class LessonBuilder {
 
     std::vector<double> sound_;
     std::vector<bool> silent_;  // per sample, as far as any Silence reaches
+    bool hissing_ = false;
+    std::normal_distribution<double> hiss_;
+    std::mt19937 hissRandom_{13};
 };
 
 std::vector<PauseLine> LinesOf(const std::vector<std::int16_t>& samples, int rate = kRate,
@@ -399,6 +412,20 @@ INSTANTIATE_TEST_SUITE_P(
                 l.Pause(300).Sentence(2000).Pause(500);
             },
             -55},
+        RecordingCase{"NoiseThatRisesInAPartOfTheLesson",
+                      [](LessonBuilder& l) {
+                          // A quiet room, then a hiss at -36 dBFS under the
+                          // rest, 24 dB below the words, from 4 s before its
+                          // first sentence (the noise is followed over
+                          // seconds, not at once).
+                          l.Pause(600);
+                          for (const int ms : {2200, 1800, 2500, 1900, 2300, 2000}) {
+                              l.Sentence(ms).Pause(500);
+                          }
+                          l.Hiss(-36).Pause(4000).Sentence(2400).Pause(450).Sentence(2100);
+                          l.Pause(350).Sentence(2600).Pause(600);
+                      },
+                      -60},
         RecordingCase{"BreathBetweenWords",
                       [](LessonBuilder& l) {
                           l.Pause(600).Sentence(
