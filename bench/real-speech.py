@@ -1,24 +1,39 @@
 #!/usr/bin/env python3
 """Lays out real recorded speech for bench_pause_lines --lessons DIR.
 
-The recordings and their timings come from the test data of three speech
+The recordings and their timings come from the test data of four speech
 toolkits, given as git directories (a mirror of each has one):
 
-    bench/real-speech.py PYANNOTE.git AENEAS.git WHISPER_TIMESTAMPED.git OUT
+    bench/real-speech.py PYANNOTE.git AENEAS.git WHISPER_TIMESTAMPED.git TTS.git OUT
 
 - pyannote-audio (speaker diarization): a telephone conversation of two
   speakers, 30 s, with each sentence's time (STM).
 - aeneas (forced alignment): a reading of Shakespeare's first sonnet, 53 s,
   with the time of each verse (an SRT sync map).
-- whisper-timestamped (word times of speech recognition): a talk read by one
-  speaker (in French), 3 minutes, with each word's time (JSON); a sentence
-  starts at the first word after one that ends in ".", "?" or "!".
+- whisper-timestamped (word times of speech recognition), each with every
+  word's time (JSON); a sentence starts at the first word after one that ends
+  in ".", "?" or "!":
+  - a talk read by one speaker (in French), 3 minutes;
+  - a French news programme on the radio, 1.5 minutes, that opens with 30 s
+    of advertising over music;
+  - the radio of a space flight (in English), 80 s, two speakers on a noisy
+    line;
+  - a scene of a film (in English), 20 s, two speakers in short replies;
+  - a reading in German, 16 s.
+- Coqui TTS (speech synthesis): the eight clips of a book read aloud whose
+  text its tests keep (LJ Speech, a clean studio reading), 45 s, each a piece
+  of the reading cut at a pause, often inside a sentence; they are joined in order
+  with 300 ms of digital silence between two clips, and a line starts at the
+  start of a clip after one whose text ends a sentence. So every joint looks
+  alike, and only the voice tells a sentence's end from a comma's.
 
-OUT gets four folders of NAME.mp3 (44.1 kHz mono, 128 kbit/s) with NAME.lrc
-beside it: each recording is cut in two in the pause nearest its middle, the
-first halves go to dialogue-tune and narration-tune, the second halves to
-dialogue-check and narration-check, so that no figure of a check folder comes
-from the sound the finder was tuned on. A line starts where a sentence (a
+OUT gets six folders of NAME.mp3 (44.1 kHz mono, 128 kbit/s) with NAME.lrc
+beside it: each of the first six recordings is cut in two in the pause
+nearest its middle, the first halves go to dialogue-tune and narration-tune,
+the second halves to dialogue-check and narration-check, so that no figure
+of a check folder comes from the sound the finder was tuned on; the last two
+go whole to dialogue-heldout and narration-heldout, which were only measured,
+never looked at while tuning. A line starts where a sentence (a
 verse) starts while no one else is still speaking: a start inside another
 speaker's sentence cannot be a pause, and no subtitle file has lines that
 overlap. Nothing of this goes into our repository.
@@ -33,9 +48,16 @@ import tempfile
 TELEPHONE = "src/pyannote/audio/sample/sample"
 SONNET_AUDIO = "aeneas/tests/res/audioformats/mono.16000.wav"
 SONNET_TIMES = "aeneas/tests/res/syncmaps/sonnet001.srt"
-TALK = "tests/data/smartphone.mp3"
+# Recordings of whisper-timestamped's tests, each with the words its tests
+# expect of it.
+RADIO = ("tests/data/radio_short.mp3", "tests/expected/medium_fr/radio_short.mp3.words.json")
+FLIGHT = ("tests/data/apollo11.mp3", "tests/expected/corner_cases/large_apollo11.mp3.words.json")
+FILM = ("tests/data/gloria.mp3", "tests/expected/medium_auto/gloria.mp3.words.json")
+READING = ("tests/data/gaenswein15.mp3", "tests/expected/medium_auto/gaenswein15.mp3.words.json")
 CUE = re.compile(r"(\d+):(\d+):(\d+),(\d+)\s*-->")
 SENTENCE_END = (".", "?", "!")
+READ_BOOK = "tests/data/ljspeech"
+JOINT_S = 0.3
 
 
 def git(gitDir, *args):
@@ -117,9 +139,9 @@ def sonnet(gitDir, out):
                  "wav", spans)
 
 
-def talk(gitDir, out):
-    words = [w for segment in
-             json.loads(git(gitDir, "show", "HEAD:%s.words.json" % TALK))["segments"]
+def sentences_of(gitDir, wordsPath):
+    """The (start, end) of each sentence of whisper-timestamped's words."""
+    words = [w for segment in json.loads(git(gitDir, "show", "HEAD:" + wordsPath))["segments"]
              for w in segment["words"]]
     spans = []
     for i, w in enumerate(words):
@@ -127,16 +149,64 @@ def talk(gitDir, out):
             spans.append((w["start"], w["end"]))
         else:
             spans[-1] = (spans[-1][0], w["end"])
-    write_halves(out, "narration", "talk", git(gitDir, "show", "HEAD:" + TALK), "mp3", spans)
+    return spans
+
+
+def speech_toolkit(gitDir, out):
+    talk = "tests/data/smartphone.mp3"
+    write_halves(out, "narration", "talk", git(gitDir, "show", "HEAD:" + talk), "mp3",
+                 sentences_of(gitDir, talk + ".words.json"))
+    for kind, name, (sound, words) in (("narration", "radio", RADIO),
+                                       ("dialogue", "flight", FLIGHT)):
+        write_halves(out, kind, name, git(gitDir, "show", "HEAD:" + sound), "mp3",
+                     sentences_of(gitDir, words))
+    for kind, name, (sound, words) in (("dialogue", "film", FILM),
+                                       ("narration", "reading", READING)):
+        starts = [s for s, _ in lines_of(sentences_of(gitDir, words))]
+        write_lesson(os.path.join(out, kind + "-heldout", name),
+                     git(gitDir, "show", "HEAD:" + sound), "mp3", starts, 0.0, None)
+
+
+def read_book(gitDir, out):
+    texts = {}
+    for row in git(gitDir, "show", "HEAD:%s/metadata.csv" % READ_BOOK).decode().splitlines():
+        fields = row.split("|")
+        texts[fields[0]] = fields[1].strip()
+    names = sorted(texts)
+    with tempfile.TemporaryDirectory() as tmp:
+        pieces = []
+        spans = []
+        atS = 0.0
+        for i, name in enumerate(names):
+            clip = os.path.join(tmp, name + ".wav")
+            with open(clip, "wb") as f:
+                f.write(git(gitDir, "show", "HEAD:%s/wavs/%s.wav" % (READ_BOOK, name)))
+            lengthS = float(subprocess.run(["soxi", "-D", clip], check=True,
+                                           capture_output=True, text=True).stdout)
+            if i == 0 or texts[names[i - 1]].endswith(SENTENCE_END):
+                spans.append((atS, atS + lengthS))
+            else:
+                spans[-1] = (spans[-1][0], atS + lengthS)
+            pieces.append(clip)
+            atS += lengthS + JOINT_S
+        joint = os.path.join(tmp, "joint.wav")
+        subprocess.run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", joint, "trim", "0",
+                        str(JOINT_S)], check=True)
+        joined = os.path.join(tmp, "joined.wav")
+        subprocess.run(["sox", *[p for clip in pieces for p in (clip, joint)][:-1], joined],
+                       check=True)
+        with open(joined, "rb") as f:
+            write_halves(out, "narration", "book", f.read(), "wav", spans)
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 6:
         sys.exit(__doc__)
-    pyannote, aeneas, whisperTimestamped, out = sys.argv[1:]
+    pyannote, aeneas, whisperTimestamped, tts, out = sys.argv[1:]
     telephone(pyannote, out)
     sonnet(aeneas, out)
-    talk(whisperTimestamped, out)
+    speech_toolkit(whisperTimestamped, out)
+    read_book(tts, out)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,10 @@
 #include "core/subtitles/PauseLines.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
+#include <numeric>
 
 #include "core/subtitles/TimeText.h"
 #include "core/text/Text.h"
@@ -48,18 +50,50 @@ constexpr float kSoundAboveQuietDb = 8;
 // far around it: a crackle or a bump of noise of a frame or two does not break
 // a pause, and a pause of that length does not make one.
 constexpr int kSmoothingMs = 20;
+// The noise is followed over the lesson in blocks of kLocalBlockMs, each
+// measured with the kLocalReachMs on one side of it; the quiet reaches
+// kAboveLocalNoiseDb above it, so that the bumps of a noise do not count as
+// sound.
+constexpr int kLocalBlockMs = 1000;
+constexpr int kLocalReachMs = 4000;
+constexpr float kAboveLocalNoiseDb = 3;
 // A sound shorter than this (a click, a breath) is taken as part of a pause.
 constexpr int kShortestSoundMs = 60;
 // A long line is cut in the middle of the quietest window of this length.
 constexpr int kCutWindowMs = 100;
+// The voice's pitch is sought between these, which hold the voices of men,
+// women and children alike, each over a window of kPitchWindowMs; a window
+// whose sound repeats itself, a period later, by less than
+// kVoicedCorrelation (as a share of its energy) is no voice but noise, a
+// hiss or a click.
+constexpr int kLowestPitchHz = 75;
+constexpr int kHighestPitchHz = 400;
+constexpr int kPitchWindowMs = 30;
+constexpr float kVoicedCorrelation = 0.7f;
+// A pause shorter than kSurePauseMs may be a comma's: the sentence goes on
+// after it when the voice before it, over its last kVoiceEndMs, keeps at
+// least kRisingShare of its pitch over the last kVoiceSpanMs. A sentence
+// ends with its voice falling, a comma mostly with it level or rising. The
+// loudness of the end tells them apart no better on real recordings (a
+// reader's voice fades before a comma as often as before a full stop), so it
+// is not asked. Telling needs the pitch of kLeastEndPitches frames of the
+// end and of kLeastSpanPitches of the span.
+constexpr int kSurePauseMs = 500;
+constexpr int kVoiceEndMs = 150;
+constexpr int kVoiceSpanMs = 1200;
+constexpr float kRisingShare = 1.0f;
+constexpr std::size_t kLeastEndPitches = 3;
+constexpr std::size_t kLeastSpanPitches = 8;
 
 constexpr int Frames(int ms) {
     return ms / kLevelFrameMs;
 }
 
-float LevelAtShare(std::vector<float> db, double share) {
-    const auto at = db.begin() + static_cast<std::ptrdiff_t>(share * (db.size() - 1));
-    std::nth_element(db.begin(), at, db.end());
+// The value that `share` of the values lie at or below (0 the least, 1 the
+// greatest).
+float ValueAtShare(std::vector<float> values, double share) {
+    const auto at = values.begin() + static_cast<std::ptrdiff_t>(share * (values.size() - 1));
+    std::nth_element(values.begin(), at, values.end());
     return *at;
 }
 
@@ -87,20 +121,21 @@ struct Stretch {
 };
 
 // The stretches of sound between the pauses: a pause is a run of at least
-// `minPauseFrames` frames whose median levels (`medianDb`) lie below `quiet`,
-// and what lies between two pauses is sound when at least kShortestSoundMs of
-// its frames reach `loud`. Its stretch reaches from its first loud frame to its
-// last, and on over the frames at or above `quiet` that adjoin them (a soft
-// beginning, a fading end), but not over a stray frame of noise apart from
-// them.
+// `minPauseFrames` frames whose median levels (`medianDb`) lie below their
+// `quietAt`, and what lies between two pauses is sound when at least
+// kShortestSoundMs of its frames reach their `loudAt`. Its stretch reaches
+// from its first loud frame to its last, and on over the frames at or above
+// their quiet level that adjoin them (a soft beginning, a fading end), but
+// not over a stray frame of noise apart from them.
 std::vector<Stretch> SoundStretches(const std::vector<float>& db,
-                                    const std::vector<float>& medianDb, float quiet, float loud,
-                                    int minPauseFrames) {
+                                    const std::vector<float>& medianDb,
+                                    const std::vector<float>& quietAt,
+                                    const std::vector<float>& loudAt, int minPauseFrames) {
     std::vector<Stretch> stretches;
     const int frames = static_cast<int>(db.size());
     int f = 0;
     while (f < frames) {
-        while (f < frames && medianDb[f] < quiet) {
+        while (f < frames && medianDb[f] < quietAt[f]) {
             ++f;
         }
         const int first = f;
@@ -108,26 +143,167 @@ std::vector<Stretch> SoundStretches(const std::vector<float>& db,
         int loudFrames = 0;
         Stretch s{frames, 0};  // from the first loud frame to after the last
         for (; f < frames && f - lastHeard <= minPauseFrames; ++f) {
-            if (medianDb[f] >= quiet) {
+            if (medianDb[f] >= quietAt[f]) {
                 lastHeard = f;
             }
-            if (db[f] >= loud) {
+            if (db[f] >= loudAt[f]) {
                 ++loudFrames;
                 s.first = std::min(s.first, f);
                 s.end = f + 1;
             }
         }
         if (loudFrames >= Frames(kShortestSoundMs)) {
-            while (s.first > first && db[s.first - 1] >= quiet) {
+            while (s.first > first && db[s.first - 1] >= quietAt[s.first - 1]) {
                 --s.first;
             }
-            while (s.end <= lastHeard && db[s.end] >= quiet) {
+            while (s.end <= lastHeard && db[s.end] >= quietAt[s.end]) {
                 ++s.end;
             }
             stretches.push_back(s);
         }
     }
     return stretches;
+}
+
+// The pitch of the voice in the middle of `frame`, in Hz, from the sound at
+// SoundLevels::kVoiceRate: the period at which the sound repeats itself best
+// (the shortest of those nearly as good, so that a period of two or three
+// cycles is not taken for one); 0 where it does not repeat itself (no voice)
+// or the window reaches past the sound.
+float PitchAt(const std::vector<float>& voice, int frame) {
+    constexpr int rate = SoundLevels::kVoiceRate;
+    constexpr int window = rate * kPitchWindowMs / 1000;
+    constexpr int shortestLag = rate / kHighestPitchHz;
+    constexpr int longestLag = rate / kLowestPitchHz;
+    constexpr int span = window + longestLag + 2;
+    const int from =
+        frame * rate / (1000 / kLevelFrameMs) + rate * kLevelFrameMs / 2000 - window / 2;
+    if (from < 0 || from + span > static_cast<int>(voice.size())) {
+        return 0;
+    }
+    std::array<float, span> x{};
+    const float mean =
+        std::accumulate(voice.begin() + from, voice.begin() + from + span, 0.0f) / span;
+    for (int n = 0; n < span; ++n) {
+        x[n] = voice[from + n] - mean;
+    }
+    double energy = 0;
+    for (int n = 0; n < window; ++n) {
+        energy += x[n] * x[n];
+    }
+    std::array<float, longestLag + 2> r{};
+    double lagEnergy = 0;
+    for (int n = shortestLag - 1; n < shortestLag - 1 + window; ++n) {
+        lagEnergy += x[n] * x[n];
+    }
+    for (int lag = shortestLag - 1; lag <= longestLag + 1; ++lag) {
+        if (lag > shortestLag - 1) {
+            lagEnergy += x[lag + window - 1] * x[lag + window - 1] - x[lag - 1] * x[lag - 1];
+        }
+        double product = 0;
+        for (int n = 0; n < window; ++n) {
+            product += x[n] * x[n + lag];
+        }
+        r[lag] = energy > 0 && lagEnergy > 0
+                     ? static_cast<float>(product / std::sqrt(energy * lagEnergy))
+                     : 0.0f;
+    }
+    const auto best = std::max_element(r.begin() + shortestLag, r.begin() + longestLag + 1);
+    if (*best < kVoicedCorrelation) {
+        return 0;
+    }
+    int lag = static_cast<int>(best - r.begin());
+    for (int l = shortestLag; l < lag; ++l) {
+        if (r[l] >= 0.9f * *best && r[l] >= r[l - 1] && r[l] >= r[l + 1]) {
+            lag = l;
+            break;
+        }
+    }
+    // The peak between the lags around it.
+    const float curve = r[lag - 1] - 2 * r[lag] + r[lag + 1];
+    const float shift = curve < 0 ? 0.5f * (r[lag - 1] - r[lag + 1]) / curve : 0.0f;
+    return rate / (lag + shift);
+}
+
+// Whether the sentence goes on after the stretch, as it does after a comma:
+// the voice over its last loud kVoiceEndMs keeps at least kRisingShare of
+// its pitch over the last kVoiceSpanMs. Not when there is too little voice
+// to tell (a whisper, noise, an end on "s").
+bool GoesOn(const Stretch& s, const std::vector<float>& db, const std::vector<float>& voice,
+            float loud) {
+    int lastLoud = s.end - 1;
+    while (lastLoud > s.first && db[lastLoud] < loud) {
+        --lastLoud;
+    }
+    const int endFrom = lastLoud - Frames(kVoiceEndMs) + 1;
+    std::vector<float> endPitch;
+    std::vector<float> spanPitch;
+    for (int f = std::max(s.first, lastLoud - Frames(kVoiceSpanMs) + 1); f <= lastLoud; ++f) {
+        // The span's pitch from every third frame, which is plenty.
+        const bool atEnd = f >= endFrom;
+        if (db[f] < loud || (!atEnd && (lastLoud - f) % 3 != 0)) {
+            continue;
+        }
+        const float pitch = PitchAt(voice, f);
+        if (pitch > 0) {
+            spanPitch.push_back(pitch);
+            if (atEnd) {
+                endPitch.push_back(pitch);
+            }
+        }
+    }
+    return endPitch.size() >= kLeastEndPitches && spanPitch.size() >= kLeastSpanPitches &&
+           ValueAtShare(std::move(endPitch), 0.5) >=
+               kRisingShare * ValueAtShare(std::move(spanPitch), 0.5);
+}
+
+// Raises the levels below which a frame is quiet (`quietAt`) and above which
+// it is sound (`loudAt`) where the noise around it lies above them: a noisy
+// stretch of a recording, a radio line that hisses while someone speaks, a
+// room that changes. The noise of each block of kLocalBlockMs is the level at
+// kPauseLevelShare of the frames (the median levels `medianDb`) of the block
+// and the kLocalReachMs before it, or of the block and the kLocalReachMs after
+// it, whichever is louder, so that a noise is followed from where it begins
+// or up to where it ends; frames kAboveLocalNoiseDb above that noise are not
+// quiet, and quiet stays kLeastContrastDb below the lesson's speech
+// (`speechDb`). Digital silence counts here: where it fills the pauses around
+// a block, there is no noise to rise above.
+void RaiseWhereNoisy(const std::vector<float>& medianDb, float speechDb,
+                     std::vector<float>& quietAt, std::vector<float>& loudAt) {
+    const int frames = static_cast<int>(medianDb.size());
+    const int block = Frames(kLocalBlockMs);
+    const int reach = Frames(kLocalReachMs);
+    auto noiseOf = [&](int from, int to) {
+        return ValueAtShare(std::vector<float>(medianDb.begin() + std::max(0, from),
+                                               medianDb.begin() + std::min(frames, to)),
+                            kPauseLevelShare);
+    };
+    for (int first = 0; first < frames; first += block) {
+        const int end = std::min(frames, first + block);
+        const float noisy =
+            std::max(noiseOf(first - reach, end), noiseOf(first, end + reach)) + kAboveLocalNoiseDb;
+        for (int f = first; f < end; ++f) {
+            quietAt[f] = std::max(quietAt[f], std::min(noisy, speechDb - kLeastContrastDb));
+            loudAt[f] = std::max(loudAt[f], quietAt[f] + kSoundAboveQuietDb);
+        }
+    }
+}
+
+// Joins each stretch to the next across a pause shorter than kSurePauseMs
+// when the sentence goes on after it (GoesOn).
+std::vector<Stretch> JoinAtCommas(const std::vector<Stretch>& stretches,
+                                  const std::vector<float>& db, const std::vector<float>& voice,
+                                  float loud) {
+    std::vector<Stretch> joined;
+    for (const Stretch& s : stretches) {
+        if (!joined.empty() && s.first - joined.back().end < Frames(kSurePauseMs) &&
+            GoesOn(joined.back(), db, voice, loud)) {
+            joined.back().end = s.end;
+        } else {
+            joined.push_back(s);
+        }
+    }
+    return joined;
 }
 
 // Joins every stretch shorter than a line may be to the one after it (the
@@ -201,15 +377,25 @@ std::int64_t Ms(int frame) {
 }  // namespace
 
 SoundLevels::SoundLevels(int sampleRate)
-    : sampleRate_(std::max(sampleRate, 100)), frameEnd_(sampleRate_ * kLevelFrameMs / 1000) {}
+    : sampleRate_(std::max(sampleRate, 100)),
+      frameEnd_(sampleRate_ * kLevelFrameMs / 1000),
+      voiceEnd_(sampleRate_ >= 2 * kVoiceRate ? sampleRate_ / kVoiceRate : -1) {}
 
 void SoundLevels::Add(std::span<const std::int16_t> samples) {
     for (const std::int16_t sample : samples) {
         sumOfSquares_ += static_cast<double>(sample) * sample;
+        voiceSum_ += sample;
         ++samplesInFrame_;
+        ++samplesInVoice_;
         ++samples_;
         if (samples_ == frameEnd_) {
             EndFrame();
+        }
+        if (samples_ == voiceEnd_) {
+            voice_.push_back(static_cast<float>(voiceSum_ / samplesInVoice_ / 32768.0));
+            voiceSum_ = 0;
+            samplesInVoice_ = 0;
+            voiceEnd_ = static_cast<std::int64_t>(voice_.size() + 1) * sampleRate_ / kVoiceRate;
         }
     }
 }
@@ -243,6 +429,7 @@ std::vector<PauseLine> FindPauseLines(const SoundLevels& levels, const PauseChoi
     }
     float quiet = 0;
     float loud = 0;
+    float speechDb = 0;
     if (choices.thresholdDb) {
         quiet = loud = *choices.thresholdDb;
     } else {
@@ -256,8 +443,8 @@ std::vector<PauseLine> FindPauseLines(const SoundLevels& levels, const PauseChoi
         const float pauseDb =
             silentFrames >= kPauseLevelShare * static_cast<double>(endHeard - firstHeard)
                 ? SoundLevels::kSilenceFloorDb
-                : LevelAtShare(heard, kPauseLevelShare);
-        const float speechDb = LevelAtShare(std::move(heard), kSpeechLevelShare);
+                : ValueAtShare(heard, kPauseLevelShare);
+        speechDb = ValueAtShare(std::move(heard), kSpeechLevelShare);
         if (speechDb < kQuietestSpeechDb) {
             return {};
         }
@@ -268,13 +455,18 @@ std::vector<PauseLine> FindPauseLines(const SoundLevels& levels, const PauseChoi
         quiet = std::max(pauseDb + kPauseShare * contrast, speechDb - kPauseBelowSpeechDb);
         loud = std::max(pauseDb + kSoundShare * contrast, quiet + kSoundAboveQuietDb);
     }
-    const std::vector<Stretch> stretches =
-        SoundStretches(db, medianDb, quiet, loud, std::max(1, choices.minPauseMs / kLevelFrameMs));
+    std::vector<float> quietAt(db.size(), quiet);
+    std::vector<float> loudAt(db.size(), loud);
+    if (!choices.thresholdDb) {
+        RaiseWhereNoisy(medianDb, speechDb, quietAt, loudAt);
+    }
+    const std::vector<Stretch> stretches = SoundStretches(
+        db, medianDb, quietAt, loudAt, std::max(1, choices.minPauseMs / kLevelFrameMs));
     const std::vector<double> energySums = EnergySums(db);
 
     std::vector<PauseLine> lines;
     std::int64_t pauseStartMs = 0;
-    for (const Stretch& s : JoinShortStretches(stretches)) {
+    for (const Stretch& s : JoinShortStretches(JoinAtCommas(stretches, db, levels.Voice(), loud))) {
         const std::int64_t soundStartMs = Ms(s.first);
         const std::int64_t pauseMiddleMs = (pauseStartMs + soundStartMs) / 2;
         PauseLine line{std::max(soundStartMs - kLeadInMs, pauseMiddleMs), soundStartMs, 0};

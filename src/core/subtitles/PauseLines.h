@@ -3,21 +3,27 @@
 // repeated sentence by sentence.
 //
 // The sound is measured in frames of kLevelFrameMs (SoundLevels), and the
-// finder works on those levels alone. What counts as quiet is taken from the
-// lesson's own loudness, unless the learner sets a level: the level of its
-// pauses (a low share of the frames) and of its speech (a high share) are read
-// from the frames that are not digital silence, since real recordings begin
-// and end with it, and often silence their pauses too. A frame far enough
-// below the speech is pause, one near it is sound, and one between the two
-// (a breath, a soft beginning, the fading end of a word) belongs to what lies
-// around it; whether a frame is quiet is judged on the median of the frames
-// around it, so that the crackle of a noisy pause does not break it. A pause
-// is kMinPauseMs of quiet or more; a line whose sound is
-// shorter than kMinLineMs is joined to the next across a pause shorter than
-// kJoinPauseMs; a line longer than kMaxLineMs is cut at its quietest points
-// into as few lines as fit. Each line starts kLeadInMs before its sound, but
-// never before the middle of the pause in front of it, so that a repeat
-// begins in the silence, not in the word.
+// finder works on those levels and on the pitch of the voice. What counts as
+// quiet is taken from the lesson's own loudness, unless the learner sets a
+// level: the level of its pauses (a low share of the frames) and of its
+// speech (a high share) are read from the frames that are not digital
+// silence, since real recordings begin and end with it, and often silence
+// their pauses too; where the noise of a part of the lesson lies above those
+// pauses (a noisy stretch, a radio line that hisses while someone speaks),
+// the pauses there are read above that noise. A frame far enough below the
+// speech is pause, one near it is sound, and one between the two (a breath, a
+// soft beginning, the fading end of a word) belongs to what lies around it;
+// whether a frame is quiet is judged on the median of the frames around it,
+// so that the crackle of a noisy pause does not break it. A pause is
+// kMinPauseMs of quiet or more. A short pause may be a comma's as well as a
+// full stop's, and is told by the voice before it: a sentence ends with its
+// pitch falling, and one whose pitch stays level or rises goes on after the
+// pause, in the same line. A line whose sound is shorter than kMinLineMs is
+// joined to the next across a pause shorter than kJoinPauseMs; a line longer
+// than kMaxLineMs is cut at its quietest points into as few lines as fit.
+// Each line starts kLeadInMs before its sound, but never before the middle of
+// the pause in front of it, so that a repeat begins in the silence, not in
+// the word.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +65,12 @@ class SoundLevels {
     const std::vector<float>& FrameDb() const { return frameDb_; }
     void Finish();
 
+    // The sound at kVoiceRate, each sample the mean of the samples of its
+    // 1/kVoiceRate s, for the pitch of the voice (which lies far below half
+    // that rate); empty for a sound taken at less than twice kVoiceRate.
+    static constexpr int kVoiceRate = 4000;
+    const std::vector<float>& Voice() const { return voice_; }
+
   private:
     void EndFrame();
 
@@ -68,6 +80,10 @@ class SoundLevels {
     int samplesInFrame_ = 0;
     double sumOfSquares_ = 0;
     std::vector<float> frameDb_;
+    std::int64_t voiceEnd_;  // the sample count at which the open voice sample ends
+    int samplesInVoice_ = 0;
+    double voiceSum_ = 0;
+    std::vector<float> voice_;
 };
 
 // One line found: where its row starts and where its sound lies, in ms from

@@ -18,6 +18,10 @@ namespace {
 constexpr int kRate = 16000;
 // How far a found line start may lie from where it belongs.
 constexpr double kToleranceMs = 60;
+// The pitch of the words, and where the last word of a sentence glides down
+// to, as a reader's voice falls at a full stop.
+constexpr double kVoiceHz = 220;
+constexpr double kSentenceEndHz = 170;
 
 // How a sentence of the LessonBuilder is made.
 struct SentenceShape {
@@ -30,6 +34,9 @@ struct SentenceShape {
     int breathMs = 0;
     // A soft beginning ("h", "f") before the first word, at -35 dBFS.
     int softStartMs = 0;
+    // The pitch the word before the dip glides to from kVoiceHz: level, or
+    // rising as a reader's voice does before a comma.
+    double dipEndHz = kVoiceHz;
 };
 
 // A lesson made in memory: sentences of word-like bursts, pauses, plain
@@ -47,8 +54,17 @@ class LessonBuilder {
     LessonBuilder& Silence(int ms) {
         const std::size_t from = sound_.size();
         Pause(ms);
+        std::fill(sound_.begin() + static_cast<std::ptrdiff_t>(from), sound_.end(), 0.0);
         silent_.resize(sound_.size(), false);
         std::fill(silent_.begin() + static_cast<std::ptrdiff_t>(from), silent_.end(), true);
+        return *this;
+    }
+
+    // From here on, a hiss at `db` dBFS RMS under everything besides the
+    // noise of the whole lesson, as when a recording moves to a noisier room.
+    LessonBuilder& Hiss(double db) {
+        hiss_ = std::normal_distribution<double>(0.0, std::pow(10.0, db / 20));
+        hissing_ = true;
         return *this;
     }
 
@@ -60,16 +76,18 @@ class LessonBuilder {
         return *this;
     }
 
-    // Words of about 250 ms at -12 dBFS, each rising and falling over 20 ms.
+    // Words of about 250 ms at -12 dBFS, each rising and falling over 20 ms,
+    // at kVoiceHz but for those that end in its last 300 ms, which fall to
+    // kSentenceEndHz.
     LessonBuilder& Sentence(int ms, const SentenceShape& shape = {}) {
         starts.push_back(Now());
         Tone(shape.softStartMs, 3000, -35);
         int at = 0;
         while (at < ms) {
             const int word = std::min(250, ms - at);
-            Word(word);
+            const bool dip = at == shape.dipAfterMs;
+            Word(word, at + word >= ms - 300 ? kSentenceEndHz : dip ? shape.dipEndHz : kVoiceHz);
             at += word;
-            const bool dip = at - word == shape.dipAfterMs;
             const int gap = std::min(dip ? shape.dipMs : shape.gapMs, ms - at);
             if (at < ms) {
                 const int breath = dip ? shape.breathMs : 0;
@@ -126,15 +144,17 @@ class LessonBuilder {
     void Add(int ms, Wave wave) {
         const int count = ms * kRate / 1000;
         for (int i = 0; i < count; ++i) {
-            sound_.push_back(wave(i * 1000.0 / kRate));
+            const double sample = wave(i * 1000.0 / kRate);
+            sound_.push_back(hissing_ ? sample + hiss_(hissRandom_) : sample);
         }
     }
 
-    void Word(int ms) {
+    // A word whose pitch glides from kVoiceHz to `endHz`.
+    void Word(int ms, double endHz) {
         const double amplitude = std::pow(10.0, -12.0 / 20);
         double phase = 0;
         Add(ms, [&](double t) {
-            phase += 2 * std::numbers::pi * 220 / kRate;
+            phase += 2 * std::numbers::pi * (kVoiceHz + (endHz - kVoiceHz) * t / ms) / kRate;
             const double edge = std::min({1.0, t / 20, (ms - t) / 20});
             return amplitude * edge * (std::sin(phase) + 0.5 * std::sin(3 * phase)) / 1.5;
         });
@@ -142,6 +162,9 @@ class LessonBuilder {
 
     std::vector<double> sound_;
     std::vector<bool> silent_;  // per sample, as far as any Silence reaches
+    bool hissing_ = false;
+    std::normal_distribution<double> hiss_;
+    std::mt19937 hissRandom_{13};
 };
 
 std::vector<PauseLine> LinesOf(const std::vector<std::int16_t>& samples, int rate = kRate,
@@ -379,6 +402,30 @@ INSTANTIATE_TEST_SUITE_P(
                           l.Pause(450).Sentence(2000).Pause(500);
                       },
                       -55},
+        RecordingCase{
+            "PausesAtCommasWithTheVoiceRising",
+            [](LessonBuilder& l) {
+                // Pauses as long as those between the sentences,
+                // told apart by the voice alone.
+                l.Pause(600).Sentence(3000, {.dipAfterMs = 930, .dipMs = 350, .dipEndHz = 240});
+                l.Pause(350).Sentence(2600, {.dipAfterMs = 1240, .dipMs = 420, .dipEndHz = 260});
+                l.Pause(300).Sentence(2000).Pause(500);
+            },
+            -55},
+        RecordingCase{"NoiseThatRisesInAPartOfTheLesson",
+                      [](LessonBuilder& l) {
+                          // A quiet room, then a hiss at -36 dBFS under the
+                          // rest, 24 dB below the words, from 4 s before its
+                          // first sentence (the noise is followed over
+                          // seconds, not at once).
+                          l.Pause(600);
+                          for (const int ms : {2200, 1800, 2500, 1900, 2300, 2000}) {
+                              l.Sentence(ms).Pause(500);
+                          }
+                          l.Hiss(-36).Pause(4000).Sentence(2400).Pause(450).Sentence(2100);
+                          l.Pause(350).Sentence(2600).Pause(600);
+                      },
+                      -60},
         RecordingCase{"BreathBetweenWords",
                       [](LessonBuilder& l) {
                           l.Pause(600).Sentence(
