@@ -1,7 +1,5 @@
 #include "ui/MainWindow.h"
 
-#include <malloc.h>
-
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -27,6 +25,7 @@
 #include "platform/MprisService.h"
 #include "platform/MpvMediaPlayer.h"
 #include "platform/SoundDecoder.h"
+#include "platform/WorkingSet.h"
 #include "ui/ColourPicker.h"
 #include "ui/DesktopControls.h"
 #include "ui/PlaylistBox.h"
@@ -398,7 +397,7 @@ void MainWindow::WakePlaybackTimer() {
 }
 
 void MainWindow::RefreshStatusLine() {
-    malloc_trim(0);
+    TrimWorkingSet();
     player_.KeepSetVolume();
     const std::array<std::string, 4> texts = player_.StatusLineTexts();
     for (std::size_t pane = 0; pane < texts.size(); ++pane) {
