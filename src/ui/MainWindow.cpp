@@ -321,13 +321,8 @@ void MainWindow::ShowCurrentRow() {
 void MainWindow::ShowPlaylistRows() {
     const QSignalBlocker blocker(playlistBox_);
     const Playlist& playlist = player_.GetPlaylist();
-    playlistBox_->clear();
-    const std::vector<std::string> shown = playlist.ShownRows();
-    for (int row = 0; row < playlist.Count(); ++row) {
-        auto* item = new QListWidgetItem(ToQString(shown[static_cast<std::size_t>(row)]));
-        item->setToolTip(ToQString(playlist.Path(row + 1)));
-        playlistBox_->addItem(item);
-    }
+    playlistBox_->SetRows(playlist.ShownRows(),
+                          [&playlist](int row) { return ToQString(playlist.Path(row + 1)); });
 }
 
 void MainWindow::ShowPlaylistSelection() {
