@@ -27,8 +27,11 @@ bool IsFontFile(std::string_view path) {
     return false;
 }
 
-void TrimWorkingSet() {
+void TrimHeap() {
     malloc_trim(0);
+}
+
+void LetGoOfFontPages() {
     std::FILE* maps = std::fopen("/proc/self/maps", "re");
     if (maps == nullptr) {
         return;

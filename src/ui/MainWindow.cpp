@@ -261,6 +261,9 @@ void MainWindow::Refresh() {
     const StateFields& state = player_.GetStateFields();
     if ((changes & kTableChanged) != 0) {
         tableModel_->Reload();
+        // A new track's lines are drawn now: the font pages read for them
+        // are let go of at the next status tick.
+        fontPagesDue_ = true;
     }
     if ((changes & (kTableChanged | kRowChanged)) != 0) {
         ShowCurrentRow();
@@ -392,7 +395,11 @@ void MainWindow::WakePlaybackTimer() {
 }
 
 void MainWindow::RefreshStatusLine() {
-    TrimWorkingSet();
+    TrimHeap();
+    if (fontPagesDue_) {
+        fontPagesDue_ = false;
+        LetGoOfFontPages();
+    }
     player_.KeepSetVolume();
     const std::array<std::string, 4> texts = player_.StatusLineTexts();
     for (std::size_t pane = 0; pane < texts.size(); ++pane) {

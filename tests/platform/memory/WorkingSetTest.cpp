@@ -1,5 +1,5 @@
-// What trimming the working set lets go of: the pages of font files mapped
-// read-only, which come back with the same bytes, and nothing else.
+// What letting go of the font pages lets go of: the pages of font files
+// mapped read-only, which come back with the same bytes, and nothing else.
 #include "platform/WorkingSet.h"
 
 #include <fcntl.h>
@@ -73,7 +73,7 @@ TEST_P(WorkingSetTest, LetsGoOfReadOnlyFontPagesOnly) {
     }
     ASSERT_EQ(ResidentKb(mapped), static_cast<long>(kMappedBytes / 1024));
 
-    TrimWorkingSet();
+    LetGoOfFontPages();
 
     if (c.letGo) {
         EXPECT_EQ(ResidentKb(mapped), 0);
