@@ -8,14 +8,20 @@
 // Each iteration's time is the CPU time the thread used, as the scheduler
 // counts it (CLOCK_THREAD_CPUTIME_ID); the median of 5
 // repetitions is reported. The goals: start-up with the large file within
-// 1 s of the small one, a click under 50 ms. A click's CPU time includes the
-// kernel's copying of the whole file into a new one (about 45 ms for 57 MB
+// 1 s of the small one, a click under 50 ms. A file this large is written on
+// the settings file's own writer thread: the click's time is the window
+// thread's; beside it, kept_cpu_ms is the CPU time the whole process took to
+// keep the choice, from the click until the file is on disk, the kernel's
+// copying of the whole file into a new one included (about 45 ms for 57 MB
 // on the development machine).
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
+#include "core/display/DisplaySettings.h"
 #include "core/player/Player.h"
+#include "core/settings/ProfileFile.h"
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
 #include "support/Figures.h"
@@ -95,11 +101,20 @@ void BM_CheckBoxClickLargeFile(benchmark::State& state) {
     rig.player.StartUp(rig.hotkeys);
     rig.player.FinishStartUp();
     bool checked = rig.player.GetStateFields().singleLineChecked;
+    const std::string path = vorlan::DisplaySettingsPath(folder.dir.Path());
+    std::vector<double> keptMs;
     for (auto _ : state) {
         checked = !checked;
+        const double processBefore = vorlan::test::ProcessCpuSeconds();
         const double before = vorlan::test::ThreadCpuSeconds();
         rig.player.SetSingleLineCheck(checked);
         state.SetIterationTime(vorlan::test::ThreadCpuSeconds() - before);
+        vorlan::ProfileFile::WaitForWrites(path);
+        keptMs.push_back(1000.0 * (vorlan::test::ProcessCpuSeconds() - processBefore));
+    }
+    state.counters["kept_cpu_ms"] = vorlan::test::Median(keptMs);
+    if (vorlan::ReadProfileString(path, "学习设置", "单行字幕", "") != (checked ? "真" : "假")) {
+        state.SkipWithError("the choice was not kept");
     }
 }
 BENCHMARK(BM_CheckBoxClickLargeFile)

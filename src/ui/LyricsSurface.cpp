@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QSessionManager>
@@ -25,13 +26,13 @@ std::uint64_t TwoPixels(const QRgb* pixels) {
     return both;
 }
 
-// The pixels of `image` with alpha above 0, looked for within `ink` only, as
-// one rectangle per run of such pixels on a row (rows top to bottom, runs
-// left to right: the bands a region is made of), gathered in `runs`. Never
+// The pixels of `image` with alpha above 0, placed at `at`, as one
+// rectangle per run of such pixels on a row (rows top to bottom, runs left
+// to right: the bands a region is made of), gathered in `runs`. Never
 // empty: a window without drawn pixels gets a one-pixel region outside
 // itself, because an empty mask would make the whole window take input again.
-QRegion DrawnRegion(const QImage& image, const QRect& ink, std::vector<QRect>& runs) {
-    const QRect area = ink & image.rect();
+QRegion DrawnRegion(const QImage& image, QPoint at, std::vector<QRect>& runs) {
+    const QRect area = image.rect();
     runs.clear();
     const int end = area.right() + 1;
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -50,7 +51,7 @@ QRegion DrawnRegion(const QImage& image, const QRect& ink, std::vector<QRect>& r
                 ++x;
             }
             if (x > start) {
-                runs.emplace_back(start, y, x - start, 1);
+                runs.emplace_back(at.x() + start, at.y() + y, x - start, 1);
             }
         }
     }
@@ -74,13 +75,14 @@ LyricsSurface::LyricsSurface(const QRect& geometry)
     setGeometry(geometry);
     create();
     // Nothing is drawn yet, so nothing takes input.
-    SetShape(DrawnRegion(image_, QRect(), runs_));
+    SetShape(DrawnRegion(image_, imageAt_, runs_));
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { noClose_ = false; });
 }
 
-void LyricsSurface::ShowImage(const QImage& image, const QRect& ink, const QRect& changed) {
+void LyricsSurface::ShowImage(const QImage& image, QPoint at, const QRect& changed) {
     image_ = image;
-    SetShape(DrawnRegion(image_, ink, runs_));
+    imageAt_ = at;
+    SetShape(DrawnRegion(image_, imageAt_, runs_));
     if (!changed.isEmpty()) {
         repaint(changed);
     }
@@ -94,13 +96,15 @@ void LyricsSurface::SetShape(const QRegion& region) {
 }
 
 bool LyricsSurface::IsDrawn(QPoint pixel) const {
-    return image_.valid(pixel) && qAlpha(image_.pixel(pixel)) != 0;
+    const QPoint inImage = pixel - imageAt_;
+    return image_.valid(inImage) && qAlpha(image_.pixel(inImage)) != 0;
 }
 
-void LyricsSurface::paintEvent(QPaintEvent*) {
+void LyricsSurface::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, image_);
+    painter.fillRect(event->rect(), Qt::transparent);
+    painter.drawImage(imageAt_, image_);
 }
 
 void LyricsSurface::mousePressEvent(QMouseEvent* event) {

@@ -26,13 +26,12 @@ class LyricsSurface : public QWidget {
     // shown. Accepted close requests delete it.
     explicit LyricsSurface(const QRect& geometry);
 
-    // Shows `image` at the window's top-left corner at once; mouse input
-    // from now on reaches the window only on the image's drawn pixels
-    // (alpha above 0). Every pixel outside `ink` is clear, and only the
-    // pixels in `changed` differ from the image shown before: only those
-    // are read and redrawn. Without them, the whole image.
-    void ShowImage(const QImage& image, const QRect& ink, const QRect& changed);
-    void ShowImage(const QImage& image) { ShowImage(image, image.rect(), rect()); }
+    // Shows `image` with its top-left corner at `at` in the window, at
+    // once, every other pixel clear; mouse input from now on reaches the
+    // window only on the image's drawn pixels (alpha above 0). Only the
+    // pixels in `changed` differ from what was shown before: only those are
+    // redrawn.
+    void ShowImage(const QImage& image, QPoint at, const QRect& changed);
     // Lets go of the image shown, so that its drawer can draw the next one
     // into the same pixels without copying them; ShowImage must follow
     // before the window is painted again.
@@ -59,6 +58,7 @@ class LyricsSurface : public QWidget {
     void SetShape(const QRegion& region);
 
     QImage image_;
+    QPoint imageAt_;  // where image_'s top-left corner stands in the window
     // The runs of drawn pixels the last shape was made of; kept, so that
     // each new line reuses their memory.
     std::vector<QRect> runs_;

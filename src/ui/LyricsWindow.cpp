@@ -354,25 +354,21 @@ void LyricsWindow::ApplyFont(const std::string& family, int sizePx, bool bold, b
 
 void LyricsWindow::Render() {
     QRect ink;
-    if (width_ <= 0 || height_ <= 0) {
-        image_ = QImage();
-        drawnRect_ = QRect();
-    } else {
-        if (image_.size() != QSize(width_, height_)) {
-            image_ = QImage(width_, height_, QImage::Format_ARGB32_Premultiplied);
-            image_.fill(Qt::transparent);
-            drawnRect_ = QRect();
-        }
+    if (width_ > 0 && height_ > 0) {
         ink = InkRect();
-        if (IsCreated()) {
-            surface_->LetGoOfImage();
-        }
+    }
+    if (IsCreated()) {
+        surface_->LetGoOfImage();
+    }
+    // Only the pixels the line may touch are held and drawn: a window as
+    // wide as the screen is mostly clear.
+    if (image_.size() != ink.size()) {
+        image_ = ink.isEmpty() ? QImage() : QImage(ink.size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    if (!image_.isNull()) {
+        image_.fill(Qt::transparent);
         QPainter graphics(&image_);
-        if (!drawnRect_.isEmpty()) {
-            graphics.setCompositionMode(QPainter::CompositionMode_Source);
-            graphics.fillRect(drawnRect_, Qt::transparent);
-            graphics.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        }
+        graphics.translate(-ink.topLeft());
         graphics.setRenderHint(QPainter::Antialiasing);
         graphics.setRenderHint(QPainter::TextAntialiasing);
         DrawBackground(graphics);
@@ -380,10 +376,22 @@ void LyricsWindow::Render() {
     }
     const QRect changed = drawnRect_ | ink;
     drawnRect_ = ink;
+    wholeImage_ = QImage();
     if (IsCreated()) {
-        surface_->ShowImage(image_, ink, changed);
+        surface_->ShowImage(image_, ink.topLeft(), changed);
     }
     imageCurrent_ = true;
+}
+
+const QImage& LyricsWindow::Image() const {
+    if (wholeImage_.isNull() && width_ > 0 && height_ > 0) {
+        wholeImage_ = QImage(width_, height_, QImage::Format_ARGB32_Premultiplied);
+        wholeImage_.fill(Qt::transparent);
+        QPainter whole(&wholeImage_);
+        whole.setCompositionMode(QPainter::CompositionMode_Source);
+        whole.drawImage(drawnRect_.topLeft(), image_);
+    }
+    return wholeImage_;
 }
 
 QRect LyricsWindow::InkRect() const {

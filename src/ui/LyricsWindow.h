@@ -165,8 +165,9 @@ class LyricsWindow : public LyricsDisplay {
     static std::optional<QFont> MakeFontFromList(const QString& list, float size, int style);
 
     // The image last drawn by Render: width × height of Create, premultiplied
-    // ARGB.
-    const QImage& Image() const { return image_; }
+    // ARGB. Made from the drawn part when first asked for after a Render,
+    // and kept until the next.
+    const QImage& Image() const;
     // The line's measured box at the size it is drawn in, centred in the
     // image; empty without a font.
     QRectF TextBox() const;
@@ -224,7 +225,10 @@ class LyricsWindow : public LyricsDisplay {
     std::function<LyricsDesktop()> desktop_;
 
     QPointer<LyricsSurface> surface_;
-    QImage image_;  // the bitmap, drawn anew by each Render
+    // The pixels of drawnRect_ as the last Render drew them; all else in
+    // the window is clear.
+    QImage image_;
+    mutable QImage wholeImage_;  // what Image made of it
     int width_ = 0;
     int height_ = 0;
     bool prepared_ = false;
@@ -247,7 +251,7 @@ class LyricsWindow : public LyricsDisplay {
     QSize coverageSize_;
     QPoint coverageOrigin_;
     mutable QImage layer_;  // where a fill is cut to the coverage
-    // The pixels the last Render touched: all else in the image is clear.
+    // The pixels the last Render may have touched, within the window.
     QRect drawnRect_;
     // The image shown is what Render would draw now: nothing that it draws
     // has changed since.

@@ -1,7 +1,5 @@
 #include "ui/MainWindow.h"
 
-#include <malloc.h>
-
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -27,6 +25,7 @@
 #include "platform/MprisService.h"
 #include "platform/MpvMediaPlayer.h"
 #include "platform/SoundDecoder.h"
+#include "platform/WorkingSet.h"
 #include "ui/ColourPicker.h"
 #include "ui/DesktopControls.h"
 #include "ui/PlaylistBox.h"
@@ -261,6 +260,10 @@ void MainWindow::Refresh() {
     const StateFields& state = player_.GetStateFields();
     if ((changes & kTableChanged) != 0) {
         tableModel_->Reload();
+        // A new track's lines are drawn now: the pages read for them (of
+        // the fonts, of the code that ran) are let go of at the next status
+        // tick.
+        pagesDue_ = true;
     }
     if ((changes & (kTableChanged | kRowChanged)) != 0) {
         ShowCurrentRow();
@@ -321,13 +324,8 @@ void MainWindow::ShowCurrentRow() {
 void MainWindow::ShowPlaylistRows() {
     const QSignalBlocker blocker(playlistBox_);
     const Playlist& playlist = player_.GetPlaylist();
-    playlistBox_->clear();
-    const std::vector<std::string> shown = playlist.ShownRows();
-    for (int row = 0; row < playlist.Count(); ++row) {
-        auto* item = new QListWidgetItem(ToQString(shown[static_cast<std::size_t>(row)]));
-        item->setToolTip(ToQString(playlist.Path(row + 1)));
-        playlistBox_->addItem(item);
-    }
+    playlistBox_->SetRows(playlist.ShownRows(),
+                          [&playlist](int row) { return ToQString(playlist.Path(row + 1)); });
 }
 
 void MainWindow::ShowPlaylistSelection() {
@@ -397,7 +395,12 @@ void MainWindow::WakePlaybackTimer() {
 }
 
 void MainWindow::RefreshStatusLine() {
-    malloc_trim(0);
+    TrimHeap();
+    if (pagesDue_) {
+        pagesDue_ = false;
+        LetGoOfFontPages();
+        LetGoOfProgramPages();
+    }
     player_.KeepSetVolume();
     const std::array<std::string, 4> texts = player_.StatusLineTexts();
     for (std::size_t pane = 0; pane < texts.size(); ++pane) {

@@ -11,6 +11,32 @@
 
 namespace vorlan {
 
+// A row whose tooltip the box makes when asked for.
+class PlaylistBox::Row : public QListWidgetItem {
+  public:
+    Row(const QString& text, int row) : QListWidgetItem(text), row_(row) {}
+
+    QVariant data(int role) const override {
+        const auto* box = static_cast<const PlaylistBox*>(listWidget());
+        if (role == Qt::ToolTipRole && box != nullptr && box->toolTip_) {
+            return box->toolTip_(row_);
+        }
+        return QListWidgetItem::data(role);
+    }
+
+  private:
+    int row_;
+};
+
+void PlaylistBox::SetRows(const std::vector<std::string>& rows,
+                          std::function<QString(int)> toolTip) {
+    clear();
+    toolTip_ = std::move(toolTip);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        addItem(new Row(ToQString(rows[row]), static_cast<int>(row)));
+    }
+}
+
 PlaylistBox::PlaylistBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

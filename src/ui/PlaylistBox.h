@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QListWidget>
+#include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,11 @@ class PlaylistBox : public QListWidget {
     Q_OBJECT
   public:
     explicit PlaylistBox(QWidget* parent);
+
+    // Shows `rows` (UTF-8), one item each; the tooltip of row r is
+    // `toolTip(r)`, made whenever it is asked for, so that a list of
+    // thousands of lessons holds no second copy of their paths.
+    void SetRows(const std::vector<std::string>& rows, std::function<QString(int)> toolTip);
 
     // Lets files be dropped on the box from here on.
     void AcceptFileDrops();
@@ -26,6 +33,10 @@ class PlaylistBox : public QListWidget {
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    class Row;
+    std::function<QString(int)> toolTip_;
 };
 
 }  // namespace vorlan

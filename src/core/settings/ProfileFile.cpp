@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
@@ -124,24 +128,45 @@ std::string KeyLine(std::string_view key, std::string_view value) {
 
 }  // namespace
 
-ProfileText::ProfileText(std::string bytes) : file_(std::move(bytes)) {
+std::vector<std::string_view> ProfileBytes::Pieces() const {
+    std::vector<std::string_view> pieces;
+    pieces.reserve(pieces_.size());
+    for (const Piece& piece : pieces_) {
+        pieces.push_back(
+            std::string_view(piece.own ? own_ : *file_).substr(piece.begin, piece.length));
+    }
+    return pieces;
+}
+
+std::string ProfileBytes::Joined() const {
+    std::string bytes;
+    bytes.reserve(size_);
+    for (const std::string_view piece : Pieces()) {
+        bytes += piece;
+    }
+    return bytes;
+}
+
+ProfileText::ProfileText(std::string bytes)
+    : file_(std::make_shared<const std::string>(std::move(bytes))) {
     // The file is decoded whole, once. A line break is never part of a
     // character (nor of a carried byte), so the text has the file's lines,
     // in the same order.
-    const std::string text = Gb18030ToUtf8(file_);
+    const std::string& file = *file_;
+    const std::string text = Gb18030ToUtf8(file);
     std::size_t at = 0;
     std::size_t textAt = 0;
     bool styleKnown = false;
-    while (at < file_.size()) {
-        const std::size_t end = file_.find('\n', at);
+    while (at < file.size()) {
+        const std::size_t end = file.find('\n', at);
         const std::size_t textEnd = std::min(text.find('\n', textAt), text.size());
         Line line;
         line.begin = at;
         if (end == std::string::npos) {
-            line.length = file_.size() - at;
-            at = file_.size();
+            line.length = file.size() - at;
+            at = file.size();
         } else {
-            const bool crlf = end > at && file_[end - 1] == '\r';
+            const bool crlf = end > at && file[end - 1] == '\r';
             line.length = end - at - (crlf ? 1 : 0);
             line.breakLength = crlf ? 2 : 1;
             at = end + 1;
@@ -163,7 +188,7 @@ ProfileText::ProfileText(std::string bytes) : file_(std::move(bytes)) {
 }
 
 std::string_view ProfileText::BytesOf(const Line& line) const {
-    return std::string_view(line.added ? added_ : file_).substr(line.begin, line.length);
+    return std::string_view(line.added ? added_ : *file_).substr(line.begin, line.length);
 }
 
 std::string_view ProfileText::BreakOf(const Line& line) const {
@@ -269,7 +294,7 @@ void ProfileText::InsertLines(std::size_t at, std::vector<Line> lines) {
     sections_.insert(later, added.begin(), added.end());
 }
 
-void ProfileText::Set(std::string_view section, const std::vector<ProfileEntry>& entries) {
+bool ProfileText::Set(std::string_view section, const std::vector<ProfileEntry>& entries) {
     // The lines of the keys there, and the place for the missing ones: after
     // the section's last line that is not blank.
     const auto range = FindSection(section);
@@ -290,16 +315,22 @@ void ProfileText::Set(std::string_view section, const std::vector<ProfileEntry>&
         header += ']';
         newLines.push_back(AddedLine(header));
     }
+    bool changed = false;
     for (std::size_t e = 0; e < entries.size(); ++e) {
         const ProfileEntry& entry = entries[e];
         if (found[e]) {
             // The key keeps the spelling the file gave it, and its line break.
             Line& line = lines_[*found[e]];
-            const std::uint8_t breakLength = line.breakLength;
-            line = AddedLine(KeyLine(line.name, entry.value));
-            line.breakLength = breakLength;
+            const std::string bytes = KeyLine(line.name, entry.value);
+            if (bytes != BytesOf(line)) {
+                const std::uint8_t breakLength = line.breakLength;
+                line = AddedLine(bytes);
+                line.breakLength = breakLength;
+                changed = true;
+            }
             continue;
         }
+        changed = true;
         // A key that an earlier entry has just added is set again.
         const auto same = std::find_if(newLines.begin(), newLines.end(), [&](const Line& line) {
             return line.kind == Kind::Key && NamesEqual(line.name, entry.key);
@@ -310,34 +341,39 @@ void ProfileText::Set(std::string_view section, const std::vector<ProfileEntry>&
             newLines.push_back(AddedLine(KeyLine(entry.key, entry.value)));
         }
     }
+    changed = changed || !newLines.empty();
     InsertLines(at, std::move(newLines));
+    return changed;
 }
 
-const std::string& ProfileText::Bytes() const {
-    bytes_.clear();
-    // A run of lines that stand in file_ as they are, with their breaks.
-    bool inRun = false;
-    std::size_t runBegin = 0;
-    std::size_t runEnd = 0;
+ProfileBytes ProfileText::Snapshot() const {
+    ProfileBytes bytes;
+    bytes.file_ = file_;
+    // Runs of lines that stand in the file as they are, with their breaks,
+    // and runs of lines set or added, gathered in the snapshot's own bytes.
+    auto extend = [&bytes](bool own, std::size_t begin, std::size_t length) {
+        bytes.size_ += length;
+        if (!bytes.pieces_.empty()) {
+            ProfileBytes::Piece& last = bytes.pieces_.back();
+            if (last.own == own && last.begin + last.length == begin) {
+                last.length += length;
+                return;
+            }
+        }
+        bytes.pieces_.push_back({own, begin, length});
+    };
     for (const Line& line : lines_) {
         const std::size_t end = line.begin + line.length + line.breakLength;
-        if (!line.added && end <= file_.size() && (!inRun || line.begin == runEnd)) {
-            runBegin = inRun ? runBegin : line.begin;
-            runEnd = end;
-            inRun = true;
+        if (!line.added && end <= file_->size()) {
+            extend(false, line.begin, end - line.begin);
             continue;
         }
-        if (inRun) {
-            bytes_.append(file_, runBegin, runEnd - runBegin);
-            inRun = false;
-        }
-        bytes_ += BytesOf(line);
-        bytes_ += BreakOf(line);
+        const std::size_t begin = bytes.own_.size();
+        bytes.own_ += BytesOf(line);
+        bytes.own_ += BreakOf(line);
+        extend(true, begin, bytes.own_.size() - begin);
     }
-    if (inRun) {
-        bytes_.append(file_, runBegin, runEnd - runBegin);
-    }
-    return bytes_;
+    return bytes;
 }
 
 ProfileFile::Identity ProfileFile::IdentityOf(const struct ::stat& st) {
@@ -347,7 +383,189 @@ ProfileFile::Identity ProfileFile::IdentityOf(const struct ::stat& st) {
             st.st_ctim.tv_sec * kNs + st.st_ctim.tv_nsec};
 }
 
+namespace {
+
+// The paths that writer threads are about to replace, so that another
+// ProfileFile of the same path reads it only once those writes are on disk.
+class PendingWrites {
+  public:
+    static PendingWrites& Instance() {
+        // Never destroyed: a ProfileFile may end after the statics do.
+        static auto* const pending = new PendingWrites;
+        return *pending;
+    }
+    void Begin(const std::string& path, const void* writer) {
+        const std::lock_guard lock(mutex_);
+        busy_.emplace(path, writer);
+    }
+    void End(const std::string& path, const void* writer) {
+        {
+            const std::lock_guard lock(mutex_);
+            auto [first, last] = busy_.equal_range(path);
+            for (auto it = first; it != last; ++it) {
+                if (it->second == writer) {
+                    busy_.erase(it);
+                    break;
+                }
+            }
+        }
+        ended_.notify_all();
+    }
+    // Waits until no writer but `writer` is about to replace `path`.
+    void WaitForOthers(const std::string& path, const void* writer) {
+        std::unique_lock lock(mutex_);
+        ended_.wait(lock, [&] {
+            auto [first, last] = busy_.equal_range(path);
+            return std::all_of(first, last,
+                               [&](const auto& busy) { return busy.second == writer; });
+        });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    std::multimap<std::string, const void*> busy_;
+};
+
+}  // namespace
+
+// Writes the texts queued, newest first-come: a text waiting when a newer
+// one is queued is dropped, since the newer holds its changes too.
+class ProfileFile::Writer {
+  public:
+    struct Outcome {
+        std::string problem;  // empty when written
+        std::optional<Identity> written;
+    };
+
+    explicit Writer(std::string path) : path_(std::move(path)), thread_([this] { Run(); }) {}
+    // Writes what is queued, then ends the thread.
+    ~Writer() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void Queue(ProfileBytes bytes) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!next_ && !writing_) {
+                PendingWrites::Instance().Begin(path_, this);
+            }
+            next_ = std::move(bytes);
+        }
+        changed_.notify_all();
+    }
+    // Waits until nothing is queued or under way.
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !next_ && !writing_; });
+    }
+    // False while a write is queued or under way; otherwise true, with the
+    // end of the last write when it has not been taken yet.
+    bool Idle(std::optional<Outcome>& ended) {
+        const std::lock_guard lock(mutex_);
+        if (next_ || writing_) {
+            return false;
+        }
+        ended = std::move(outcome_);
+        outcome_.reset();
+        return true;
+    }
+
+  private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return next_ || stopping_; });
+            if (!next_) {
+                return;
+            }
+            const ProfileBytes bytes = std::move(*next_);
+            next_.reset();
+            writing_ = true;
+            lock.unlock();
+            Outcome outcome;
+            if (WriteFileAtomic(path_, bytes.Pieces(), &outcome.problem)) {
+                struct stat st {};
+                if (::stat(path_.c_str(), &st) == 0) {
+                    outcome.written = IdentityOf(st);
+                }
+            }
+            lock.lock();
+            writing_ = false;
+            outcome_ = std::move(outcome);
+            if (!next_) {
+                PendingWrites::Instance().End(path_, this);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    const std::string path_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<ProfileBytes> next_;
+    bool writing_ = false;
+    bool stopping_ = false;
+    std::optional<Outcome> outcome_;
+    std::thread thread_;  // last: it starts once all else is made
+};
+
+ProfileFile::ProfileFile(std::string path, std::size_t backgroundFromBytes)
+    : path_(std::move(path)), backgroundFromBytes_(backgroundFromBytes) {}
+
+ProfileFile::~ProfileFile() {
+    Flush();
+}
+
+bool ProfileFile::TakeFinishedWrite() {
+    std::optional<Writer::Outcome> ended;
+    if (!writer_) {
+        return true;
+    }
+    if (!writer_->Idle(ended)) {
+        return false;
+    }
+    if (ended) {
+        writeProblem_ = std::move(ended->problem);
+        unwritten_ = !writeProblem_.empty();
+        if (!unwritten_) {
+            seen_ = ended->written.has_value();
+            held_ = ended->written;
+        }
+    }
+    return true;
+}
+
+bool ProfileFile::WriteNow(const ProfileBytes& bytes) {
+    if (!WriteFileAtomic(path_, bytes.Pieces(), &writeProblem_)) {
+        // The file stays as it was; the next write carries this change too.
+        unwritten_ = true;
+        return false;
+    }
+    writeProblem_.clear();
+    unwritten_ = false;
+    // What was written is what is held; should the file not be found now,
+    // the next use reads it again.
+    struct stat st {};
+    seen_ = ::stat(path_.c_str(), &st) == 0;
+    if (seen_) {
+        held_ = IdentityOf(st);
+    }
+    return true;
+}
+
 bool ProfileFile::Refresh() {
+    PendingWrites::Instance().WaitForOthers(path_, writer_.get());
+    if (!TakeFinishedWrite()) {
+        return true;
+    }
     struct stat st {};
     if (::stat(path_.c_str(), &st) != 0) {
         if (errno != ENOENT) {
@@ -393,19 +611,35 @@ bool ProfileFile::Set(std::string_view section, const std::vector<ProfileEntry>&
     if (!Refresh()) {
         return false;
     }
-    text_.Set(section, entries);
-    if (!WriteFileAtomic(path_, text_.Bytes())) {
-        // The file stays as it was; the next Set writes this change too.
-        return false;
+    if (!text_.Set(section, entries) && !unwritten_) {
+        return true;
     }
-    // What was written is what is held; should the file not be found now,
-    // the next use reads it again.
-    struct stat st {};
-    seen_ = ::stat(path_.c_str(), &st) == 0;
-    if (seen_) {
-        held_ = IdentityOf(st);
+    ProfileBytes bytes = text_.Snapshot();
+    std::optional<Writer::Outcome> ended;
+    // Behind a write still under way, or too large to wait for.
+    if (bytes.Size() >= backgroundFromBytes_ || (writer_ && !writer_->Idle(ended))) {
+        if (!writer_) {
+            writer_ = std::make_unique<Writer>(path_);
+        }
+        writer_->Queue(std::move(bytes));
+        return true;
     }
-    return true;
+    return WriteNow(bytes);
+}
+
+void ProfileFile::WaitForWrites(const std::string& path) {
+    PendingWrites::Instance().WaitForOthers(path, nullptr);
+}
+
+bool ProfileFile::Flush() {
+    if (writer_) {
+        writer_->Wait();
+    }
+    // A change whose write failed is tried once more.
+    if (TakeFinishedWrite() && unwritten_ && Refresh()) {
+        WriteNow(text_.Snapshot());
+    }
+    return writeProblem_.empty();
 }
 
 std::string ReadProfileString(const std::string& path, std::string_view section,

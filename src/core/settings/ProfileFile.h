@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,31 @@ struct ProfileEntry {
     std::string_view value;
 };
 
+// The bytes of a profile text at one moment, as the runs of bytes they are
+// made of: the file's own bytes, shared with the text they came from and
+// never copied, and the lines set since. It stays whole however the text
+// changes afterwards, so that it can be written on another thread.
+class ProfileBytes {
+  public:
+    std::size_t Size() const { return size_; }
+    // The runs in order, valid while this object lives and is not moved.
+    std::vector<std::string_view> Pieces() const;
+    // The bytes in one string.
+    std::string Joined() const;
+
+  private:
+    friend class ProfileText;
+    struct Piece {
+        bool own = false;  // in own_, else in file_
+        std::size_t begin = 0;
+        std::size_t length = 0;
+    };
+    std::shared_ptr<const std::string> file_;
+    std::string own_;
+    std::vector<Piece> pieces_;
+    std::size_t size_ = 0;
+};
+
 // The lines of one profile file, held as the file's bytes. Each line is
 // looked at once, when the text is made, so that reading or setting a key
 // costs a walk over the section headers and over the lines of a small
@@ -51,17 +77,19 @@ class ProfileText {
     // one after another: an existing key line is replaced by "key=value"
     // (the key keeps the spelling the file gave it); a missing key is added
     // after the last non-blank line of its section; a missing section is
-    // added, with the keys, at the end.
-    void Set(std::string_view section, const std::vector<ProfileEntry>& entries);
-    void Set(std::string_view section, std::string_view key, std::string_view value) {
-        Set(section, {{key, value}});
+    // added, with the keys, at the end. A key line that already reads
+    // "key=value" stays as it is. True when any byte of the text changed.
+    bool Set(std::string_view section, const std::vector<ProfileEntry>& entries);
+    bool Set(std::string_view section, std::string_view key, std::string_view value) {
+        return Set(section, {{key, value}});
     }
 
-    // The file's bytes, valid until the next call. New lines end with CR LF
-    // unless the file already used bare LF line breaks. The lines kept as
-    // the file had them are copied in runs, into memory kept from the last
-    // call, so that a large file is not built afresh from a million pieces.
-    const std::string& Bytes() const;
+    // The file's bytes now. New lines end with CR LF unless the file already
+    // used bare LF line breaks. The lines kept as the file had them are
+    // runs of the file's own bytes, so that a large file is neither copied
+    // nor built afresh from a million pieces.
+    ProfileBytes Snapshot() const;
+    std::string Bytes() const { return Snapshot().Joined(); }
 
   private:
     using Kind = ProfileLineKind;
@@ -85,7 +113,8 @@ class ProfileText {
     Line AddedLine(std::string_view bytes);
     void InsertLines(std::size_t at, std::vector<Line> lines);
 
-    std::string file_;   // the bytes the text was made from
+    // The bytes the text was made from.
+    std::shared_ptr<const std::string> file_ = std::make_shared<const std::string>();
     std::string added_;  // the bytes of lines set or added since
     std::vector<Line> lines_;
     std::vector<std::size_t> sections_;  // the indexes of the section lines, in order
@@ -98,17 +127,35 @@ class ProfileText {
     };
     mutable std::optional<KeyIndex> keyIndex_;
     std::string newLine_ = "\r\n";
-    mutable std::string bytes_;  // what Bytes built last
 };
+
+// A text of at least this many bytes is written on the file's own writer
+// thread: the system takes about a millisecond per megabyte to write it.
+inline constexpr std::size_t kProfileBackgroundWriteBytes = std::size_t{1} << 20;
 
 // A profile file on disk, held in memory: it is read when first used and
 // again only when the file has changed on disk since it was last read or
 // written (another program or the learner edited it), so that a large file
-// costs one reading and an edit made meanwhile is kept. Each Set writes the
-// whole file once, through a temporary file.
+// costs one reading and an edit made meanwhile is kept. Each Set that
+// changes the text writes the whole file once, through a temporary file.
+//
+// A text of `backgroundFromBytes` or more is written on a thread of the
+// file's own, so that the caller does not wait for the system to write
+// megabytes: Set returns once the text is changed in memory and queued.
+// The texts are written in the order of the Sets; one that is still
+// waiting when a later Set comes is replaced by the later one (its change
+// is in the later text too). Whatever reads this file meanwhile is answered
+// from memory; any other ProfileFile of the same path (also the one-off
+// functions below) waits, before it reads the file, until the writes
+// queued here are on disk. Flush, and the destructor, wait for every write
+// queued.
 class ProfileFile {
   public:
-    explicit ProfileFile(std::string path) : path_(std::move(path)) {}
+    explicit ProfileFile(std::string path,
+                         std::size_t backgroundFromBytes = kProfileBackgroundWriteBytes);
+    ~ProfileFile();
+    ProfileFile(const ProfileFile&) = delete;
+    ProfileFile& operator=(const ProfileFile&) = delete;
 
     const std::string& Path() const { return path_; }
 
@@ -120,11 +167,26 @@ class ProfileFile {
         return value ? std::move(*value) : std::string(fallback);
     }
 
-    // Sets the keys as ProfileText::Set does and writes the file once,
-    // creating it when it does not exist. False when it could not be written,
-    // or when something that cannot be read stands at the path (a folder, a
-    // FIFO, a file too large or not readable): that is never replaced.
+    // Sets the keys as ProfileText::Set does and, when that changed the
+    // text, writes the file once, creating it when it does not exist. False
+    // when it could not be written, or when something that cannot be read
+    // stands at the path (a folder, a FIFO, a file too large or not
+    // readable): that is never replaced. A write that failed leaves the file
+    // as it was and the change in memory: the next write carries it too. A
+    // write queued for the writer thread counts as done here; Flush says
+    // how it ended.
     bool Set(std::string_view section, const std::vector<ProfileEntry>& entries);
+
+    // Waits until every write queued has ended. False when the last of them
+    // failed; WriteProblem then says why.
+    bool Flush();
+    // Waits until no ProfileFile's writer thread is about to replace the
+    // file at `path` (as spelled by the ProfileFile), for a caller that reads
+    // the file without one.
+    static void WaitForWrites(const std::string& path);
+    // Why the last write failed (a short Chinese text), as known at the
+    // last use of the file; empty when it succeeded.
+    const std::string& WriteProblem() const { return writeProblem_; }
 
     // Why the last reading failed (a short Chinese text), so that every Set
     // fails while the path stays so; empty when the file was read or is
@@ -145,8 +207,21 @@ class ProfileFile {
     // Reads the file again when the one at the path is not the one held.
     // False when what is there cannot be read.
     bool Refresh();
+    // Takes the end of the writer's last write, when it has ended since the
+    // last look: what was written is what is held. False while a write is
+    // queued or under way (what is on disk is about to be replaced by what
+    // is held).
+    bool TakeFinishedWrite();
+    // Writes `bytes` now, on this thread; false when it failed.
+    bool WriteNow(const ProfileBytes& bytes);
+
+    class Writer;  // the thread that writes large texts, made for the first
 
     std::string path_;
+    std::size_t backgroundFromBytes_;
+    std::unique_ptr<Writer> writer_;
+    std::string writeProblem_;
+    bool unwritten_ = false;  // the last write failed: the text held is not on disk
     ProfileText text_;
     bool seen_ = false;             // the path was looked at: held_ says what was there
     std::optional<Identity> held_;  // the file text_ was read from or written to

@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +44,45 @@ class FileDescriptor {
   private:
     int fd_;
 };
+
+// Writes every byte of `pieces`, in order, to `fd`: as many pieces at once
+// as the system takes, again after a short write or an interruption. 0, or
+// the error number of the failed write.
+int WritePieces(int fd, std::span<const std::string_view> pieces) {
+    constexpr std::size_t kMostAtOnce = IOV_MAX;
+    std::size_t next = 0;       // the first piece not wholly written
+    std::size_t writtenOf = 0;  // the bytes of that piece already written
+    std::vector<iovec> batch;
+    while (next < pieces.size()) {
+        batch.clear();
+        for (std::size_t i = next; i < pieces.size() && batch.size() < kMostAtOnce; ++i) {
+            const std::size_t skip = i == next ? writtenOf : 0;
+            if (pieces[i].size() > skip) {
+                batch.push_back(
+                    {const_cast<char*>(pieces[i].data() + skip), pieces[i].size() - skip});
+            }
+        }
+        if (batch.empty()) {
+            return 0;
+        }
+        ssize_t n = ::writev(fd, batch.data(), static_cast<int>(batch.size()));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        // Past the pieces written whole, to where the next write starts.
+        auto left = static_cast<std::size_t>(n);
+        while (next < pieces.size() && pieces[next].size() - writtenOf <= left) {
+            left -= pieces[next].size() - writtenOf;
+            writtenOf = 0;
+            ++next;
+        }
+        writtenOf += left;
+    }
+    return 0;
+}
 
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -288,6 +328,11 @@ std::optional<std::string> ResolveTrustedPath(const std::string& start, std::str
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error,
                      const WriteOptions& options) {
+    return WriteFileAtomic(path, std::span(&bytes, 1), error, options);
+}
+
+bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> pieces,
+                     std::string* error, const WriteOptions& options) {
     auto refuse = [&](std::string why) {
         if (error != nullptr) {
             *error = std::move(why);
@@ -356,18 +401,8 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
     }
     ::fchmod(fd.Get(), mode);
 
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd.Get(), data, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return failAndRemove("写入失败", errno);
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
+    if (const int err = WritePieces(fd.Get(), pieces); err != 0) {
+        return failAndRemove("写入失败", err);
     }
     if (::fsync(fd.Get()) != 0) {
         return failAndRemove("写入失败", errno);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -87,6 +88,11 @@ struct WriteOptions {
 // is removed, and `error` (when given) receives the reason.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,
                      const WriteOptions& options = {});
+// The same for the bytes of `pieces` one after another, handed to the
+// system as they lie, so that a large file made of a few runs of bytes held
+// elsewhere is never copied into one string first.
+bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> pieces,
+                     std::string* error = nullptr, const WriteOptions& options = {});
 
 // The temporary file names WriteFileAtomic makes for `path`'s file name end
 // with this text and six letters or digits.

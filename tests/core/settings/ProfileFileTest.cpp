@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/text/FileIO.h"
 #include "core/text/TextCodec.h"
@@ -206,6 +208,78 @@ TEST(ProfileFileTest, SeveralKeysGoInTheGivenOrder) {
     ASSERT_TRUE(WriteProfileStrings(path, "a", {{"z", "1"}, {"y", "2"}, {"x", "3"}}));
     EXPECT_EQ(ReadFileBytes(path), "[a]\r\ny=2\r\nz=1\r\nx=3\r\n");
 }
+
+// The two ways a ProfileFile writes: on the caller's thread (a small file)
+// and on its writer thread (here every file, however small). Both keep the
+// same bytes, in the same order, and lose nothing.
+struct WriteModeCase {
+    const char* name;
+    std::size_t backgroundFromBytes;
+};
+
+class ProfileWriteModeTest : public testing::TestWithParam<WriteModeCase> {};
+
+// Many changes in a row: the file ends with the last, every other line kept;
+// another reader of the path sees the last change without waiting for a
+// flush; a change that changes nothing writes nothing; the last change of a
+// ProfileFile that ends is on disk, and the one that holds the path reads it.
+TEST_P(ProfileWriteModeTest, KeepsTheLastChangeAndEveryOtherLine) {
+    test::TempDir dir;
+    const std::string path = dir.File("s.ini");
+    ASSERT_TRUE(WriteFileAtomic(path, Gb("[其他]\r\nA=1\r\n")));
+    ProfileFile file(path, GetParam().backgroundFromBytes);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(
+            file.Set("学习设置", {{"音量", std::to_string(i)}, {"单行字幕", i % 2 ? "真" : "假"}}));
+    }
+    EXPECT_EQ(ReadProfileString(path, "学习设置", "音量", ""), "19");
+    EXPECT_EQ(file.Get("学习设置", "音量"), "19");
+    EXPECT_TRUE(file.Flush());
+    const std::string expected = Gb("[其他]\r\nA=1\r\n[学习设置]\r\n音量=19\r\n单行字幕=真\r\n");
+    EXPECT_EQ(ReadFileBytes(path), expected);
+
+    const std::optional<FileIdentity> written = IdentityOf(path);
+    ASSERT_TRUE(file.Set("学习设置", {{"单行字幕", "真"}}));
+    EXPECT_TRUE(file.Flush());
+    EXPECT_EQ(IdentityOf(path), written) << "an unchanged text was written again";
+
+    {
+        ProfileFile other(path, GetParam().backgroundFromBytes);
+        ASSERT_TRUE(other.Set("其他", {{"B", "2"}}));
+    }
+    EXPECT_EQ(ReadFileBytes(path),
+              Gb("[其他]\r\nA=1\r\nB=2\r\n[学习设置]\r\n音量=19\r\n单行字幕=真\r\n"));
+    EXPECT_EQ(file.Get("其他", "B"), "2");
+    EXPECT_EQ(file.Get("学习设置", "音量"), "19");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// A change that could not be written (the folder is missing) stays in
+// memory, is said by Flush, and is written by the next Flush that can.
+TEST_P(ProfileWriteModeTest, AChangeThatFailedIsWrittenByTheNextFlush) {
+    test::TempDir dir;
+    const std::string folder = dir.File("later");
+    const std::string path = folder + "/s.ini";
+    ProfileFile file(path, GetParam().backgroundFromBytes);
+    file.Set("a", {{"k", "1"}});
+    EXPECT_FALSE(file.Flush());
+    EXPECT_FALSE(file.WriteProblem().empty());
+    EXPECT_EQ(file.Get("a", "k"), "1");
+
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    EXPECT_TRUE(file.Flush());
+    EXPECT_TRUE(file.WriteProblem().empty());
+    EXPECT_EQ(ReadFileBytes(path), "[a]\r\nk=1\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ProfileWriteModeTest,
+                         testing::Values(WriteModeCase{"AtOnce", kProfileBackgroundWriteBytes},
+                                         WriteModeCase{"InBackground", 0}),
+                         [](const testing::TestParamInfo<WriteModeCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace vorlan

@@ -246,6 +246,42 @@ TEST(SettingsFile, AnEditMadeMeanwhileIsKept) {
     EXPECT_EQ(watch.Take(), (FileWatch::Counts{0, 1}));
 }
 
+// A file too large to wait for is written on the settings file's own
+// thread: once its writes are done, it holds every change of a quick run of
+// clicks, the last one winning, and every other line as it was; a new
+// player reads the last choice.
+TEST(SettingsFile, ALargeFileKeepsEveryChangeOfAQuickRun) {
+    test::PlayerRig rig;
+    const std::string path = rig.dataDir + "/" + kSettingsName;
+    std::string large = kOtherLines + Utf8ToGb18030("[其他程序]\r\n");
+    while (large.size() < kProfileBackgroundWriteBytes) {
+        large += "记录" + std::to_string(large.size()) + "=some words\r\n";
+    }
+    ASSERT_TRUE(WriteFileAtomic(path, large));
+    rig.player.StartUp(rig.hotkeys);
+    rig.player.FinishStartUp();
+    for (const bool checked : {false, true, false, true, false}) {
+        rig.player.SetSingleLineCheck(checked);
+    }
+    rig.player.ChooseTimeOffset("+100");
+    ProfileFile::WaitForWrites(path);
+
+    const std::optional<std::string> bytes = ReadFileBytes(path);
+    ASSERT_TRUE(bytes.has_value());
+    const ProfileText written{std::string(*bytes)};
+    EXPECT_EQ(written.Get("学习设置", "单行字幕"), "假");
+    EXPECT_EQ(written.Get("学习设置", "时间修正"), "+100");
+    EXPECT_TRUE(bytes->starts_with(large));
+    EXPECT_EQ(ReadProfileString(path, "学习设置", "单行字幕", ""), "假");
+
+    ASSERT_TRUE(rig.player.ShutDown(rig.hotkeys));
+    test::PlayerRig next(rig.dataDir);
+    next.player.StartUp(next.hotkeys);
+    next.player.FinishStartUp();
+    EXPECT_FALSE(next.player.GetStateFields().singleLineChecked);
+    EXPECT_EQ(next.player.GetStateFields().timeOffsetText, "+100");
+}
+
 struct StrangerCase {
     const char* name;
     std::function<void(const std::string& path)> make;

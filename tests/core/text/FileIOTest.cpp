@@ -8,7 +8,9 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/text/FileIO.h"
@@ -45,6 +47,33 @@ TEST(FileIOTest, WritesAndReplacesWholeFiles) {
     EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
                                                                std::filesystem::perms::owner_write |
                                                                std::filesystem::perms::group_read);
+    EXPECT_EQ(FilesIn(dir.Path()), 1u);
+}
+
+// A file written from pieces holds their bytes one after another, however
+// many pieces there are (more than the system takes in one write) and
+// whatever their sizes, empty ones included.
+TEST(FileIOTest, WritesPiecesOneAfterAnother) {
+    TempDir dir;
+    const std::string path = dir.File("pieces.ini");
+    const std::string large(3 << 20, 'x');
+    std::vector<std::string> many;
+    for (int i = 0; i < 3000; ++i) {
+        many.push_back(i % 7 == 0 ? std::string()
+                                  : std::to_string(i) + "=" + std::string(i % 13, 'v'));
+    }
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"", ""}, {"[a]\r\n", "", "k=1\r\n"}, {large, "\r\n", large}, many};
+    for (const std::vector<std::string>& pieces : cases) {
+        std::vector<std::string_view> views(pieces.begin(), pieces.end());
+        std::string joined;
+        for (const std::string& piece : pieces) {
+            joined += piece;
+        }
+        ASSERT_TRUE(WriteFileAtomic(path, std::span<const std::string_view>(views)))
+            << pieces.size() << " pieces";
+        EXPECT_EQ(ReadFileBytes(path), joined) << pieces.size() << " pieces";
+    }
     EXPECT_EQ(FilesIn(dir.Path()), 1u);
 }
 
