@@ -21,13 +21,6 @@ void TrimHeap();
 // and closes fonts.
 void LetGoOfFontPages();
 
-// Lets go of the pages of the program's and its libraries' code and
-// read-only data, most of which ran once at start-up (Qt's own libraries
-// alone held 15 MB): they are the files' bytes, kept in the system's file
-// cache, and come back from it, without reading the disk, when they run
-// again. Safe on any thread: no library is unloaded meanwhile.
-void LetGoOfProgramPages();
-
 // Whether `path`, a file mapped into memory, is a font file, by its name.
 bool IsFontFile(std::string_view path);
 

@@ -260,10 +260,9 @@ void MainWindow::Refresh() {
     const StateFields& state = player_.GetStateFields();
     if ((changes & kTableChanged) != 0) {
         tableModel_->Reload();
-        // A new track's lines are drawn now: the pages read for them (of
-        // the fonts, of the code that ran) are let go of at the next status
-        // tick.
-        pagesDue_ = true;
+        // A new track's lines are drawn now: the font pages read for them
+        // are let go of at the next status tick.
+        fontPagesDue_ = true;
     }
     if ((changes & (kTableChanged | kRowChanged)) != 0) {
         ShowCurrentRow();
@@ -396,10 +395,9 @@ void MainWindow::WakePlaybackTimer() {
 
 void MainWindow::RefreshStatusLine() {
     TrimHeap();
-    if (pagesDue_) {
-        pagesDue_ = false;
+    if (fontPagesDue_) {
+        fontPagesDue_ = false;
         LetGoOfFontPages();
-        LetGoOfProgramPages();
     }
     player_.KeepSetVolume();
     const std::array<std::string, 4> texts = player_.StatusLineTexts();

@@ -83,9 +83,8 @@ class MainWindow : public QWidget {
     void ShowNote(const std::string& note);
     // Files and folders to add and play (the command line, a later start).
     void OpenPaths(const std::vector<std::string>& paths);
-    // The status tick: trims the heap (and the pages of the fonts and the
-    // code after start-up and a new subtitle table) and writes the four
-    // panes.
+    // The status tick: trims the working set (the font pages too after a
+    // new subtitle table) and writes the four panes.
     void RefreshStatusLine();
     // Offers the desktop's media controls (MPRIS) on `connection`; called
     // once Start has taken the data folder, so a second instance never
@@ -211,7 +210,7 @@ class MainWindow : public QWidget {
     SingleInstance instance_;
     bool closed_ = false;         // the closing sequence has run: the engine stays stopped
     bool sessionEnding_ = false;  // SaveForSessionEnd ran: no close asks any more
-    bool pagesDue_ = true;        // the next status tick lets go of the unused pages
+    bool fontPagesDue_ = true;    // the next status tick lets go of the font pages
 
     QComboBox* timeOffsetBox_ = nullptr;
     QPushButton* confirmEditButton_ = nullptr;

@@ -1,6 +1,5 @@
-// What trimming the working set lets go of: the pages of font files mapped
-// read-only, and of the code and read-only data of the program and its
-// libraries; all come back with the same bytes, and nothing else is touched.
+// What letting go of the font pages lets go of: the pages of font files
+// mapped read-only, which come back with the same bytes, and nothing else.
 #include "platform/WorkingSet.h"
 
 #include <fcntl.h>
@@ -12,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/TempDir.h"
@@ -96,44 +94,6 @@ INSTANTIATE_TEST_SUITE_P(Mappings, WorkingSetTest,
                          [](const testing::TestParamInfo<MappingCase>& info) {
                              return std::string(info.param.name);
                          });
-
-// The resident kB of the file's own bytes in the program's mappings of
-// files that are not writable (code and read-only data), from smaps.
-long ReadOnlyFileKb() {
-    std::ifstream smaps("/proc/self/smaps");
-    std::string line;
-    bool counted = false;
-    long kb = 0;
-    while (std::getline(smaps, line)) {
-        char perms[5] = {};
-        unsigned long inode = 0;
-        if (std::sscanf(line.c_str(), "%*x-%*x %4s %*s %*s %lu", perms, &inode) == 2) {
-            counted = inode != 0 && perms[1] == '-' && perms[3] == 'p';
-        } else if (counted && line.rfind("Rss:", 0) == 0) {
-            kb += std::atol(line.c_str() + 4);
-        } else if (counted && line.rfind("Anonymous:", 0) == 0) {
-            // Pages written (relocated) in place are no longer the file's.
-            kb -= std::atol(line.c_str() + 10);
-        }
-    }
-    return kb;
-}
-
-// Data written since the start, which must stay.
-std::string written = "written at " + std::to_string(::getpid());
-
-TEST(WorkingSetTest, LetsGoOfTheProgramsReadOnlyPagesAndKeepsRunning) {
-    const std::string before = written;
-    const long residentBefore = ReadOnlyFileKb();
-    LetGoOfProgramPages();
-    const long residentAfter = ReadOnlyFileKb();
-    EXPECT_LT(residentAfter, residentBefore / 2) << residentBefore << " kB before";
-    EXPECT_EQ(written, before);
-    // Code and data of the libraries run as before.
-    std::ostringstream text;
-    text << std::hex << 48879;
-    EXPECT_EQ(text.str(), "beef");
-}
 
 }  // namespace
 }  // namespace vorlan
