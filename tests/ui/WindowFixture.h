@@ -23,7 +23,10 @@ inline bool StartAndShow(MainWindow& window) {
     }
     window.show();
     window.activateWindow();
-    return QTest::qWaitForWindowActive(&window);
+    // A loaded machine (the tests run two at a time under sanitizers) may
+    // take seconds to map and activate a window.
+    constexpr int kActivationTimeoutMs = 30'000;
+    return QTest::qWaitForWindowActive(&window, kActivationTimeoutMs);
 }
 
 // The widget named `name` inside `window`.

@@ -260,8 +260,9 @@ class Player final : private LineEngine::Events {
     // this desktop).
     void AddStartUpNote(const std::string& note);
     // The closing sequence: the saves of SaveBeforeClose, the place kept for
-    // ReturnToLastPlace, then the hotkeys released and a conversion that is
-    // going ended (CancelConversion). True when the program may close; false
+    // ReturnToLastPlace, the settings file's last change written (a large
+    // file is written on a thread of its own), then the hotkeys released and
+    // a conversion that is going ended (CancelConversion). True when the program may close; false
     // when the learner kept it open after a failed save (everything, the
     // hotkeys too, goes on as before) or when a close is asked for while
     // that question is open (the open question decides). An instance that
@@ -300,7 +301,7 @@ class Player final : private LineEngine::Events {
         bool maximised = false;
     };
     void KeepWindowPlace(const WindowPlace& place);
-    std::optional<WindowPlace> KeptWindowPlace() const;
+    std::optional<WindowPlace> KeptWindowPlace();
     // homePageButton: opens the shop page, then the home page, as the
     // settings file's [官网] keys 商店页 and 主页 give them. Only a web
     // address is opened; any other value gives way to the page carried in the

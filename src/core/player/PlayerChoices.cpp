@@ -269,19 +269,13 @@ void Player::KeepWindowPlace(const WindowPlace& place) {
     }
     const std::string window = std::to_string(place.x) + "," + std::to_string(place.y) + "," +
                                std::to_string(place.width) + "," + std::to_string(place.height);
-    WriteProfileStrings(DisplaySettingsPath(stage_.dataDir), kChoicesSection,
-                        {{kWindowKey, window}, {kMaximisedKey, place.maximised ? kTrue : kFalse}});
+    settings_.Set(kChoicesSection,
+                  {{kWindowKey, window}, {kMaximisedKey, place.maximised ? kTrue : kFalse}});
 }
 
-std::optional<Player::WindowPlace> Player::KeptWindowPlace() const {
-    const std::optional<std::string> bytes = ReadFileBytes(DisplaySettingsPath(stage_.dataDir));
-    if (!bytes) {
-        return std::nullopt;
-    }
-    const ProfileText file(*bytes);
-    const std::string window = file.Get(kChoicesSection, kWindowKey).value_or("");
-    const std::optional<bool> maximised =
-        FlagOf(file.Get(kChoicesSection, kMaximisedKey).value_or(""));
+std::optional<Player::WindowPlace> Player::KeptWindowPlace() {
+    const std::string window = settings_.Get(kChoicesSection, kWindowKey, "");
+    const std::optional<bool> maximised = FlagOf(settings_.Get(kChoicesSection, kMaximisedKey, ""));
     std::vector<int> numbers;
     for (const std::string_view part : SplitText(window, ",")) {
         // A place may lie left of or above the first screen.

@@ -93,6 +93,7 @@ bool Player::ShutDown(GlobalHotkeys& hotkeys, CloseRequest request) {
         KeepChoices();
     }
     KeepPlace();
+    settings_.Flush();
     holdsDataFolder_ = false;
     study_.UnregisterHotkeys(hotkeys);
     // A conversion that is going ends with the program: its program, and its
@@ -112,6 +113,8 @@ void Player::SaveForSessionEnd() {
     closing_ = true;
     closingFromOutside_ = true;
     SaveBeforeClose();
+    // The session's manager may end the program right after.
+    settings_.Flush();
     closing_ = false;
     closingFromOutside_ = false;
 }
