@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/player/PlayerServices.h"
+#include "core/stage/PlayerServices.h"
 #include "core/study/ReviewList.h"
 
 namespace vorlan {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/player/PlayerServices.h"
+#include "core/stage/PlayerServices.h"
 
 namespace vorlan {
 

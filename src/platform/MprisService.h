@@ -16,7 +16,7 @@
 #include <QVariantMap>
 #include <optional>
 
-#include "core/player/MediaControls.h"
+#include "core/stage/MediaControls.h"
 
 namespace vorlan {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/player/PlayerServices.h"
+#include "core/stage/PlayerServices.h"
 
 struct xcb_connection_t;
 

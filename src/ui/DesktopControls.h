@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "core/media/MediaPlayer.h"
-#include "core/player/MediaControls.h"
 #include "core/player/Player.h"
+#include "core/stage/MediaControls.h"
 
 namespace vorlan {
 

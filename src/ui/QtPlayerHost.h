@@ -10,7 +10,7 @@
 
 class QMessageBox;
 
-#include "core/player/PlayerServices.h"
+#include "core/stage/PlayerServices.h"
 #include "platform/PauseLineScanner.h"
 #include "ui/BalloonTip.h"
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "core/player/Tips.h"
+#include "core/stage/Tips.h"
 
 namespace vorlan {
 

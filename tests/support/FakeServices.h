@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/player/PlayerServices.h"
+#include "core/stage/PlayerServices.h"
 
 namespace vorlan::test {
 

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <functional>
 
-#include "core/player/PlayerServices.h"
+#include "core/stage/PlayerServices.h"
 #include "support/StateFieldsAccess.h"
 #include "ui/WindowFixture.h"
 

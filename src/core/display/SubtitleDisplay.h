@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "core/display/DisplaySettings.h"
-#include "core/player/PlayerStage.h"
 #include "core/settings/ProfileFile.h"
+#include "core/stage/PlayerStage.h"
 
 namespace vorlan {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "core/engine/RepeatMode.h"
-#include "core/player/PlayerStage.h"
+#include "core/stage/PlayerStage.h"
 
 namespace vorlan {
 

@@ -12,8 +12,8 @@
 
 #include "core/display/SubtitleDisplay.h"
 #include "core/engine/LineEngine.h"
-#include "core/player/PlayerStage.h"
 #include "core/speed/SpeedTable.h"
+#include "core/stage/PlayerStage.h"
 #include "core/subtitles/LineEdits.h"
 #include "core/subtitles/LrcReader.h"
 #include "core/subtitles/PauseLines.h"

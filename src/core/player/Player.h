@@ -11,8 +11,9 @@
 // The Player itself keeps what joins them: the learner's choices kept from
 // one run to the next (PlayerChoices.cpp), start-up and closing
 // (PlayerShell.cpp) and the desktop's media controls
-// (PlayerMediaControls.cpp). The parts share only the PlayerStage: the state
-// fields the window shows, the subtitle table and the outside services.
+// (PlayerMediaControls.cpp). The parts share only the PlayerStage
+// (core/stage): the state fields the window shows, the subtitle table and the
+// outside services.
 //
 // Everything runs on one thread. The window calls an operation from its
 // event handlers and timers and then shows what changed (TakeChanges).
@@ -29,11 +30,11 @@
 #include "core/display/SubtitleDisplay.h"
 #include "core/engine/LineEngine.h"
 #include "core/lesson/Lesson.h"
-#include "core/player/MediaControls.h"
-#include "core/player/PlayerStage.h"
 #include "core/playlist/PlaylistRunner.h"
 #include "core/settings/ProfileFile.h"
 #include "core/speed/SpeedCopies.h"
+#include "core/stage/MediaControls.h"
+#include "core/stage/PlayerStage.h"
 #include "core/study/Study.h"
 
 namespace vorlan {

@@ -13,9 +13,9 @@
 #include "core/display/SubtitleDisplay.h"
 #include "core/engine/LineEngine.h"
 #include "core/lesson/Lesson.h"
-#include "core/player/PlayerStage.h"
 #include "core/playlist/Playlist.h"
 #include "core/speed/ConvertedCopies.h"
+#include "core/stage/PlayerStage.h"
 #include "core/text/FileIO.h"
 
 namespace vorlan {

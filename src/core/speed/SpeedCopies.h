@@ -9,10 +9,10 @@
 
 #include "core/engine/LineEngine.h"
 #include "core/lesson/Lesson.h"
-#include "core/player/PlayerStage.h"
 #include "core/playlist/PlaylistRunner.h"
 #include "core/speed/SpeedTable.h"
 #include "core/speed/ToolProcesses.h"
+#include "core/stage/PlayerStage.h"
 
 namespace vorlan {
 

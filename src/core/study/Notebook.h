@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/player/PlayerServices.h"
+#include "core/stage/PlayerServices.h"
 
 namespace vorlan {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/player/PlayerServices.h"
+#include "core/stage/PlayerServices.h"
 
 namespace vorlan {
 

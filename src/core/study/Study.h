@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/player/PlayerStage.h"
+#include "core/stage/PlayerStage.h"
 #include "core/study/StudyKeys.h"
 
 namespace vorlan {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/media/VoiceInput.h"
-#include "core/player/PlayerServices.h"
+#include "core/stage/PlayerServices.h"
 
 namespace vorlan {
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
-#include "core/player/StateFields.h"
+#include "core/stage/StateFields.h"
 
 // Every form of operator new and delete is replaced, so that no pair ever
 // mixes this program's functions with the library's.

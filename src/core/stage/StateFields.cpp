@@ -1,4 +1,4 @@
-#include "core/player/StateFields.h"
+#include "core/stage/StateFields.h"
 
 #include <algorithm>
 

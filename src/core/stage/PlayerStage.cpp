@@ -1,4 +1,4 @@
-#include "core/player/PlayerStage.h"
+#include "core/stage/PlayerStage.h"
 
 #include "core/text/Text.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/display/DisplaySettings.h"
-#include "core/player/Tips.h"
+#include "core/stage/Tips.h"
 #include "core/study/StudyKeys.h"
 
 namespace vorlan {

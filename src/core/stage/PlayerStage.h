@@ -9,8 +9,8 @@
 
 #include "core/media/AudioOutput.h"
 #include "core/media/MediaPlayer.h"
-#include "core/player/PlayerServices.h"
-#include "core/player/StateFields.h"
+#include "core/stage/PlayerServices.h"
+#include "core/stage/StateFields.h"
 #include "core/subtitles/SubtitleTable.h"
 
 namespace vorlan {
