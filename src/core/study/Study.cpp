@@ -13,6 +13,9 @@ constexpr std::string_view kHotkeyChoiceHint =
 
 }  // namespace
 
+Study::Study(PlayerStage& stage)
+    : stage_(stage), reviews_(stage.dataDir + "/" + std::string(kReviewListFileName)) {}
+
 std::string Study::RegisterHotkeys(GlobalHotkeys& hotkeys) {
     int* const ids[] = {&leftHotkey_, &rightHotkey_, &upHotkey_, &downHotkey_};
     const HotkeyChoice choice = stage_.state.hotkeyChoice;
@@ -91,9 +94,36 @@ std::optional<StudyAction> Study::ActionOf(int id) const {
     return std::nullopt;
 }
 
-void Study::RecordCurrentLine() {
-    stage_.state.notebookText += stage_.table.Text(stage_.table.CurrentRow());
+void Study::RecordLine(const std::optional<LessonLine>& line) {
+    if (!line) {
+        return;
+    }
+    std::string& notes = stage_.state.notebookText;
+    if (!notes.empty() && notes.back() != '\n' && notes.back() != '\r') {
+        notes += "\r\n";
+    }
+    notes += NotebookEntry(line->text, line->lessonPath, line->startMs);
     stage_.Changed(kNotebookChanged);
+    if (line->lessonPath.empty()) {
+        return;  // no file to come back to
+    }
+    std::string error;
+    if (!Reviews().Add(
+            {line->lessonPath, line->startMs, line->endMs, line->text, stage_.host.Now(), 0},
+            &error)) {
+        stage_.host.ShowTip(Tip::Review, "复习列表保存失败：" + error);
+    }
+}
+
+ReviewList& Study::Reviews() {
+    if (!reviewsLoaded_) {
+        reviewsLoaded_ = true;
+        std::string error;
+        if (!reviews_.Load(&error)) {
+            stage_.host.ShowTip(Tip::Review, "无法读取复习列表：" + error);
+        }
+    }
+    return reviews_;
 }
 
 void Study::SetNotebookText(const std::string& text) {

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/lesson/Lesson.h"
 #include "core/player/PlayerStage.h"
+#include "core/study/ReviewList.h"
 #include "core/study/StudyKeys.h"
 
 namespace vorlan {
@@ -21,7 +23,7 @@ inline constexpr std::string_view kUnsavedNotesInDataFolder = "记错本-未保�
 
 class Study {
   public:
-    explicit Study(PlayerStage& stage) : stage_(stage) {}
+    explicit Study(PlayerStage& stage);
 
     // Takes the four study keys as the hotkey choice says (the bare arrows,
     // or Ctrl and the arrows, from every program; none for the window's own
@@ -38,8 +40,13 @@ class Study {
     // What the press of the hotkey `id` asks for; nothing for a key not held.
     std::optional<StudyAction> ActionOf(int id) const;
 
-    // Appends the current row's line text to the notebook.
-    void RecordCurrentLine();
+    // Records the line marked (nothing without one): the notebook gets its
+    // entry (NotebookEntry) on a line of its own, and the review list the
+    // line, first; a tip says why when the list cannot be written.
+    void RecordLine(const std::optional<LessonLine>& line);
+    // The review list kept in the data folder, read from its file at the
+    // first use.
+    ReviewList& Reviews();
     void SetNotebookText(const std::string& text);
     // The save button: writes the notebook to a new dated file, opens the
     // notebook folder and empties the box; when it cannot be written, the box
@@ -64,6 +71,8 @@ class Study {
     // The notebook text written by the last close, which the learner may
     // have called off; empty when none was written.
     std::string notebookWrittenAtClose_;
+    ReviewList reviews_;
+    bool reviewsLoaded_ = false;
 };
 
 }  // namespace vorlan

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/engine/LineEngine.h"
 #include "core/sim/VirtualMediaPlayer.h"
@@ -17,8 +18,10 @@ class RecordedEvents : public LineEngine::Events {
   public:
     int linesShown = 0;
     int trackEnds = 0;
+    std::vector<int> linesDone;
     void ShowCurrentLine() override { ++linesShown; }
     void OnTrackEnd() override { ++trackEnds; }
+    void OnLineDone(int row) override { linesDone.push_back(row); }
 };
 
 class LineEngineTest : public ::testing::Test {
