@@ -246,6 +246,11 @@ class Player final : private LineEngine::Events {
     bool Reviewing() const { return review_.Active(); }
     // Delete while reviewing: the line that plays leaves the review list.
     void DeleteReviewEntry() { review_.DeleteCurrent(); }
+    void ExportAnkiCards() { study_.ExportCards(CardFile::AnkiPackage); }  // "导出到Anki"
+    void ExportCsvCards() { study_.ExportCards(CardFile::Csv); }           // "导出为CSV"
+    void TakeCardExport(std::uint64_t job, bool written, const std::string& error) {
+        study_.TakeCardExport(job, written, error);
+    }
 
     // ---- The fonts and colours of the subtitle box and table, kept in the
     // data folder's settings file (SubtitleDisplay).

@@ -12,7 +12,7 @@ void ReviewSession::Start() {
     const std::vector<ReviewEntry>& entries = study_.Reviews().Entries();
     if (entries.empty()) {
         round_.reset();
-        stage_.host.ShowTip(Tip::Review, "复习列表是空的。\r\n\r\n按←键记下的句子会加入复习列表。");
+        stage_.host.ShowTip(Tip::Review, kEmptyReviewListTip);
         return;
     }
     round_.emplace(entries);

@@ -126,6 +126,49 @@ ReviewList& Study::Reviews() {
     return reviews_;
 }
 
+void Study::ExportCards(CardFile form) {
+    if (exporting_) {
+        stage_.host.ShowTip(Tip::Review, "正在导出，请稍候。");
+        return;
+    }
+    const std::vector<ReviewEntry>& entries = Reviews().Entries();
+    if (entries.empty()) {
+        stage_.host.ShowTip(Tip::Review, kEmptyReviewListTip);
+        return;
+    }
+    const std::string_view extension = form == CardFile::AnkiPackage ? ".apkg" : ".csv";
+    const LocalDateTime today = stage_.host.Now();
+    const std::string suggested = "Vorlan复习" + std::to_string(today.year) + "年" +
+                                  std::to_string(today.month) + "月" + std::to_string(today.day) +
+                                  "日" + std::string(extension);
+    std::optional<std::string> path = stage_.host.ChooseCardFile(form, suggested);
+    if (!path || path->empty()) {
+        return;
+    }
+    // The kind of file is in its name, which Anki and the other programs go by.
+    if (!path->ends_with(extension)) {
+        *path += extension;
+    }
+    if (!stage_.host.StartCardExport(++cardExports_, form, entries, *path, today)) {
+        stage_.host.ShowTip(Tip::Review, "导出失败：无法开始导出");
+        return;
+    }
+    exporting_ = true;
+    cardFile_ = std::move(*path);
+    cardCount_ = entries.size();
+    stage_.host.ShowTip(Tip::Review, "正在导出" + std::to_string(cardCount_) + "条句子……");
+}
+
+void Study::TakeCardExport(std::uint64_t job, bool written, const std::string& error) {
+    if (!exporting_ || job != cardExports_) {
+        return;
+    }
+    exporting_ = false;
+    stage_.host.ShowTip(
+        Tip::Review, written ? "已导出" + std::to_string(cardCount_) + "条句子到：\r\n" + cardFile_
+                             : "导出失败：" + error);
+}
+
 void Study::SetNotebookText(const std::string& text) {
     stage_.state.notebookText = text;
 }

@@ -21,6 +21,11 @@ namespace vorlan {
 inline constexpr std::string_view kUnsavedNotesPrefix = "未保存-";
 inline constexpr std::string_view kUnsavedNotesInDataFolder = "记错本-未保存-";
 
+// What the learner is told when the review list has no line to review or
+// export.
+inline constexpr std::string_view kEmptyReviewListTip =
+    "复习列表是空的。\r\n\r\n按←键记下的句子会加入复习列表。";
+
 class Study {
   public:
     explicit Study(PlayerStage& stage);
@@ -47,6 +52,12 @@ class Study {
     // The review list kept in the data folder, read from its file at the
     // first use.
     ReviewList& Reviews();
+    // "导出到Anki", "导出为CSV": the learner chooses the file, and the cards
+    // of the review list are written there away from the window's thread
+    // (PlayerHost::StartCardExport); a tip says that it runs, and then how
+    // it went (TakeCardExport). One export at a time.
+    void ExportCards(CardFile form);
+    void TakeCardExport(std::uint64_t job, bool written, const std::string& error);
     void SetNotebookText(const std::string& text);
     // The save button: writes the notebook to a new dated file, opens the
     // notebook folder and empties the box; when it cannot be written, the box
@@ -73,6 +84,10 @@ class Study {
     std::string notebookWrittenAtClose_;
     ReviewList reviews_;
     bool reviewsLoaded_ = false;
+    std::uint64_t cardExports_ = 0;  // exports started, the last one's job
+    bool exporting_ = false;
+    std::string cardFile_;  // the file the export under way writes
+    std::size_t cardCount_ = 0;
 };
 
 }  // namespace vorlan

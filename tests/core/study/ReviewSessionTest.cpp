@@ -216,5 +216,74 @@ TEST_F(ReviewSessionTest, AnEmptyListSaysHowLinesGetThere) {
     EXPECT_EQ(host.tips[0].text, "复习列表是空的。\r\n\r\n按←键记下的句子会加入复习列表。");
 }
 
+struct ExportCase {
+    const char* name;
+    CardFile form;
+    const char* chosen;
+    const char* written;  // the path the export writes
+    const char* suggested;
+};
+
+class CardExportTest : public ReviewSessionTest, public testing::WithParamInterface<ExportCase> {};
+
+TEST_P(CardExportTest, ChoosesTheFileThenExportsAndTellsHowItWent) {
+    const ExportCase& c = GetParam();
+    const auto exportCards = [&] {
+        if (c.form == CardFile::AnkiPackage) {
+            player.ExportAnkiCards();
+        } else {
+            player.ExportCsvCards();
+        }
+    };
+    host.now = {2027, 1, 3, 4, 39};
+    exportCards();
+    ASSERT_EQ(host.tips.size(), 1u);
+    EXPECT_EQ(host.tips[0].text, kEmptyReviewListTip);
+    EXPECT_TRUE(host.suggestedCardFiles.empty()) << "nothing to choose a file for";
+
+    Mark(0, 1);
+    Mark(1, 0);
+    host.tips.clear();
+    exportCards();  // called off in the dialog
+    EXPECT_EQ(host.suggestedCardFiles, std::vector<std::string>{c.suggested});
+    EXPECT_TRUE(host.cardExports.empty());
+    EXPECT_TRUE(host.tips.empty());
+
+    host.chosenCardFile = dir.File(c.chosen);
+    exportCards();
+    ASSERT_EQ(host.cardExports.size(), 1u);
+    const test::FakeHost::CardExport started = host.cardExports[0];
+    EXPECT_EQ(started.form, c.form);
+    EXPECT_EQ(started.entries, 2u);
+    EXPECT_EQ(started.path, dir.File(c.written));
+    EXPECT_EQ(host.tips.back().text, "正在导出2条句子……");
+    exportCards();
+    EXPECT_EQ(host.cardExports.size(), 1u) << "one at a time";
+    EXPECT_EQ(host.tips.back().text, "正在导出，请稍候。");
+
+    player.TakeCardExport(started.job + 1, false, "stale");
+    EXPECT_EQ(host.tips.back().text, "正在导出，请稍候。") << "another job's answer is no answer";
+    player.TakeCardExport(started.job, true, "");
+    EXPECT_EQ(host.tips.back().text, "已导出2条句子到：\r\n" + dir.File(c.written));
+    EXPECT_EQ(host.tips.back().tip, Tip::Review);
+
+    exportCards();
+    ASSERT_EQ(host.cardExports.size(), 2u);
+    player.TakeCardExport(host.cardExports[1].job, false, "磁盘已满");
+    EXPECT_EQ(host.tips.back().text, "导出失败：磁盘已满");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, CardExportTest,
+    testing::Values(ExportCase{"Anki", CardFile::AnkiPackage, "cards.apkg", "cards.apkg",
+                               "Vorlan复习2027年1月3日.apkg"},
+                    ExportCase{"AnkiWithoutExtension", CardFile::AnkiPackage, "cards", "cards.apkg",
+                               "Vorlan复习2027年1月3日.apkg"},
+                    ExportCase{"Csv", CardFile::Csv, "cards.csv", "cards.csv",
+                               "Vorlan复习2027年1月3日.csv"},
+                    ExportCase{"CsvWithoutExtension", CardFile::Csv, "cards", "cards.csv",
+                               "Vorlan复习2027年1月3日.csv"}),
+    [](const testing::TestParamInfo<ExportCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace vorlan
