@@ -2,6 +2,7 @@
 // 复习错句 plays the list's lines across lessons, newest first.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,6 +114,28 @@ TEST_F(ReviewSessionTest, LeftRecordsTheEntryAndKeepsTheLineForReview) {
     ASSERT_EQ(again.size(), 3u);
     EXPECT_EQ(again[0].lessonPath, lessonB);
     EXPECT_EQ(again[1].endMs, 8000);
+}
+
+// While the speed copy plays, the table holds the copy's times: the line is
+// kept with the lesson's own file and time.
+TEST_F(ReviewSessionTest, OnTheSpeedCopyTheLessonsOwnFileAndTimeAreKept) {
+    const std::string lesson = WriteSubtitles("c", "[00:01.00]one\r\n[00:05.00]two\r\n");
+    std::ofstream(dir.File("c1.wav"), std::ios::binary) << "RIFF";
+    StateFields& s = test::EditFields(player);
+    s.speedChecked = true;
+    s.speedText = "+10";  // factor 0.9091
+    s.entryPathText = lesson;
+    s.songPathText = dir.File("c1.wav");
+    s.convertedWavText = dir.File("c1.wav");
+    player.LoadTrack();
+    ASSERT_EQ(player.Table().Start(0), "909");
+    player.RunStudyAction(StudyAction::Record);
+    EXPECT_EQ(player.GetStateFields().notebookText, "one 〔c.mp3 00:01.00〕\r\n");
+    const std::vector<ReviewEntry> kept = KeptList();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].lessonPath, lesson);
+    EXPECT_EQ(kept[0].startMs, 1000);
+    EXPECT_EQ(kept[0].endMs, 5000);
 }
 
 struct RoundCase {
