@@ -78,11 +78,11 @@ void ReviewSession::PlayCurrent() {
         engine_.PlayLine(row_);
         break;
     }
-    if (!passedOver.empty()) {
-        stage_.host.ShowTip(Tip::Review, "无法复习：" + passedOver);
-    }
+    const std::string note = passedOver.empty() ? "" : "无法复习：" + passedOver;
     if (round_->AtEnd()) {
-        Finish();
+        Finish(note);
+    } else if (!note.empty()) {
+        stage_.host.ShowTip(Tip::Review, note);
     }
 }
 
@@ -113,7 +113,7 @@ bool ReviewSession::LoadLesson(const std::string& path, std::string& reason) {
     return true;
 }
 
-void ReviewSession::Finish() {
+void ReviewSession::Finish(const std::string& note) {
     const std::size_t count = round_->Count();
     round_.reset();
     lessonPath_.clear();
@@ -121,7 +121,8 @@ void ReviewSession::Finish() {
     engine_.Rewind();
     engine_.SetPauseButtons(true);
     engine_.MarkStopped();
-    stage_.host.ShowTip(Tip::Review, "复习完毕：共" + std::to_string(count) + "条。");
+    stage_.host.ShowTip(Tip::Review, "复习完毕：共" + std::to_string(count) + "条。" +
+                                         (note.empty() ? "" : "\r\n" + note));
 }
 
 }  // namespace vorlan

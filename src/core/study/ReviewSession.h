@@ -45,7 +45,9 @@ class ReviewSession {
     // Loads `path` as the lesson, from its own file; false with the reason
     // when it cannot be played.
     bool LoadLesson(const std::string& path, std::string& reason);
-    void Finish();
+    // Ends the round, the media stopped, with a tip that says so, and
+    // `note` after it.
+    void Finish(const std::string& note);
 
     PlayerStage& stage_;
     LineEngine& engine_;

@@ -232,6 +232,22 @@ TEST_F(ReviewSessionTest, PlayingSomethingElseEndsTheReview) {
     EXPECT_EQ(KeptList()[0].timesReviewed, 0);
 }
 
+// A line whose lesson cannot be played, or has no lines now, is passed over
+// and named.
+TEST_F(ReviewSessionTest, ALineThatCannotBePlayedIsPassedOver) {
+    const std::string silent = WriteSubtitles("d", "");
+    ReviewList list(dataDir + "/" + std::string(kReviewListFileName));
+    ASSERT_TRUE(list.Add({lessonA, 3000, 5000, "a two", {2027, 1, 3, 4, 39}, 0}));
+    ASSERT_TRUE(list.Add({silent, 1000, 2000, "d one", {2027, 1, 3, 4, 39}, 0}));
+    ASSERT_TRUE(list.Add({"http://example.com/x.mp3", 0, 1000, "x", {2027, 1, 3, 4, 39}, 0}));
+    SetRepeat("1");
+    player.StartReview();
+    ASSERT_FALSE(host.tips.empty());
+    EXPECT_EQ(host.tips.back().text, "无法复习：\r\nx.mp3（不是本地文件）\r\nd.mp3（没有字幕）");
+    EXPECT_EQ(PlayReview(), (std::vector<Heard>{{lessonA, 1}}));
+    EXPECT_EQ(host.tips.back().text, "复习完毕：共3条。");
+}
+
 TEST_F(ReviewSessionTest, AnEmptyListSaysHowLinesGetThere) {
     player.StartReview();
     EXPECT_FALSE(player.Reviewing());
