@@ -73,6 +73,8 @@ class Lesson {
     // The rows are lines found from the pauses (the table's menu offers to
     // save them).
     bool ShowsPauseLines() const { return pauseLines_ == PauseLinesState::Shown; }
+    // The lines of the track loaded are being searched for.
+    bool SearchesPauseLines() const { return pauseLines_ == PauseLinesState::Searching; }
     // For the status line: "正在按停顿分句…" while the lines are searched for,
     // "已按停顿分句" while the rows are lines found from the pauses, else empty.
     std::string_view PauseLinesNote() const;

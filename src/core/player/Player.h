@@ -150,6 +150,7 @@ class Player final : private LineEngine::Events {
     void RescaleSubtitleTimes() { lesson_.RescaleSubtitleTimes(); }
     void TakePauseLines(std::uint64_t search, const std::vector<PauseLine>& lines) {
         lesson_.TakePauseLines(search, lines);
+        review_.OnLinesFound();
     }
     bool ShowsPauseLines() const { return lesson_.ShowsPauseLines(); }
     std::string_view PauseLinesNote() const { return lesson_.PauseLinesNote(); }

@@ -25,6 +25,10 @@ bool ReviewSession::Active() const {
 }
 
 void ReviewSession::OnLineDone(int row) {
+    // A lesson without lines yet finishes no line of the round's.
+    if (awaitingLines_ && Active()) {
+        return;
+    }
     if (!Active() || row != row_) {
         round_.reset();
         return;
@@ -51,11 +55,39 @@ void ReviewSession::DeleteCurrent() {
     PlayCurrent();
 }
 
+void ReviewSession::OnLinesFound() {
+    if (!awaitingLines_ || !Active()) {
+        return;
+    }
+    awaitingLines_ = false;
+    if (!PlayInLesson()) {
+        stage_.host.ShowTip(
+            Tip::Review,
+            "无法复习：\r\n" + FileNameOf(round_->Current().lessonPath) + "（没有字幕）");
+        round_->Next();
+        PlayCurrent();
+    }
+}
+
+bool ReviewSession::PlayInLesson() {
+    std::vector<std::int64_t> starts;
+    for (int r = 0; r < stage_.table.RowCount(); ++r) {
+        starts.push_back(static_cast<std::int64_t>(stage_.table.StartMs(r)));
+    }
+    row_ = ReviewRow(starts, lesson_.TableTimeMs(round_->Current().startMs));
+    if (row_ < 0) {
+        return false;
+    }
+    engine_.PlayLine(row_);
+    return true;
+}
+
 std::string ReviewSession::StatusText() const {
     return Active() ? round_->StatusText() : std::string();
 }
 
 void ReviewSession::PlayCurrent() {
+    awaitingLines_ = false;
     std::string passedOver;
     for (; !round_->AtEnd(); round_->Next()) {
         const ReviewItem& item = round_->Current();
@@ -66,16 +98,14 @@ void ReviewSession::PlayCurrent() {
                 continue;
             }
         }
-        std::vector<std::int64_t> starts;
-        for (int r = 0; r < stage_.table.RowCount(); ++r) {
-            starts.push_back(static_cast<std::int64_t>(stage_.table.StartMs(r)));
+        if (lesson_.SearchesPauseLines()) {
+            awaitingLines_ = true;
+            break;
         }
-        row_ = ReviewRow(starts, lesson_.TableTimeMs(item.startMs));
-        if (row_ < 0) {
+        if (!PlayInLesson()) {
             passedOver += "\r\n" + FileNameOf(item.lessonPath) + "（没有字幕）";
             continue;
         }
-        engine_.PlayLine(row_);
         break;
     }
     const std::string note = passedOver.empty() ? "" : "无法复习：" + passedOver;

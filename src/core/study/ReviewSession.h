@@ -33,6 +33,9 @@ class ReviewSession {
     // or when the line finished is not the round's (the learner played
     // another one).
     void OnLineDone(int row);
+    // The lines of the lesson loaded were found from its pauses: the round's
+    // line, waiting for them, plays.
+    void OnLinesFound();
     // Deletes the round's line from the review list and plays the next.
     void DeleteCurrent();
     // "复习：第k条/共n条" while a round is under way, else empty.
@@ -42,6 +45,9 @@ class ReviewSession {
     // Plays the round's line, passing over those that cannot be played, or
     // ends the round at its end.
     void PlayCurrent();
+    // Plays the round's line in the lesson loaded; false when it has no line
+    // there.
+    bool PlayInLesson();
     // Loads `path` as the lesson, from its own file; false with the reason
     // when it cannot be played.
     bool LoadLesson(const std::string& path, std::string& reason);
@@ -57,6 +63,9 @@ class ReviewSession {
     std::string lessonPath_;  // the lesson the round loaded
     std::uint64_t load_ = 0;  // ... as the lesson counted that load
     int row_ = -1;            // the row of the round's line
+    // The lesson's lines are being found from its pauses: the line plays
+    // once they are there.
+    bool awaitingLines_ = false;
 };
 
 }  // namespace vorlan

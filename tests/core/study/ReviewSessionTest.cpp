@@ -240,12 +240,36 @@ TEST_F(ReviewSessionTest, ALineThatCannotBePlayedIsPassedOver) {
     ASSERT_TRUE(list.Add({lessonA, 3000, 5000, "a two", {2027, 1, 3, 4, 39}, 0}));
     ASSERT_TRUE(list.Add({silent, 1000, 2000, "d one", {2027, 1, 3, 4, 39}, 0}));
     ASSERT_TRUE(list.Add({"http://example.com/x.mp3", 0, 1000, "x", {2027, 1, 3, 4, 39}, 0}));
+    host.canSearch = false;  // no lines from the pauses either
     SetRepeat("1");
     player.StartReview();
     ASSERT_FALSE(host.tips.empty());
     EXPECT_EQ(host.tips.back().text, "无法复习：\r\nx.mp3（不是本地文件）\r\nd.mp3（没有字幕）");
     EXPECT_EQ(PlayReview(), (std::vector<Heard>{{lessonA, 1}}));
     EXPECT_EQ(host.tips.back().text, "复习完毕：共3条。");
+}
+
+// A lesson whose lines are found from its pauses: its line plays once they
+// are there.
+TEST_F(ReviewSessionTest, ALessonWithoutSubtitlesWaitsForItsLines) {
+    const std::string silent = WriteSubtitles("d", "");
+    ReviewList list(dataDir + "/" + std::string(kReviewListFileName));
+    ASSERT_TRUE(list.Add({silent, 2000, 3000, "", {2027, 1, 3, 4, 39}, 0}));
+    SetRepeat("1");
+    player.StartReview();
+    ASSERT_TRUE(player.Reviewing());
+    ASSERT_EQ(host.pauseSearches.size(), 1u);
+    for (int ms = 0; ms < 500; ms += 10) {
+        media.Advance(10);
+        player.PlaybackTick();
+    }
+    EXPECT_TRUE(player.Reviewing()) << "it waits";
+    player.TakePauseLines(host.pauseSearches[0].search,
+                          {{0, 100, 900}, {1000, 1100, 1900}, {2050, 2100, 2900}});
+    EXPECT_EQ(player.Table().CurrentRow(), 2);
+    EXPECT_EQ(media.PositionMs(), player.Table().StartMs(2));
+    EXPECT_EQ(PlayReview(), (std::vector<Heard>{{silent, 2}}));
+    EXPECT_EQ(host.tips.back().text, "复习完毕：共1条。");
 }
 
 TEST_F(ReviewSessionTest, AnEmptyListSaysHowLinesGetThere) {
