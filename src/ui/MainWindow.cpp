@@ -70,6 +70,9 @@ MainWindow::MainWindow(const std::string& dataDir, WindowServices services)
     // A step an operation leaves for later refreshes the window as the
     // operation itself does.
     host_.SetLaterRunner([this](const std::function<void()>& step) { RunAndRefresh(step); });
+    host_.SetCardExportReceiver([this](std::uint64_t job, bool written, std::string error) {
+        RunAndRefresh([&] { player_.TakeCardExport(job, written, error); });
+    });
     // The output plays at the slider's level from the first sample, not at
     // the player's own default until a control first applies the volume.
     player_.ApplyVolume();
@@ -258,6 +261,7 @@ void MainWindow::Refresh() {
         return;
     }
     const StateFields& state = player_.GetStateFields();
+    ShowReviewState();
     if ((changes & kTableChanged) != 0) {
         tableModel_->Reload();
         // A new track's lines are drawn now: the font pages read for them

@@ -186,6 +186,10 @@ class MainWindow : public QWidget {
     // The 模式 and tray menus' 跟读停顿 and 逐遍变速, and their checked items.
     void BuildShadowingMenus();
     void ShowShadowingChoices();
+    // The 模式 and tray menus' 复习 (MainWindowReview.cpp), and its Delete
+    // item enabled while a review plays.
+    void BuildReviewMenu();
+    void ShowReviewState();
     // Checks the choice in force, and lets the window's own keys act when
     // the choice is the window's, or a global choice that this desktop
     // cannot give.
@@ -259,6 +263,8 @@ class MainWindow : public QWidget {
     QMenu speedStepsMenu_{this};
     std::array<QAction*, std::size(kSpeakPauses)> speakPauseActions_{};
     std::array<QAction*, std::size(kSpeedSteps)> speedStepsActions_{};
+    QMenu reviewMenu_{this};
+    QAction* deleteReviewAction_ = nullptr;
 
     QTimer playbackTimer_;
     QTimer statusTimer_;

@@ -397,6 +397,7 @@ void MainWindow::BuildMenus() {
     }
     BuildHotkeyMenu();
     BuildShadowingMenus();
+    BuildReviewMenu();
     for (const ContextMenu& entry : kContextMenus) {
         QWidget* control = findChild<QWidget*>(QString::fromUtf8(entry.control));
         QMenu* menu = &(this->*entry.menu);

@@ -2,7 +2,10 @@
 
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QTimer>
@@ -133,6 +136,30 @@ void QtPlayerHost::OpenCarriedPage(std::string_view name, const std::string& fol
 
 bool QtPlayerHost::SearchPauseLines(std::uint64_t search, const std::string& path) {
     scanner_.Start(search, path);
+    return true;
+}
+
+std::optional<std::string> QtPlayerHost::ChooseCardFile(CardFile form,
+                                                        const std::string& suggested) {
+    const QString folder = cardFolder_.isEmpty() ? QDir::homePath() : cardFolder_;
+    const QString chosen = QFileDialog::getSaveFileName(
+        &window_,
+        form == CardFile::AnkiPackage ? QStringLiteral("导出到Anki") : QStringLiteral("导出为CSV"),
+        folder + QLatin1Char('/') + ToQString(suggested),
+        form == CardFile::AnkiPackage ? QStringLiteral("Anki卡片包 (*.apkg)")
+                                      : QStringLiteral("CSV文件 (*.csv)"),
+        nullptr, QFileDialog::DontUseNativeDialog);
+    if (chosen.isEmpty()) {
+        return std::nullopt;
+    }
+    cardFolder_ = QFileInfo(chosen).absolutePath();
+    return ToUtf8(chosen);
+}
+
+bool QtPlayerHost::StartCardExport(std::uint64_t job, CardFile form,
+                                   const std::vector<ReviewEntry>& entries, const std::string& path,
+                                   const LocalDateTime& today) {
+    cardExporter_.Start(job, form, entries, path, today);
     return true;
 }
 

@@ -11,6 +11,7 @@
 class QMessageBox;
 
 #include "core/stage/PlayerServices.h"
+#include "platform/CardExporter.h"
 #include "platform/PauseLineScanner.h"
 #include "ui/BalloonTip.h"
 
@@ -55,6 +56,16 @@ class QtPlayerHost : public PlayerHost {
     // The pages are the resources ":/pages/<name>".
     void OpenCarriedPage(std::string_view name, const std::string& folder) override;
     bool SearchPauseLines(std::uint64_t search, const std::string& path) override;
+    // A save dialog over the window, in the folder the learner last chose,
+    // for the form's kind of file; it asks before replacing a file.
+    std::optional<std::string> ChooseCardFile(CardFile form, const std::string& suggested) override;
+    // On a thread of the host's CardExporter; how it went reaches the
+    // receiver set by SetCardExportReceiver.
+    bool StartCardExport(std::uint64_t job, CardFile form, const std::vector<ReviewEntry>& entries,
+                         const std::string& path, const LocalDateTime& today) override;
+    void SetCardExportReceiver(CardExporter::Done receiver) {
+        cardExportReceiver_ = std::move(receiver);
+    }
 
   private:
     QWidget& window_;
@@ -62,6 +73,13 @@ class QtPlayerHost : public PlayerHost {
     PauseLineScanner& scanner_;
     std::function<void(const std::function<void()>&)> runLater_;
     QMessageBox* openQuestion_ = nullptr;  // the box AskYesNo waits on
+    CardExporter::Done cardExportReceiver_;
+    QString cardFolder_;  // where the last card file was written
+    CardExporter cardExporter_{[this](std::uint64_t job, bool written, std::string error) {
+        if (cardExportReceiver_) {
+            cardExportReceiver_(job, written, std::move(error));
+        }
+    }};
 };
 
 }  // namespace vorlan

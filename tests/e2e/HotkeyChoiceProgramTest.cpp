@@ -87,11 +87,11 @@ class HotkeyChoiceProgramTest : public QObject {
         QTest::addColumn<QString>("recordKey");
         QTest::newRow("arrows") << "方向键（全局）"
                                 << "abcdX"
-                                << "one\r\n"
+                                << "one 〔lesson.mp3 00:00.00〕\r\n"
                                 << "";
         QTest::newRow("ctrl arrows") << "Ctrl+方向键（全局）"
                                      << "abXcd"
-                                     << "one\r\n"
+                                     << "one 〔lesson.mp3 00:00.00〕\r\n"
                                      << "ctrl+Left";
         QTest::newRow("window only") << "只在本窗口"
                                      << "abXcd"

@@ -487,7 +487,7 @@ class MprisProgramTest : public QObject {
             QDir(QString::fromStdString(on.data.File("记错本"))).entryList(QDir::Files);
         QCOMPARE_EQ(notes.size(), 1);
         QCOMPARE_EQ(vorlan::ReadFileBytes(on.data.File("记错本/") + notes[0].toStdString()),
-                    std::optional<std::string>("one\r\n"));
+                    std::optional<std::string>("one 〔第一课.mp3 00:00.00〕\r\n"));
     }
 
     void remoteCommandWithoutAPlayerEndsWithOne() {

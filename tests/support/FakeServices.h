@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/stage/PlayerServices.h"
+#include "core/study/ReviewList.h"
 
 namespace vorlan::test {
 
@@ -55,6 +56,17 @@ class FakeHost : public PlayerHost {
     };
     std::vector<PauseSearch> pauseSearches;
     bool canSearch = true;  // whether SearchPauseLines starts a search
+    // The card file dialog's answer (nothing: called off), and what each
+    // dialog offered.
+    std::optional<std::string> chosenCardFile;
+    std::vector<std::string> suggestedCardFiles;
+    struct CardExport {
+        std::uint64_t job;
+        CardFile form;
+        std::size_t entries;
+        std::string path;
+    };
+    std::vector<CardExport> cardExports;  // started, in order
 
     void ShowTip(Tip tip, std::string_view text) override {
         tips.push_back({std::string(text), tip});
@@ -103,6 +115,16 @@ class FakeHost : public PlayerHost {
     bool SearchPauseLines(std::uint64_t search, const std::string& path) override {
         pauseSearches.push_back({search, path});
         return canSearch;
+    }
+    std::optional<std::string> ChooseCardFile(CardFile /*form*/,
+                                              const std::string& suggested) override {
+        suggestedCardFiles.push_back(suggested);
+        return chosenCardFile;
+    }
+    bool StartCardExport(std::uint64_t job, CardFile form, const std::vector<ReviewEntry>& entries,
+                         const std::string& path, const LocalDateTime& /*today*/) override {
+        cardExports.push_back({job, form, entries.size(), path});
+        return true;
     }
 };
 

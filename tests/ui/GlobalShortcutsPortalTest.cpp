@@ -464,9 +464,10 @@ class GlobalShortcutsPortalTest : public QObject {
 
         portal.Activate(portal.Session(), QStringLiteral("record"));
         QTRY_VERIFY_WITH_TIMEOUT(media.IsPaused(), kWaitMs);
-        QCOMPARE_EQ(window.GetPlayer().GetStateFields().notebookText, "one\r\n");
+        QCOMPARE_EQ(window.GetPlayer().GetStateFields().notebookText,
+                    "one 〔lesson.mp3 00:01.00〕\r\n");
         QCOMPARE_EQ(window.findChild<QPlainTextEdit*>("notebookBox")->toPlainText(),
-                    QStringLiteral("one\n"));
+                    QStringLiteral("one 〔lesson.mp3 00:01.00〕\n"));
         window.close();
     }
 };

@@ -31,6 +31,7 @@ class TipPlacementTest : public QObject {
             {"study keys", Tip::StudyKeys, "notebookBox", {22, 30}},
             {"notebook save", Tip::NotebookSave, "notebookBox", {32, 110}},
             {"home page", Tip::HomePage, "homePageButton", {20, 30}},
+            {"review", Tip::Review, "subtitleBox", {35, 32}},
         };
         for (const auto& row : rows) {
             QTest::newRow(row.name)

@@ -179,7 +179,7 @@ class WindowKeysTest : public QObject {
         QVERIFY(Focus(table));
         QTest::keyClick(table, Qt::Key_Left, held);
         QCOMPARE_EQ(f.media.IsPaused(), windowKeysAct);
-        const std::string recorded = windowKeysAct ? "one\r\n" : "";
+        const std::string recorded = windowKeysAct ? "one 〔lesson.mp3 00:01.00〕\r\n" : "";
         QCOMPARE_EQ(f.window.GetPlayer().GetStateFields().notebookText, recorded);
         if (!windowKeysAct) {
             return;

@@ -36,12 +36,21 @@ void LineEngine::Tick() {
     stage_.changes = 0;
     engineActed_ = false;
     const bool passedBefore = lineEndPassed_;
+    const int row = stage_.table.CurrentRow();
+    ticking_ = true;
+    lineDone_ = false;
     if (!HoldForSpeaking(position)) {
         RunModes();
     }
+    ticking_ = false;
     const bool acted = engineActed_ || stage_.changes != 0 || lineEndPassed_ != passedBefore;
     stage_.changes |= earlierChanges;
     tickSleepMs_ = acted ? 0 : QuietSleepMs(position);
+    if (lineDone_) {
+        lineDone_ = false;
+        events_.OnLineDone(row);
+        tickSleepMs_ = 0;
+    }
 }
 
 std::int64_t LineEngine::QuietSleepMs(std::int64_t position) {
@@ -321,6 +330,7 @@ void LineEngine::SetRepeatCounter(std::string_view text) {
 }
 
 void LineEngine::MoveToNextLine() {
+    lineDone_ = ticking_;
     stage_.SetCurrentRow(stage_.table.CurrentRow() + 1);
     // One past the last row leaves the table without a current row; the
     // bounds then come from the rows as they are (empty start).
@@ -344,6 +354,7 @@ void LineEngine::CheckMediaEnd(bool resetCounter) {
     stage_.media.Stop();
     heldStill_ = true;
     MarkStopped();
+    lineDone_ = ticking_;
     events_.OnTrackEnd();
 }
 
@@ -388,9 +399,18 @@ void LineEngine::StartTrack() {
 }
 
 void LineEngine::JumpToRow(int row) {
+    stage_.Changed(kTableFocusRequested);
+    StartRow(row);
+}
+
+void LineEngine::PlayLine(int row) {
+    lineEndPassed_ = false;
+    StartRow(row);
+}
+
+void LineEngine::StartRow(int row) {
     spokenPass_.reset();
     stage_.SetCurrentRow(row);
-    stage_.Changed(kTableFocusRequested);
     // A muted follow-reading pass must not carry over to the chosen line.
     ApplyVolume();
     if (stage_.table.Start(0).empty()) {

@@ -28,6 +28,11 @@ class LineEngine {
         virtual void ShowCurrentLine() = 0;
         // The media played to its end: the play order goes on.
         virtual void OnTrackEnd() = 0;
+        // A tick finished the line that was current when it began (`row`):
+        // its last pass is over and the engine moved on, or the media played
+        // to its end. Reported once the tick has made all its decisions, so
+        // that a line started here is not touched by the rest of the tick.
+        virtual void OnLineDone(int row) = 0;
 
       protected:
         ~Events() = default;
@@ -68,6 +73,10 @@ class LineEngine {
     // 1, the engine running. Any row: -1 and a row past the end leave the
     // table without a current row, bounds as the rows give them.
     void JumpToRow(int row);
+    // Plays `row` from its start as a line of its own, as a click on it
+    // does but without taking the keyboard focus: pass 1 begins, and
+    // nothing of the line before (a pass end it passed) carries over.
+    void PlayLine(int row);
     // Plays the current line again from its start. It leaves the paused
     // state alone: while paused the media plays but the engine stays stopped
     // until the learner resumes.
@@ -127,6 +136,9 @@ class LineEngine {
     void CountPass(PassForm form);
     void PlayOnce(bool applyVolume);
     void RepeatRow(PassForm form);
+    // JumpToRow and PlayLine: `row` current and played from its start as
+    // pass 1, the engine running.
+    void StartRow(int row);
     bool LineFinished() const;
     void SetRepeatCounter(std::string_view text);
     // The volume a track begins with in the mode chosen.
@@ -149,6 +161,10 @@ class LineEngine {
     PlayerStage& stage_;
     Events& events_;
     bool lineEndPassed_ = false;
+    // Set while a tick runs once it moved on from its line, or the media
+    // played to its end: OnLineDone follows at the tick's end.
+    bool ticking_ = false;
+    bool lineDone_ = false;
     // Set when a tick changed the count in force or the volume asked for.
     bool engineActed_ = false;
     std::int64_t tickSleepMs_ = 0;

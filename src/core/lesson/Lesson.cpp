@@ -75,6 +75,29 @@ void Lesson::LoadTrack() {
     engine_.StartTrack();
 }
 
+std::optional<LessonLine> Lesson::CurrentLine() const {
+    const int row = stage_.table.CurrentRow();
+    if (row < 0) {
+        return std::nullopt;
+    }
+    const auto ownTime = [this](double tableMs) {
+        const auto ms = static_cast<std::int64_t>(std::max(0.0, tableMs));
+        return rowsSpeed_ != nullptr ? UnscaleMs(ms, *rowsSpeed_) : ms;
+    };
+    const double end = row + 1 < stage_.table.RowCount()
+                           ? stage_.table.StartMs(row + 1)
+                           : static_cast<double>(stage_.media.GetLengthMs());
+    const std::int64_t startMs = ownTime(stage_.table.StartMs(row));
+    return LessonLine{
+        stage_.table.Text(row),
+        SpeedCopyPlays(stage_.state) ? stage_.state.entryPathText : stage_.state.songPathText,
+        startMs, std::max(startMs, ownTime(end))};
+}
+
+std::int64_t Lesson::TableTimeMs(std::int64_t lessonMs) const {
+    return rowsSpeed_ != nullptr ? ScaleMs(static_cast<double>(lessonMs), *rowsSpeed_) : lessonMs;
+}
+
 void Lesson::TakeFileTags(LrcLines lines) {
     lines.rows.clear();
     tags_ = std::move(lines);

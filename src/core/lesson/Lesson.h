@@ -22,6 +22,15 @@
 
 namespace vorlan {
 
+// A line of a lesson as the learner marks it: where it is in the lesson's own
+// file and time, whatever copy of it plays.
+struct LessonLine {
+    std::string text;        // as the subtitle table holds it
+    std::string lessonPath;  // the lesson's own file, not its speed copy
+    std::int64_t startMs = 0;
+    std::int64_t endMs = 0;
+};
+
 class Lesson {
   public:
     Lesson(PlayerStage& stage, LineEngine& engine, SubtitleDisplay& display)
@@ -40,6 +49,15 @@ class Lesson {
     // What the subtitle file says beside its rows: title, artist, album and
     // the word times (none for lines found from the pauses).
     const LrcLines& FileTags() const { return tags_; }
+    // The current row as a line of the lesson: the lesson's own file (the
+    // entry's while its speed copy plays) and the line's start and end
+    // (the next row's start, the media's length for the last row) in the
+    // lesson's own time, unscaled while the rows follow a speed copy.
+    // Nothing without a current row.
+    std::optional<LessonLine> CurrentLine() const;
+    // A time of the lesson's own as the table's rows hold it now: scaled
+    // while they follow a speed copy.
+    std::int64_t TableTimeMs(std::int64_t lessonMs) const;
 
     // ---- Lines found from the pauses. A track whose subtitle file is
     // missing or gives no rows gets one line per stretch of speech: LoadTrack
@@ -55,6 +73,8 @@ class Lesson {
     // The rows are lines found from the pauses (the table's menu offers to
     // save them).
     bool ShowsPauseLines() const { return pauseLines_ == PauseLinesState::Shown; }
+    // The lines of the track loaded are being searched for.
+    bool SearchesPauseLines() const { return pauseLines_ == PauseLinesState::Searching; }
     // For the status line: "正在按停顿分句…" while the lines are searched for,
     // "已按停顿分句" while the rows are lines found from the pauses, else empty.
     std::string_view PauseLinesNote() const;

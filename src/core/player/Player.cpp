@@ -18,7 +18,8 @@ Player::Player(PlayerContext context)
       lesson_(stage_, engine_, display_),
       playlist_(stage_, engine_, lesson_, display_),
       speed_(stage_, engine_, lesson_, playlist_, tools_),
-      study_(stage_) {}
+      study_(stage_),
+      review_(stage_, engine_, lesson_, study_) {}
 
 void Player::SetVolumeSlider(int percent) {
     MoveVolumeSlider(percent);
@@ -167,7 +168,7 @@ void Player::RunStudyAction(StudyAction action) {
                 entries.SelectedRow() + 1 == entries.Count() &&
                 stage_.table.CurrentRow() + 1 == stage_.table.RowCount();
             if (lastLineOfLastEntry) {
-                study_.RecordCurrentLine();
+                study_.RecordLine(lesson_.CurrentLine());
             } else if (state.resumeEnabled) {
                 engine_.Resume();
             } else {
@@ -176,7 +177,7 @@ void Player::RunStudyAction(StudyAction action) {
                                         "现在已经开启记错功能！\r\n\r\n按暂停键进行实时记录！");
                 }
                 engine_.Pause();
-                study_.RecordCurrentLine();
+                study_.RecordLine(lesson_.CurrentLine());
             }
             break;
         }
@@ -222,6 +223,10 @@ std::array<std::string, 4> Player::StatusLineTexts() {
         const std::int64_t tenths = (engine_.SpeakPauseLeftMs() + 99) / 100;
         texts[3].insert(0, "跟读停顿 " + std::to_string(tenths / 10) + "." +
                                std::to_string(tenths % 10) + "秒" + std::string(bar));
+    }
+    const std::string review = review_.StatusText();
+    if (!review.empty()) {
+        texts[3].insert(0, review + std::string(bar));
     }
     const std::string_view note = lesson_.PauseLinesNote();
     if (!note.empty()) {

@@ -35,6 +35,7 @@
 #include "core/speed/SpeedCopies.h"
 #include "core/stage/MediaControls.h"
 #include "core/stage/PlayerStage.h"
+#include "core/study/ReviewSession.h"
 #include "core/study/Study.h"
 
 namespace vorlan {
@@ -150,6 +151,7 @@ class Player final : private LineEngine::Events {
     void RescaleSubtitleTimes() { lesson_.RescaleSubtitleTimes(); }
     void TakePauseLines(std::uint64_t search, const std::vector<PauseLine>& lines) {
         lesson_.TakePauseLines(search, lines);
+        review_.OnLinesFound();
     }
     bool ShowsPauseLines() const { return lesson_.ShowsPauseLines(); }
     std::string_view PauseLinesNote() const { return lesson_.PauseLinesNote(); }
@@ -203,7 +205,13 @@ class Player final : private LineEngine::Events {
     void NextTrack() { playlist_.NextTrack(); }
     void PreviousTrack() { playlist_.PreviousTrack(); }
     void ChoosePlayMode(PlayMode mode);
-    void OnTrackEnd() override { playlist_.OnTrackEnd(); }
+    // The media played to its end: the play order goes on, unless a review
+    // round plays (it goes on once the tick is over).
+    void OnTrackEnd() override {
+        if (!review_.Active()) {
+            playlist_.OnTrackEnd();
+        }
+    }
     void PlayPlaylistItem(int n) { playlist_.PlayItem(n); }
     void OpenPaths(const std::vector<std::string>& paths) { playlist_.OpenPaths(paths); }
 
@@ -232,6 +240,19 @@ class Player final : private LineEngine::Events {
     // nothing and keeps what was not saved in recovery files. True when the
     // program may close.
     bool SaveBeforeClose();
+
+    // ---- The review of the marked lines (ReviewSession) and the cards made
+    // of them.
+    // "复习错句": plays the review list's lines, newest first, across lessons.
+    void StartReview() { review_.Start(); }
+    bool Reviewing() const { return review_.Active(); }
+    // Delete while reviewing: the line that plays leaves the review list.
+    void DeleteReviewEntry() { review_.DeleteCurrent(); }
+    void ExportAnkiCards() { study_.ExportCards(CardFile::AnkiPackage); }  // "导出到Anki"
+    void ExportCsvCards() { study_.ExportCards(CardFile::Csv); }           // "导出为CSV"
+    void TakeCardExport(std::uint64_t job, bool written, const std::string& error) {
+        study_.TakeCardExport(job, written, error);
+    }
 
     // ---- The fonts and colours of the subtitle box and table, kept in the
     // data folder's settings file (SubtitleDisplay).
@@ -354,6 +375,8 @@ class Player final : private LineEngine::Events {
   private:
     friend struct test::StateFieldsAccess;
 
+    void OnLineDone(int row) override { review_.OnLineDone(row); }
+
     // ---- The learner's choices kept in the settings file (PlayerChoices.cpp).
     // One control's choice: its key, the text kept for it, and how a kept
     // text is taken back.
@@ -397,6 +420,7 @@ class Player final : private LineEngine::Events {
     PlaylistRunner playlist_;
     SpeedCopies speed_;
     Study study_;
+    ReviewSession review_;
 
     std::chrono::steady_clock::time_point choicesKeptAt_{};
     bool volumeWaits_ = false;         // set since the choices were last kept

@@ -51,4 +51,9 @@ std::int64_t ScaleMs(double ms, const SpeedRow& row) {
     return TruncateToInt(ms * static_cast<double>(row.factorTenThousandths) / 10000.0);
 }
 
+std::int64_t UnscaleMs(std::int64_t ms, const SpeedRow& row) {
+    const std::int64_t units = row.factorTenThousandths;
+    return ms <= 0 ? ms : (ms * 10000 + units - 1) / units;
+}
+
 }  // namespace vorlan

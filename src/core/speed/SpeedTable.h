@@ -44,5 +44,10 @@ const SpeedRow* FindSpeed(std::string_view speedText);
 // product is taken in decimal, so whole milliseconds scale exactly (5000 ms at
 // 0.7142 gives 3571, where a binary product would give 3570).
 std::int64_t ScaleMs(double ms, const SpeedRow& row);
+// The time of the original that ScaleMs took to `ms` (a whole, non-negative
+// millisecond): the earliest whole millisecond it takes to `ms` or later, so
+// that a scaled time goes back to within a millisecond of the factor's
+// inverse.
+std::int64_t UnscaleMs(std::int64_t ms, const SpeedRow& row);
 
 }  // namespace vorlan

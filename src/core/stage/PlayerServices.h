@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/display/DisplaySettings.h"
 #include "core/stage/Tips.h"
@@ -22,6 +23,12 @@ struct LocalDateTime {
     int hour = 0;   // 0..23
     int minute = 0;
 };
+
+struct ReviewEntry;
+
+// The files the review list's cards are written as: an Anki package
+// (".apkg"), or a CSV file with the clips in a folder beside it (".csv").
+enum class CardFile { AnkiPackage, Csv };
 
 // The icon of a question's box.
 enum class QuestionIcon { Question, Information };
@@ -90,6 +97,23 @@ class PlayerHost {
     // A host that cannot search (the command line, the simulator) answers
     // false, and the track plays without lines.
     virtual bool SearchPauseLines(std::uint64_t /*search*/, const std::string& /*path*/) {
+        return false;
+    }
+    // Asks the learner where to write the cards as `form`, offering the file
+    // name `suggested`, and waits: the path chosen, nothing when the learner
+    // called it off. A host with nobody to ask answers as a call-off.
+    virtual std::optional<std::string> ChooseCardFile(CardFile /*form*/,
+                                                      const std::string& /*suggested*/) {
+        return std::nullopt;
+    }
+    // Starts writing the cards of `entries` as `form` at `path` (the deck
+    // named after `today`) away from the window's thread, since every
+    // lesson is decoded; true when it started. When it is done, how it went
+    // goes to Player::TakeCardExport with the same `job`, on the window's
+    // thread. A host that cannot (the simulator) answers false.
+    virtual bool StartCardExport(std::uint64_t /*job*/, CardFile /*form*/,
+                                 const std::vector<ReviewEntry>& /*entries*/,
+                                 const std::string& /*path*/, const LocalDateTime& /*today*/) {
         return false;
     }
 };

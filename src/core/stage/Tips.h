@@ -16,6 +16,7 @@ enum class Tip {
     StudyKeys,           // the notebook: how the study keys are taken and work
     NotebookSave,        // the notebook: saving it
     HomePage,            // the home-page button: an address that is no web address
+    Review,  // the review list: its file, the review of its lines, the cards made of them
 };
 
 }  // namespace vorlan

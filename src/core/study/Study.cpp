@@ -13,6 +13,9 @@ constexpr std::string_view kHotkeyChoiceHint =
 
 }  // namespace
 
+Study::Study(PlayerStage& stage)
+    : stage_(stage), reviews_(stage.dataDir + "/" + std::string(kReviewListFileName)) {}
+
 std::string Study::RegisterHotkeys(GlobalHotkeys& hotkeys) {
     int* const ids[] = {&leftHotkey_, &rightHotkey_, &upHotkey_, &downHotkey_};
     const HotkeyChoice choice = stage_.state.hotkeyChoice;
@@ -91,9 +94,79 @@ std::optional<StudyAction> Study::ActionOf(int id) const {
     return std::nullopt;
 }
 
-void Study::RecordCurrentLine() {
-    stage_.state.notebookText += stage_.table.Text(stage_.table.CurrentRow());
+void Study::RecordLine(const std::optional<LessonLine>& line) {
+    if (!line) {
+        return;
+    }
+    std::string& notes = stage_.state.notebookText;
+    if (!notes.empty() && notes.back() != '\n' && notes.back() != '\r') {
+        notes += "\r\n";
+    }
+    notes += NotebookEntry(line->text, line->lessonPath, line->startMs);
     stage_.Changed(kNotebookChanged);
+    if (line->lessonPath.empty()) {
+        return;  // no file to come back to
+    }
+    std::string error;
+    if (!Reviews().Add(
+            {line->lessonPath, line->startMs, line->endMs, line->text, stage_.host.Now(), 0},
+            &error)) {
+        stage_.host.ShowTip(Tip::Review, "复习列表保存失败：" + error);
+    }
+}
+
+ReviewList& Study::Reviews() {
+    if (!reviewsLoaded_) {
+        reviewsLoaded_ = true;
+        std::string error;
+        if (!reviews_.Load(&error)) {
+            stage_.host.ShowTip(Tip::Review, "无法读取复习列表：" + error);
+        }
+    }
+    return reviews_;
+}
+
+void Study::ExportCards(CardFile form) {
+    if (exporting_) {
+        stage_.host.ShowTip(Tip::Review, "正在导出，请稍候。");
+        return;
+    }
+    const std::vector<ReviewEntry>& entries = Reviews().Entries();
+    if (entries.empty()) {
+        stage_.host.ShowTip(Tip::Review, kEmptyReviewListTip);
+        return;
+    }
+    const std::string_view extension = form == CardFile::AnkiPackage ? ".apkg" : ".csv";
+    const LocalDateTime today = stage_.host.Now();
+    const std::string suggested = "Vorlan复习" + std::to_string(today.year) + "年" +
+                                  std::to_string(today.month) + "月" + std::to_string(today.day) +
+                                  "日" + std::string(extension);
+    std::optional<std::string> path = stage_.host.ChooseCardFile(form, suggested);
+    if (!path || path->empty()) {
+        return;
+    }
+    // The kind of file is in its name, which Anki and the other programs go by.
+    if (!path->ends_with(extension)) {
+        *path += extension;
+    }
+    if (!stage_.host.StartCardExport(++cardExports_, form, entries, *path, today)) {
+        stage_.host.ShowTip(Tip::Review, "导出失败：无法开始导出");
+        return;
+    }
+    exporting_ = true;
+    cardFile_ = std::move(*path);
+    cardCount_ = entries.size();
+    stage_.host.ShowTip(Tip::Review, "正在导出" + std::to_string(cardCount_) + "条句子……");
+}
+
+void Study::TakeCardExport(std::uint64_t job, bool written, const std::string& error) {
+    if (!exporting_ || job != cardExports_) {
+        return;
+    }
+    exporting_ = false;
+    stage_.host.ShowTip(
+        Tip::Review, written ? "已导出" + std::to_string(cardCount_) + "条句子到：\r\n" + cardFile_
+                             : "导出失败：" + error);
 }
 
 void Study::SetNotebookText(const std::string& text) {

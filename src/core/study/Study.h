@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/lesson/Lesson.h"
 #include "core/stage/PlayerStage.h"
+#include "core/study/ReviewList.h"
 #include "core/study/StudyKeys.h"
 
 namespace vorlan {
@@ -19,9 +21,14 @@ namespace vorlan {
 inline constexpr std::string_view kUnsavedNotesPrefix = "未保存-";
 inline constexpr std::string_view kUnsavedNotesInDataFolder = "记错本-未保存-";
 
+// What the learner is told when the review list has no line to review or
+// export.
+inline constexpr std::string_view kEmptyReviewListTip =
+    "复习列表是空的。\r\n\r\n按←键记下的句子会加入复习列表。";
+
 class Study {
   public:
-    explicit Study(PlayerStage& stage) : stage_(stage) {}
+    explicit Study(PlayerStage& stage);
 
     // Takes the four study keys as the hotkey choice says (the bare arrows,
     // or Ctrl and the arrows, from every program; none for the window's own
@@ -38,8 +45,19 @@ class Study {
     // What the press of the hotkey `id` asks for; nothing for a key not held.
     std::optional<StudyAction> ActionOf(int id) const;
 
-    // Appends the current row's line text to the notebook.
-    void RecordCurrentLine();
+    // Records the line marked (nothing without one): the notebook gets its
+    // entry (NotebookEntry) on a line of its own, and the review list the
+    // line, first; a tip says why when the list cannot be written.
+    void RecordLine(const std::optional<LessonLine>& line);
+    // The review list kept in the data folder, read from its file at the
+    // first use.
+    ReviewList& Reviews();
+    // "导出到Anki", "导出为CSV": the learner chooses the file, and the cards
+    // of the review list are written there away from the window's thread
+    // (PlayerHost::StartCardExport); a tip says that it runs, and then how
+    // it went (TakeCardExport). One export at a time.
+    void ExportCards(CardFile form);
+    void TakeCardExport(std::uint64_t job, bool written, const std::string& error);
     void SetNotebookText(const std::string& text);
     // The save button: writes the notebook to a new dated file, opens the
     // notebook folder and empties the box; when it cannot be written, the box
@@ -64,6 +82,12 @@ class Study {
     // The notebook text written by the last close, which the learner may
     // have called off; empty when none was written.
     std::string notebookWrittenAtClose_;
+    ReviewList reviews_;
+    bool reviewsLoaded_ = false;
+    std::uint64_t cardExports_ = 0;  // exports started, the last one's job
+    bool exporting_ = false;
+    std::string cardFile_;  // the file the export under way writes
+    std::size_t cardCount_ = 0;
 };
 
 }  // namespace vorlan

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/engine/LineEngine.h"
 #include "core/sim/VirtualMediaPlayer.h"
@@ -17,8 +18,10 @@ class RecordedEvents : public LineEngine::Events {
   public:
     int linesShown = 0;
     int trackEnds = 0;
+    std::vector<int> linesDone;
     void ShowCurrentLine() override { ++linesShown; }
     void OnTrackEnd() override { ++trackEnds; }
+    void OnLineDone(int row) override { linesDone.push_back(row); }
 };
 
 class LineEngineTest : public ::testing::Test {
@@ -71,7 +74,28 @@ TEST_F(LineEngineTest, EveryLinePlaysAsOftenAsTheCountThenTheTrackEndsOnce) {
         EXPECT_LE(ticks, passes * 20 + 2 * passes + 2);
         EXPECT_EQ(events.trackEnds, 1);
         EXPECT_TRUE(engine.IsStopped());
+        // Each line is reported done once, after its last pass.
+        EXPECT_EQ(events.linesDone, (std::vector<int>{0, 1, 2}));
     }
+}
+
+// A line started afresh after a line's end was passed plays as pass 1 whole:
+// nothing of the line before is counted on it.
+TEST_F(LineEngineTest, PlayLineStartsAfreshAfterALineEnd) {
+    stage.state.repeatCountText = "2";
+    stage.state.activeRepeatCount = "2";
+    engine.ArmTrackStart();
+    engine.StartTrack();
+    media.Advance(1001);
+    engine.Tick();
+    ASSERT_TRUE(engine.LineEndPassed());
+    engine.PlayLine(2);
+    EXPECT_FALSE(engine.LineEndPassed());
+    EXPECT_EQ(stage.state.repeatCounter, "1");
+    engine.Tick();
+    EXPECT_EQ(stage.state.repeatCounter, "1") << "no pass counted at once";
+    EXPECT_EQ(media.GetPosition(), 2000);
+    EXPECT_TRUE(events.linesDone.empty());
 }
 
 // A click arms the row chosen as pass 1 and plays it from its start; a row

@@ -154,27 +154,32 @@ TEST_P(LeftKeyTest, PausesResumesOrRecords) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LeftKeyTest,
-    testing::Values(LeftCase{"PlayingEmptyNotebook", 2, kTwoLines, 0, PlayMode::InOrder, false, "",
-                             1, "first line\r\n", true, true},
-                    LeftCase{"PlayingWithText", 2, kTwoLines, 0, PlayMode::InOrder, false,
-                             "note\r\n", 1, "note\r\nfirst line\r\n", false, true},
-                    LeftCase{"Paused", 2, kTwoLines, 0, PlayMode::InOrder, true, "note\r\n", 1,
-                             "note\r\n", false, false},
-                    // Pause and record, then resume without recording.
-                    LeftCase{"PauseThenResume", 2, kTwoLines, 0, PlayMode::InOrder, false, "", 2,
-                             "first line\r\n", true, false},
-                    // The last line of the last entry in order: every press records, and
-                    // the last line of a file, without a line break, runs on.
-                    LeftCase{"LastLineOfLastEntry", 1, kOneLine, 0, PlayMode::InOrder, false, "", 2,
-                             "only lineonly line", false, false},
-                    LeftCase{"LastLineOfLastEntryPaused", 2, kOneLine, 1, PlayMode::InOrder, true,
-                             "", 1, "only line", false, true},
-                    LeftCase{"LastLineOfLastEntryInAnotherMode", 1, kOneLine, 0,
-                             PlayMode::RepeatAll, false, "", 1, "only line", true, true},
-                    LeftCase{"LastLineOfAnEarlierEntry", 2, kOneLine, 0, PlayMode::InOrder, false,
-                             "", 1, "only line", true, true},
-                    LeftCase{"EarlierLineOfLastEntry", 1, kTwoLines, 0, PlayMode::InOrder, false,
-                             "", 1, "first line\r\n", true, true}),
+    testing::Values(
+        LeftCase{"PlayingEmptyNotebook", 2, kTwoLines, 0, PlayMode::InOrder, false, "", 1,
+                 "first line 〔lesson1.mp3 00:01.00〕\r\n", true, true},
+        LeftCase{"PlayingWithText", 2, kTwoLines, 0, PlayMode::InOrder, false, "note\r\n", 1,
+                 "note\r\nfirst line 〔lesson1.mp3 00:01.00〕\r\n", false, true},
+        // Text typed without a closing break: the entry goes on a line of its own.
+        LeftCase{"PlayingAfterAnOpenLine", 2, kTwoLines, 0, PlayMode::InOrder, false, "note", 1,
+                 "note\r\nfirst line 〔lesson1.mp3 00:01.00〕\r\n", false, true},
+        LeftCase{"Paused", 2, kTwoLines, 0, PlayMode::InOrder, true, "note\r\n", 1, "note\r\n",
+                 false, false},
+        // Pause and record, then resume without recording.
+        LeftCase{"PauseThenResume", 2, kTwoLines, 0, PlayMode::InOrder, false, "", 2,
+                 "first line 〔lesson1.mp3 00:01.00〕\r\n", true, false},
+        // The last line of the last entry in order: every press records, each
+        // entry on a line of its own, also for a last line without a line break.
+        LeftCase{"LastLineOfLastEntry", 1, kOneLine, 0, PlayMode::InOrder, false, "", 2,
+                 "only line 〔lesson1.mp3 00:01.00〕\r\nonly line 〔lesson1.mp3 00:01.00〕\r\n",
+                 false, false},
+        LeftCase{"LastLineOfLastEntryPaused", 2, kOneLine, 1, PlayMode::InOrder, true, "", 1,
+                 "only line 〔lesson2.mp3 00:01.00〕\r\n", false, true},
+        LeftCase{"LastLineOfLastEntryInAnotherMode", 1, kOneLine, 0, PlayMode::RepeatAll, false, "",
+                 1, "only line 〔lesson1.mp3 00:01.00〕\r\n", true, true},
+        LeftCase{"LastLineOfAnEarlierEntry", 2, kOneLine, 0, PlayMode::InOrder, false, "", 1,
+                 "only line 〔lesson1.mp3 00:01.00〕\r\n", true, true},
+        LeftCase{"EarlierLineOfLastEntry", 1, kTwoLines, 0, PlayMode::InOrder, false, "", 1,
+                 "first line 〔lesson1.mp3 00:01.00〕\r\n", true, true}),
     [](const testing::TestParamInfo<LeftCase>& info) { return info.param.name; });
 
 TEST_F(HotkeyTest, UpAndDownChangeTheTrack) {
@@ -247,7 +252,8 @@ TEST_P(TrackChangeStateTest, LeavesThePlayerInTheStateThatIsHeard) {
     // The next ← pauses and records the line, as it does on any playing track.
     player.SetNotebookText("");
     Press(kLeftKey);
-    EXPECT_EQ(state.notebookText, "first line\r\n");
+    EXPECT_EQ(state.notebookText,
+              "first line 〔" + FileNameOf(media.OpenPath()) + " 00:01.00〕\r\n");
     EXPECT_TRUE(state.resumeEnabled);
     EXPECT_TRUE(media.IsPaused());
     EXPECT_EQ(player.DescribePlayback().playback, PlaybackStatus::Paused);
@@ -410,13 +416,14 @@ TEST_F(HotkeyTest, RemoteCommandsRunTheActionsOfTheKeys) {
     player.PlaylistRowDoubleClicked(1);
     player.RunStudyAction(*FindRemoteCommand("record"));
     EXPECT_TRUE(Paused());
-    EXPECT_EQ(player.GetStateFields().notebookText, "first line\r\n");
+    EXPECT_EQ(player.GetStateFields().notebookText, "first line 〔lesson2.mp3 00:01.00〕\r\n");
     player.RunStudyAction(*FindRemoteCommand("play-pause"));
     EXPECT_FALSE(Paused());
     EXPECT_TRUE(media.IsPlaying());
     player.RunStudyAction(*FindRemoteCommand("play-pause"));
     EXPECT_TRUE(Paused());
-    EXPECT_EQ(player.GetStateFields().notebookText, "first line\r\n") << "no line recorded";
+    EXPECT_EQ(player.GetStateFields().notebookText, "first line 〔lesson2.mp3 00:01.00〕\r\n")
+        << "no line recorded";
     player.RunStudyAction(*FindRemoteCommand("next"));
     EXPECT_EQ(media.OpenPath(), dir.File("lesson3.mp3"));
     player.RunStudyAction(*FindRemoteCommand("previous"));
