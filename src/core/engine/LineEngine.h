@@ -28,6 +28,8 @@ class LineEngine {
         virtual void ShowCurrentLine() = 0;
         // The media played to its end: the play order goes on.
         virtual void OnTrackEnd() = 0;
+        // The learner paused or went on.
+        virtual void OnPauseChanged() {}
 
       protected:
         ~Events() = default;
