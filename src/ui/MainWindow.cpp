@@ -261,6 +261,7 @@ void MainWindow::Refresh() {
     const StateFields& state = player_.GetStateFields();
     if ((changes & kTableChanged) != 0) {
         tableModel_->Reload();
+        subtitleTable_->ShowTranslationColumn(tableModel_->HasTranslations());
     }
     if ((changes & (kTableChanged | kRowChanged)) != 0) {
         ShowCurrentRow();
@@ -275,7 +276,7 @@ void MainWindow::Refresh() {
         const std::size_t mostInView =
             MostVisibleChars(subtitleBox_->screen()->availableGeometry().width(),
                              subtitleBox_->height(), subtitleBox_->fontInfo().pixelSize());
-        subtitleBox_->setPlainText(ToDisplayText(Utf8Prefix(state.subtitleBoxText, mostInView)));
+        subtitleBox_->ShowLine(Utf8Prefix(state.subtitleBoxText, mostInView), player_.BoxLook());
     }
     if ((changes & kButtonsChanged) != 0) {
         ShowButtons();

@@ -185,6 +185,10 @@ class MainWindow : public QWidget {
     // The 模式 and tray menus' 跟读停顿 and 逐遍变速, and their checked items.
     void BuildShadowingMenus();
     void ShowShadowingChoices();
+    // The subtitle box's and tray menus' 显示：, and its checked item
+    // (MainWindowLanguages.cpp).
+    void BuildLanguageMenu();
+    void ShowLanguageChoice();
     // Checks the choice in force, and lets the window's own keys act when
     // the choice is the window's, or a global choice that this desktop
     // cannot give.
@@ -257,6 +261,8 @@ class MainWindow : public QWidget {
     QMenu speedStepsMenu_{this};
     std::array<QAction*, std::size(kSpeakPauses)> speakPauseActions_{};
     std::array<QAction*, std::size(kSpeedSteps)> speedStepsActions_{};
+    QMenu languageMenu_{this};
+    std::array<QAction*, std::size(kLanguageChoices)> languageActions_{};
 
     QTimer playbackTimer_;
     QTimer statusTimer_;

@@ -397,6 +397,7 @@ void MainWindow::BuildMenus() {
     }
     BuildHotkeyMenu();
     BuildShadowingMenus();
+    BuildLanguageMenu();
     for (const ContextMenu& entry : kContextMenus) {
         QWidget* control = findChild<QWidget*>(QString::fromUtf8(entry.control));
         QMenu* menu = &(this->*entry.menu);
@@ -480,6 +481,7 @@ void MainWindow::ShowControls() {
     volumeSlider_->setValue(state.volumePercent);
     ShowHotkeyChoice();
     ShowShadowingChoices();
+    ShowLanguageChoice();
 }
 
 }  // namespace vorlan
