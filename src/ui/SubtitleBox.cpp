@@ -36,12 +36,14 @@ void SubtitleBox::ShowLine(std::string_view text, const SubtitleBoxLook& look) {
         return static_cast<int>(ToDisplayText(text.substr(0, std::min(at, text.size()))).size());
     };
     const auto format = [&](const TextSpan& span, const QTextCharFormat& with) {
-        if (span.end <= span.begin) {
+        const int begin = position(span.begin);
+        const int end = position(span.end);
+        if (end <= begin) {
             return;
         }
         QTextCursor cursor(document());
-        cursor.setPosition(position(span.begin));
-        cursor.setPosition(position(span.end), QTextCursor::KeepAnchor);
+        cursor.setPosition(begin);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
         cursor.mergeCharFormat(with);
     };
     QTextCharFormat smaller;
