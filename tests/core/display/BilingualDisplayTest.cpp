@@ -304,6 +304,39 @@ TEST(BilingualDisplay, AWordTimedLineIsFollowedWordByWord) {
     EXPECT_EQ(rig.lyrics.filled.back(), std::nullopt);
 }
 
+// The words move with their lines: a time correction shifts them, a speed
+// copy's times scale them.
+TEST(BilingualDisplay, TheWordsFollowTheirLinesTimes) {
+    constexpr char kWords[] = "[00:01.00]<00:01.00>Good <00:02.00>morning\r\n[00:04.00]x\r\n";
+    test::PlayerRig rig;
+    rig.media.SetMediaLengthMs(10'000);
+    rig.LoadTrack(rig.WriteSubtitles("lesson", kWords));
+    rig.player.ChooseTimeOffset("+200");
+    rig.player.ApplyTimeCorrection();
+    EXPECT_EQ(rig.player.Table().Start(0), "1200");
+    rig.media.Advance(2100);
+    rig.player.PlaybackTick();
+    EXPECT_EQ(rig.lyrics.filled.back(), std::optional<std::size_t>(5));  // "Good " only
+    rig.media.Advance(100);
+    rig.player.PlaybackTick();
+    EXPECT_EQ(rig.lyrics.filled.back(), std::optional<std::size_t>(14));
+
+    test::PlayerRig slower;
+    slower.media.SetMediaLengthMs(10'000);
+    const std::string audio = slower.WriteSubtitles("lesson", kWords);
+    test::EditFields(slower.player).speedText = "-100";  // twice as long
+    test::EditFields(slower.player).convertedWavText = audio;
+    slower.LoadTrack(audio);
+    const double scale = slower.player.Table().StartMs(0) / 1000;
+    ASSERT_GT(scale, 1.0);
+    slower.media.Advance(static_cast<std::int64_t>(2000 * scale) - 10);
+    slower.player.PlaybackTick();
+    EXPECT_EQ(slower.lyrics.filled.back(), std::optional<std::size_t>(5));
+    slower.media.Advance(20);
+    slower.player.PlaybackTick();
+    EXPECT_EQ(slower.lyrics.filled.back(), std::optional<std::size_t>(14));
+}
+
 TEST(BilingualDisplay, TheParityModesTipSaysWhenEachRowHoldsBothLanguages) {
     const std::string note = "本课字幕每一行都同时含有原文和译文";
     const struct {
