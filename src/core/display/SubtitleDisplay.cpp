@@ -144,10 +144,14 @@ void SubtitleDisplay::FollowWords() {
     }
 }
 
-std::int64_t SubtitleDisplay::NextWordMs(std::int64_t ms) const {
+std::int64_t SubtitleDisplay::MsToNextWord() const {
     const std::span<const LrcWord> words = CurrentWords();
-    const std::size_t reached = WordsReached(words, ms);
-    return reached < words.size() ? words[reached].startMs : -1;
+    if (words.empty()) {
+        return -1;
+    }
+    const std::int64_t position = stage_.media.GetPosition();
+    const std::size_t reached = WordsReached(words, position);
+    return reached < words.size() ? words[reached].startMs - position : -1;
 }
 
 void SubtitleDisplay::ChooseLanguages(LanguageChoice choice) {

@@ -55,8 +55,10 @@ class SubtitleDisplay {
     // Shows the current line anew once the media's position has reached
     // another of its words; nothing, and nothing allocated, otherwise.
     void FollowWords();
-    // The time of the current line's next word after `ms`; -1 when none.
-    std::int64_t NextWordMs(std::int64_t ms) const;
+    // How far the media is from the current line's next word, in media
+    // milliseconds; -1 when no word is to come (the media's position is
+    // read only for a word-timed line).
+    std::int64_t MsToNextWord() const;
     void ApplyLyricsFont();
 
     const DisplaySettings& Settings() const { return display_; }

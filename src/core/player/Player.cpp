@@ -63,14 +63,15 @@ void Player::ChooseLanguages(LanguageChoice choice) {
 
 std::int64_t Player::TickSleepMs() const {
     const std::int64_t sleep = engine_.TickSleepMs();
-    const std::int64_t position = stage_.media.GetPosition();
-    const std::int64_t word = display_.NextWordMs(position);
-    if (sleep == kSleepUntilWoken || word < 0) {
+    if (sleep == kSleepUntilWoken) {
+        return sleep;
+    }
+    const std::int64_t word = display_.MsToNextWord();
+    if (word < 0) {
         return sleep;
     }
     // The media moves PlaybackSpeed ms for every ms the timer sleeps.
-    const auto untilWord =
-        TruncateToInt(static_cast<double>(word - position) / engine_.PlaybackSpeed());
+    const auto untilWord = TruncateToInt(static_cast<double>(word) / engine_.PlaybackSpeed());
     return std::clamp<std::int64_t>(untilWord, 0, sleep);
 }
 
