@@ -27,7 +27,7 @@ class QuietHost : public vorlan::PlayerHost {
 
 class QuietLyrics : public vorlan::LyricsDisplay {
   public:
-    void SetLine(std::string_view, int) override {}
+    void SetLines(const vorlan::LyricsLines&) override {}
     void Show() override {}
     void Hide() override {}
     void ApplyFont(const std::string&, int, bool, bool, bool) override {}

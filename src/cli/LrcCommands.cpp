@@ -34,7 +34,7 @@ class CommandLineHost : public PlayerHost {
 
 class NoLyricsDisplay : public LyricsDisplay {
   public:
-    void SetLine(std::string_view, int) override {}
+    void SetLines(const LyricsLines&) override {}
     void Show() override {}
     void Hide() override {}
     void ApplyFont(const std::string&, int, bool, bool, bool) override {}

@@ -61,6 +61,21 @@ QString DesktopChineseFamily() {
     return family;
 }
 
+// `text` as drawn: without trailing white space (an ideographic space
+// included), which must not push a line off centre.
+QString ShownText(std::string_view text) {
+    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    qsizetype end = shown.size();
+    while (end > 0 && shown.at(end - 1).isSpace()) {
+        --end;
+    }
+    shown.truncate(end);
+    return shown;
+}
+
+// The second language's size, in parts of the first's.
+constexpr double kSecondLineScale = 0.6;
+
 QFont FontOf(const QString& family, float size, int style) {
     QFont font(family);
     font.setPixelSize(static_cast<int>(size));
@@ -251,8 +266,10 @@ void LyricsWindow::SetHighlightColors(int first, int second, int outline, int mo
 
 void LyricsWindow::MakeBrushes() {
     imageCurrent_ = false;
-    textBrush_ = MakeBrush(textGradient_, textColors_, textBox_);
-    highlightBrush_ = MakeBrush(highlightGradient_, highlightColors_, textBox_);
+    // One fill over both lines, so that a line alone is filled as ever.
+    const QRectF box = textBox_ | secondBox_;
+    textBrush_ = MakeBrush(textGradient_, textColors_, box);
+    highlightBrush_ = MakeBrush(highlightGradient_, highlightColors_, box);
 }
 
 void LyricsWindow::Show() {
@@ -325,23 +342,29 @@ void LyricsWindow::SetNoClose(bool on) {
     }
 }
 
-void LyricsWindow::SetLine(std::string_view line, int percent) {
-    const std::string_view kept = Utf8Middle(TrimTrailingBlanks(line), kMostLaidOutChars);
-    QString text = QString::fromUtf8(kept.data(), static_cast<qsizetype>(kept.size()));
-    // Other white space (an ideographic space) goes too.
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).isSpace()) {
-        --end;
+void LyricsWindow::SetLines(const LyricsLines& lines) {
+    const std::string_view trimmed = TrimTrailingBlanks(lines.first);
+    const std::string_view kept = Utf8Middle(trimmed, kMostLaidOutChars);
+    QString text = ShownText(kept);
+    QString second = ShownText(Utf8Middle(TrimTrailingBlanks(lines.second), kMostLaidOutChars));
+    std::optional<qsizetype> filled;
+    if (lines.filledBytes) {
+        // Bytes of the line as given, counted in the part kept.
+        const auto cut = static_cast<std::size_t>(kept.data() - trimmed.data());
+        const std::size_t bytes = std::clamp(*lines.filledBytes, cut, cut + kept.size()) - cut;
+        filled = std::min(ShownText(kept.substr(0, bytes)).size(), text.size());
     }
-    text.truncate(end);
-    const int clamped = std::clamp(percent, 0, 100);
-    if (imageCurrent_ && text == lineText_ && clamped == highlightPercent_) {
+    const int clamped = std::clamp(lines.percent, 0, 100);
+    if (imageCurrent_ && text == lineText_ && second == secondText_ &&
+        clamped == highlightPercent_ && filled == filledChars_) {
         // The image shown is this line's already (each pass of a repeated
         // line gives it again): drawing it anew would change no pixel.
         return;
     }
     lineText_ = std::move(text);
+    secondText_ = std::move(second);
     highlightPercent_ = clamped;
+    filledChars_ = filled;
     LayOut();
     Render();
 }
@@ -424,42 +447,84 @@ QSizeF LyricsWindow::Measure(const QFont& font, const QString& text) const {
     return QFontMetricsF(font).boundingRect(QRectF(0, 0, 0, 0), stringFormat_, text).size();
 }
 
+LyricsWindow::FittedLine LyricsWindow::Fit(const QString& text, int chosen) const {
+    FittedLine fitted{text, static_cast<float>(chosen), QSizeF()};
+    const int smallest = std::max((chosen + 1) / 2, 1);
+    // Beyond this many characters the line cannot fit even at the smallest
+    // size: only its middle, which stays in view, is laid out.
+    const std::size_t mostInView = MostVisibleChars(width_, 0, smallest);
+    if (static_cast<std::size_t>(fitted.text.size()) > mostInView) {
+        const QByteArray utf8 = fitted.text.toUtf8();
+        const std::string_view middle = Utf8Middle(
+            std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), mostInView);
+        fitted.text = QString::fromUtf8(middle.data(), static_cast<qsizetype>(middle.size()));
+    }
+    int size = chosen;
+    const auto measure = [&] {
+        return Measure(FontOf(fontFamily_, static_cast<float>(size), fontStyle_), fitted.text);
+    };
+    QSizeF box = measure();
+    if (box.width() > width_ && size > smallest) {
+        // The width follows the size nearly in proportion: one step to about
+        // the fitting size, then down a little at a time while still too wide.
+        size = std::clamp(static_cast<int>(size * width_ / box.width()), smallest, size - 1);
+        box = measure();
+        while (box.width() > width_ && size > smallest) {
+            size = std::max(size - std::max(size / 20, 1), smallest);
+            box = measure();
+        }
+    }
+    fitted.size = static_cast<float>(size);
+    fitted.box = box;
+    return fitted;
+}
+
 void LyricsWindow::LayOut() {
     imageCurrent_ = false;
     drawnText_ = lineText_;
+    drawnSecond_.clear();
     drawnFontSize_ = fontSize_;
     textBox_ = QRectF();
+    secondBox_ = QRectF();
+    highlightWidth_ = 0.0;
     textPath_ = QPainterPath();
     if (!font_) {
         return;
     }
     const int chosen = static_cast<int>(fontSize_);
-    const int smallest = std::max((chosen + 1) / 2, 1);
-    // Beyond this many characters the line cannot fit even at the smallest
-    // size: only its middle, which stays in view, is laid out.
-    const std::size_t mostInView = MostVisibleChars(width_, 0, smallest);
-    if (static_cast<std::size_t>(drawnText_.size()) > mostInView) {
-        const QByteArray utf8 = drawnText_.toUtf8();
-        const std::string_view middle = Utf8Middle(
-            std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), mostInView);
-        drawnText_ = QString::fromUtf8(middle.data(), static_cast<qsizetype>(middle.size()));
+    const FittedLine first = Fit(lineText_, chosen);
+    drawnText_ = first.text;
+    drawnFontSize_ = first.size;
+    const QSizeF box = first.box;
+    QSizeF second(0, 0);
+    if (!secondText_.isEmpty()) {
+        const FittedLine fitted =
+            Fit(secondText_, std::max(static_cast<int>(chosen * kSecondLineScale), 1));
+        drawnSecond_ = fitted.text;
+        secondFontSize_ = fitted.size;
+        second = fitted.box;
     }
-    int size = chosen;
-    QSizeF box = Measure(*font_, drawnText_);
-    if (box.width() > width_ && size > smallest) {
-        // The width follows the size nearly in proportion: one step to about
-        // the fitting size, then down a little at a time while still too wide.
-        size = std::clamp(static_cast<int>(size * width_ / box.width()), smallest, size - 1);
-        box = Measure(FontOf(fontFamily_, static_cast<float>(size), fontStyle_), drawnText_);
-        while (box.width() > width_ && size > smallest) {
-            size = std::max(size - std::max(size / 20, 1), smallest);
-            box = Measure(FontOf(fontFamily_, static_cast<float>(size), fontStyle_), drawnText_);
-        }
+    // The two lines together are centred in the window both ways.
+    const double top = (height_ - box.height() - second.height()) / 2;
+    textBox_ = QRectF((width_ - box.width()) / 2, top, box.width(), box.height());
+    if (!drawnSecond_.isEmpty()) {
+        secondBox_ = QRectF((width_ - second.width()) / 2, top + box.height(), second.width(),
+                            second.height());
     }
-    drawnFontSize_ = static_cast<float>(size);
-    textBox_ =
-        QRectF((width_ - box.width()) / 2, (height_ - box.height()) / 2, box.width(), box.height());
-    textPath_ = drawnText_.isEmpty() ? QPainterPath() : TextPath(textBox_);
+    textPath_ = drawnText_.isEmpty() ? QPainterPath() : TextPath(drawnText_, PathFont(), textBox_);
+    if (!drawnSecond_.isEmpty()) {
+        textPath_.addPath(TextPath(drawnSecond_, SecondFont(), secondBox_));
+    }
+    if (filledChars_) {
+        // The words reached, up to where the first of those to come begins.
+        const qsizetype cut = lineText_.size() - drawnText_.size();
+        QTextLayout layout(drawnText_, PathFont());
+        const QTextLine line = LayOutOneLine(layout, true);
+        const qsizetype at = std::clamp<qsizetype>(*filledChars_ - cut / 2, 0, drawnText_.size());
+        highlightWidth_ = line.isValid() ? line.cursorToX(static_cast<int>(at)) : 0.0;
+    } else {
+        highlightWidth_ = textBox_.width() * highlightPercent_ / 100;
+    }
     MakeBrushes();
     MakeCoverage();
 }
@@ -484,16 +549,21 @@ void LyricsWindow::MakeCoverage() {
     painter.fillRect(QRect(QPoint(), coverageSize_), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.translate(-coverageOrigin_);
+    DrawCoverage(painter, drawnText_, PathFont(), textBox_);
+    if (!drawnSecond_.isEmpty()) {
+        DrawCoverage(painter, drawnSecond_, SecondFont(), secondBox_);
+    }
+}
 
-    const QFont font = PathFont();
-    QTextLayout layout(drawnText_, font);
+void LyricsWindow::DrawCoverage(QPainter& painter, const QString& text, const QFont& font,
+                                const QRectF& box) {
+    QTextLayout layout(text, font);
     const QTextLine line = LayOutOneLine(layout, false);
     if (!line.isValid()) {
         return;
     }
     // The layout's baseline on the path's.
-    const QPointF origin(textBox_.left(),
-                         textBox_.top() + QFontMetricsF(font).ascent() - line.ascent());
+    const QPointF origin(box.left(), box.top() + QFontMetricsF(font).ascent() - line.ascent());
     for (const QGlyphRun& run : layout.glyphRuns()) {
         const QRawFont rawFont = run.rawFont();
         const QList<quint32> glyphs = run.glyphIndexes();
@@ -568,21 +638,24 @@ QFont LyricsWindow::PathFont() const {
     return FontOf(fontFamily_, drawnFontSize_, fontStyle_);
 }
 
-QPainterPath LyricsWindow::TextPath(const QRectF& box) {
+QFont LyricsWindow::SecondFont() const {
+    return FontOf(fontFamily_, secondFontSize_, fontStyle_);
+}
+
+QPainterPath LyricsWindow::TextPath(const QString& text, const QFont& font, const QRectF& box) {
     // One line, aligned to the top of the box; the box is exactly as wide as
     // the line, so centring it in the box puts it at the box's left edge.
-    const QFont font = PathFont();
     const QPointF baseline(box.left(), box.top() + QFontMetricsF(font).ascent());
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
     if (font.underline() || font.overline() || font.strikeOut()) {
         // The lines through or under the text come with Qt's own outline.
-        path.addText(baseline, font, drawnText_);
+        path.addText(baseline, font, text);
         return path;
     }
     // The glyphs where Qt's text outline puts them (design metrics, the
     // baseline in the engine's fixed point), each outline made only once.
-    QTextLayout layout(drawnText_, font);
+    QTextLayout layout(text, font);
     const QTextLine line = LayOutOneLine(layout, true);
     if (!line.isValid()) {
         return path;
@@ -616,11 +689,14 @@ void LyricsWindow::DrawLine(QPainter& graphics) const {
         graphics.strokePath(path, *textPen_);
     }
     FillCoverage(graphics, textBrush_, QPoint());
-    if (highlightPercent_ > 0) {
-        if (highlightPercent_ < 100) {
-            graphics.setClipRect(
-                QRectF(box.left(), box.top(), box.width() * highlightPercent_ / 100, box.height()),
-                Qt::ReplaceClip);
+    const bool whole = filledChars_ ? *filledChars_ >= lineText_.size() : highlightPercent_ >= 100;
+    if (filledChars_ ? *filledChars_ > 0 : highlightPercent_ > 0) {
+        if (!whole) {
+            graphics.setClipRect(QRectF(box.left(), box.top(), highlightWidth_, box.height()),
+                                 Qt::ReplaceClip);
+        } else if (!drawnSecond_.isEmpty()) {
+            // The second language is never highlighted.
+            graphics.setClipRect(QRectF(0, 0, width_, secondBox_.top()), Qt::ReplaceClip);
         }
         if (highlightPen_) {
             graphics.strokePath(path, *highlightPen_);
@@ -649,9 +725,11 @@ QBrush LyricsWindow::MakeBrush(int mode, const std::array<std::uint32_t, 2>& col
     return QBrush(gradient);
 }
 
-void PostedLyricsDisplay::SetLine(std::string_view line, int percent) {
-    line_.assign(line);
-    percent_ = percent;
+void PostedLyricsDisplay::SetLines(const LyricsLines& lines) {
+    line_.assign(lines.first);
+    second_.assign(lines.second);
+    percent_ = lines.percent;
+    filledBytes_ = lines.filledBytes;
     if (!waiting_) {
         waiting_ = true;
         QMetaObject::invokeMethod(
@@ -671,7 +749,7 @@ void PostedLyricsDisplay::ApplyFont(const std::string& family, int sizePx, bool 
 void PostedLyricsDisplay::Flush() {
     if (waiting_) {
         waiting_ = false;
-        window_.SetLine(line_, percent_);
+        window_.SetLines({line_, second_, percent_, filledBytes_});
     }
 }
 

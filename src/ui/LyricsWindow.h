@@ -136,7 +136,12 @@ class LyricsWindow : public LyricsDisplay {
     // wider still, it stays centred and is cut at both edges. However long
     // the line, only what can be in view is laid out, so that a megabyte
     // line costs no more than a line as wide as the window.
-    void SetLine(std::string_view line, int percent) override;
+    //
+    // A second language goes below the line at about 60 % of the font's
+    // size, fitted on its own; the two lines are centred together, and the
+    // highlight covers the first only. A word-timed line's highlight ends
+    // where its first word still to come begins.
+    void SetLines(const LyricsLines& lines) override;
     // SetFont, then Render.
     void ApplyFont(const std::string& family, int sizePx, bool bold, bool italic,
                    bool underline) override;
@@ -171,6 +176,9 @@ class LyricsWindow : public LyricsDisplay {
     // The line's measured box at the size it is drawn in, centred in the
     // image; empty without a font.
     QRectF TextBox() const;
+    // The second language's box, below it; empty without one.
+    QRectF SecondTextBox() const { return secondBox_; }
+    float SecondFontSize() const { return secondFontSize_; }
     // The outline of the line as drawn (stroked with the outline pens), in
     // image coordinates.
     const QPainterPath& TextOutline() const { return textPath_; }
@@ -189,15 +197,28 @@ class LyricsWindow : public LyricsDisplay {
 
   private:
     // Lays the line out anew for the window's width and the font: the text
-    // drawn, the size it is drawn in and its box.
+    // drawn, the size it is drawn in and its box; the same for the second
+    // language.
     void LayOut();
+    // `text` at `chosen` pixels, made smaller (down to half) until it fits
+    // across the window: the part laid out, its size and its box.
+    struct FittedLine {
+        QString text;
+        float size;
+        QSizeF box;
+    };
+    FittedLine Fit(const QString& text, int chosen) const;
+    // Draws the coverage of `text` laid into `box`.
+    void DrawCoverage(QPainter& painter, const QString& text, const QFont& font, const QRectF& box);
     // The box of `text` in `font`, at the window's top-left corner.
     QSizeF Measure(const QFont& font, const QString& text) const;
     // The font the text paths are built from: fontFamily_, fontStyle_ and
     // the size the line is drawn in.
     QFont PathFont() const;
-    // The outline of the line laid into `box`.
-    QPainterPath TextPath(const QRectF& box);
+    // The same for the second language.
+    QFont SecondFont() const;
+    // The outline of `text` laid into `box`.
+    QPainterPath TextPath(const QString& text, const QFont& font, const QRectF& box);
     // What the font engine makes of one glyph, made once and kept between
     // lines: its outline with the origin on the baseline, and how much of
     // each pixel it covers (null when the engine cannot render it alone)
@@ -240,6 +261,16 @@ class LyricsWindow : public LyricsDisplay {
     QString drawnText_;
     float drawnFontSize_ = 0.0f;
     QRectF textBox_;
+    // The second language as given, the part of it laid out, its size and
+    // box (empty without one).
+    QString secondText_;
+    QString drawnSecond_;
+    float secondFontSize_ = 0.0f;
+    QRectF secondBox_;
+    // The characters of lineText_ that a word-timed line has reached (none:
+    // the percentage counts), and the highlight's width from the box's left.
+    std::optional<qsizetype> filledChars_;
+    double highlightWidth_ = 0.0;
     // Made once per layout and per colour change, not on every drawing: the
     // line's outline in its box and the two fills.
     QPainterPath textPath_;
@@ -289,7 +320,7 @@ class PostedLyricsDisplay : public LyricsDisplay {
     explicit PostedLyricsDisplay(LyricsWindow& window) : window_(window) {}
 
     // Keeps the line and posts its drawing to the event loop.
-    void SetLine(std::string_view line, int percent) override;
+    void SetLines(const LyricsLines& lines) override;
     void Show() override { window_.Show(); }
     void Hide() override { window_.Hide(); }
     void Open(int height) override { window_.Open(height); }
@@ -305,7 +336,9 @@ class PostedLyricsDisplay : public LyricsDisplay {
     LyricsWindow& window_;
     QObject context_;  // ends the posted drawing with this object
     std::string line_;
+    std::string second_;
     int percent_ = 0;
+    std::optional<std::size_t> filledBytes_;
     bool waiting_ = false;
 };
 

@@ -267,6 +267,7 @@ void MainWindow::Refresh() {
         // A new track's lines are drawn now: the font pages read for them
         // are let go of at the next status tick.
         fontPagesDue_ = true;
+        subtitleTable_->ShowTranslationColumn(tableModel_->HasTranslations());
     }
     if ((changes & (kTableChanged | kRowChanged)) != 0) {
         ShowCurrentRow();
@@ -281,7 +282,7 @@ void MainWindow::Refresh() {
         const std::size_t mostInView =
             MostVisibleChars(subtitleBox_->screen()->availableGeometry().width(),
                              subtitleBox_->height(), subtitleBox_->fontInfo().pixelSize());
-        subtitleBox_->setPlainText(ToDisplayText(Utf8Prefix(state.subtitleBoxText, mostInView)));
+        subtitleBox_->ShowLine(Utf8Prefix(state.subtitleBoxText, mostInView), player_.BoxLook());
     }
     if ((changes & kButtonsChanged) != 0) {
         ShowButtons();

@@ -190,6 +190,10 @@ class MainWindow : public QWidget {
     // item enabled while a review plays.
     void BuildReviewMenu();
     void ShowReviewState();
+    // The subtitle box's and tray menus' 显示：, and its checked item
+    // (MainWindowLanguages.cpp).
+    void BuildLanguageMenu();
+    void ShowLanguageChoice();
     // Checks the choice in force, and lets the window's own keys act when
     // the choice is the window's, or a global choice that this desktop
     // cannot give.
@@ -265,6 +269,8 @@ class MainWindow : public QWidget {
     std::array<QAction*, std::size(kSpeedSteps)> speedStepsActions_{};
     QMenu reviewMenu_{this};
     QAction* deleteReviewAction_ = nullptr;
+    QMenu languageMenu_{this};
+    std::array<QAction*, std::size(kLanguageChoices)> languageActions_{};
 
     QTimer playbackTimer_;
     QTimer statusTimer_;

@@ -398,6 +398,7 @@ void MainWindow::BuildMenus() {
     BuildHotkeyMenu();
     BuildShadowingMenus();
     BuildReviewMenu();
+    BuildLanguageMenu();
     for (const ContextMenu& entry : kContextMenus) {
         QWidget* control = findChild<QWidget*>(QString::fromUtf8(entry.control));
         QMenu* menu = &(this->*entry.menu);
@@ -481,6 +482,7 @@ void MainWindow::ShowControls() {
     volumeSlider_->setValue(state.volumePercent);
     ShowHotkeyChoice();
     ShowShadowingChoices();
+    ShowLanguageChoice();
 }
 
 }  // namespace vorlan

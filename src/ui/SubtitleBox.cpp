@@ -4,6 +4,11 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTextCursor>
+
+#include <algorithm>
+
+#include "ui/QtText.h"
 
 #include "ui/Skin.h"
 
@@ -15,6 +20,40 @@ SubtitleBox::SubtitleBox(QWidget* parent) : QPlainTextEdit(parent) {
 
 void SubtitleBox::SetBackground(const QColor& colour) {
     setStyleSheet(BackgroundStyleSheet(*this, colour));
+}
+
+namespace {
+
+// A translation's size, in parts of the box's font.
+constexpr double kTranslationScale = 0.7;
+
+}  // namespace
+
+void SubtitleBox::ShowLine(std::string_view text, const SubtitleBoxLook& look) {
+    setPlainText(ToDisplayText(text));
+    // The characters before byte `at` of the text.
+    const auto position = [text](std::size_t at) {
+        return static_cast<int>(ToDisplayText(text.substr(0, std::min(at, text.size()))).size());
+    };
+    const auto format = [&](const TextSpan& span, const QTextCharFormat& with) {
+        const int begin = position(span.begin);
+        const int end = position(span.end);
+        if (end <= begin) {
+            return;
+        }
+        QTextCursor cursor(document());
+        cursor.setPosition(begin);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(with);
+    };
+    QTextCharFormat smaller;
+    smaller.setFontPointSize(QFontInfo(font()).pointSizeF() * kTranslationScale);
+    for (const TextSpan& span : look.translations) {
+        format(span, smaller);
+    }
+    QTextCharFormat underlined;
+    underlined.setFontUnderline(true);
+    format(look.spokenWord, underlined);
 }
 
 bool SubtitleBox::event(QEvent* event) {

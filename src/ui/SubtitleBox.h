@@ -7,6 +7,10 @@
 
 #include <QPlainTextEdit>
 
+#include <string_view>
+
+#include "core/display/SubtitleDisplay.h"
+
 namespace vorlan {
 
 class SubtitleBox : public QPlainTextEdit {
@@ -16,6 +20,10 @@ class SubtitleBox : public QPlainTextEdit {
 
     // The colour of the box behind the text.
     void SetBackground(const QColor& colour);
+    // Shows `text` (UTF-8) in the box's font, with the translations of
+    // `look` smaller and its spoken word underlined; spans beyond the text
+    // are cut to it.
+    void ShowLine(std::string_view text, const SubtitleBoxLook& look);
 
   signals:
     void MenuRequested(const QPoint& globalPos);

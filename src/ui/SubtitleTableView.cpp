@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include "core/subtitles/BilingualLine.h"
 #include "ui/QtText.h"
 #include "ui/Skin.h"
 #include "ui/VisibleText.h"
@@ -15,7 +16,11 @@ namespace vorlan {
 
 namespace {
 
-constexpr int kColumnWidths[] = {0, 0, 80, 3000};
+constexpr int kColumnWidths[] = {0, 0, 80, 3000, 3000};
+// The text column's width beside the translation column.
+constexpr int kOriginalColumnWidth = 420;
+constexpr int kTextColumn = 3;
+constexpr int kTranslationColumn = 4;
 // The columns in their order: the header and the row's text shown.
 struct Column {
     const char* header;
@@ -24,7 +29,8 @@ struct Column {
 constexpr Column kColumns[] = {{"时间(毫秒)", &SubtitleTable::Start},
                                {"时间", &SubtitleTable::TimeText},
                                {"序号", &SubtitleTable::LineNumber},
-                               {"字幕文本", &SubtitleTable::Text}};
+                               {"字幕文本", &SubtitleTable::Text},
+                               {"译文", nullptr}};
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 
 // The most characters of a cell that are shown: as many as fit across the
@@ -39,13 +45,24 @@ SubtitleTableModel::SubtitleTableModel(const SubtitleTable& table, QObject* pare
 
 void SubtitleTableModel::Reload() {
     beginResetModel();
+    translationPairs_ = HasTranslationPairs(table_.Rows());
+    hasTranslations_ = translationPairs_ || HasBilingualLines(table_.Rows());
     endResetModel();
+}
+
+BilingualText SubtitleTableModel::LanguagesOf(int row) const {
+    if (translationPairs_ && row % 2 != 0) {
+        // The translation's own row: it stands beside its original already.
+        return {table_.Text(row), {}, false};
+    }
+    return BilingualLineOf(table_.Rows(), row, translationPairs_);
 }
 
 void SubtitleTableModel::SetTextBackground(const QColor& colour) {
     textBackground_ = colour;
     if (table_.RowCount() > 0) {
-        emit dataChanged(index(0, 0), index(table_.RowCount() - 1, 3), {Qt::BackgroundRole});
+        emit dataChanged(index(0, 0), index(table_.RowCount() - 1, kColumnCount - 1),
+                         {Qt::BackgroundRole});
     }
 }
 
@@ -62,6 +79,14 @@ QVariant SubtitleTableModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (role == Qt::DisplayRole && index.column() >= 0 && index.column() < kColumnCount) {
+        if (hasTranslations_ && index.column() >= kTextColumn) {
+            const BilingualText line = LanguagesOf(index.row());
+            return ToCellText(Utf8Prefix(
+                index.column() == kTextColumn ? line.original : line.translation, kMostCellChars));
+        }
+        if (index.column() == kTranslationColumn) {
+            return {};
+        }
         const std::string& text = (table_.*kColumns[index.column()].text)(index.row());
         return ToCellText(Utf8Prefix(text, kMostCellChars));
     }
@@ -95,11 +120,18 @@ SubtitleTableView::SubtitleTableView(SubtitleTableModel& model, QWidget* parent)
     horizontalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    for (int column = 0; column < 4; ++column) {
+    for (int column = 0; column < kColumnCount; ++column) {
         horizontalHeader()->resizeSection(column, kColumnWidths[column]);
     }
+    ShowTranslationColumn(false);
     ApplyColours();
     FitRowHeight();
+}
+
+void SubtitleTableView::ShowTranslationColumn(bool shown) {
+    setColumnHidden(kTranslationColumn, !shown);
+    horizontalHeader()->resizeSection(kTextColumn,
+                                      shown ? kOriginalColumnWidth : kColumnWidths[kTextColumn]);
 }
 
 void SubtitleTableView::SetBackground(const QColor& colour) {

@@ -1,5 +1,7 @@
 // The list of subtitle lines: a view over the Player's subtitle table with
-// its four columns (the two time columns at width 0). The mouse reports the
+// its four columns (the two time columns at width 0), and a fifth, "译文",
+// for the translations of a bilingual lesson, whose text column then shows
+// the original alone. The mouse reports the
 // row and column under it and left clicks, Enter reports the current row; the current line keeps
 // its selected look while another control has the focus. A cell shows at most what fits across its
 // column; the rows themselves keep their text whole.
@@ -9,6 +11,7 @@
 #include <QColor>
 #include <QTableView>
 
+#include "core/subtitles/BilingualLine.h"
 #include "core/subtitles/SubtitleTable.h"
 
 namespace vorlan {
@@ -20,6 +23,9 @@ class SubtitleTableModel : public QAbstractTableModel {
 
     // The rows were replaced or changed: every view shows them afresh.
     void Reload();
+    // Some line has a translation ("A|B", or lines and translations with
+    // one time each).
+    bool HasTranslations() const { return hasTranslations_; }
     // The background behind the cells' text.
     void SetTextBackground(const QColor& colour);
     const QColor& TextBackground() const { return textBackground_; }
@@ -30,8 +36,13 @@ class SubtitleTableModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   private:
+    // The original and translation of `row` as the two columns show them.
+    BilingualText LanguagesOf(int row) const;
+
     const SubtitleTable& table_;
     QColor textBackground_ = Qt::white;
+    bool hasTranslations_ = false;
+    bool translationPairs_ = false;
 };
 
 class SubtitleTableView : public QTableView {
@@ -43,6 +54,8 @@ class SubtitleTableView : public QTableView {
     void ShowCurrentRow(int row);
     // Row heights follow the font.
     void FitRowHeight();
+    // The translation column beside a narrower text column, or hidden.
+    void ShowTranslationColumn(bool shown);
     // The background of the list (behind the rows and below the last).
     void SetBackground(const QColor& colour);
 

@@ -138,15 +138,19 @@ class FakeLyrics : public LyricsDisplay {
         bool underline;
     };
     std::vector<std::string> lines;
+    std::vector<std::string> seconds;  // the second language of each line
     std::vector<int> percents;
+    std::vector<std::optional<std::size_t>> filled;
     std::vector<Font> fonts;
     bool visible = true;
     std::vector<int> openedHeights;
     std::function<void()> onOpen;  // called as the window is made
 
-    void SetLine(std::string_view line, int percent) override {
-        lines.emplace_back(line);
-        percents.push_back(percent);
+    void SetLines(const LyricsLines& shown) override {
+        lines.emplace_back(shown.first);
+        seconds.emplace_back(shown.second);
+        percents.push_back(shown.percent);
+        filled.push_back(shown.filledBytes);
     }
     void Show() override { visible = true; }
     void Hide() override { visible = false; }

@@ -160,7 +160,7 @@ const MenuRow kMenus[] = {
      {"单曲循环", "列表循环", "顺序播放", "随机播放", "", "热键：", "跟读停顿", "逐遍变速", "复习"},
      2},
     {"hotkeyMenu", "热键：", {"方向键（全局）", "Ctrl+方向键（全局）", "只在本窗口", "关闭"}, 0},
-    {"trayMenu", "", {"热键：", "跟读停顿", "逐遍变速", "复习"}, -1},
+    {"trayMenu", "", {"热键：", "跟读停顿", "逐遍变速", "复习", "显示："}, -1},
     {"reviewMenu", "复习", {"复习错句", "删除当前复习句", "导出到Anki", "导出为CSV"}, -1},
     {"speakPauseMenu", "跟读停顿", {"无", "0.5× 句长", "1× 句长", "1.5× 句长", "2× 句长"}, 0},
     {"speedStepsMenu", "逐遍变速", {"无", "0.75→1.0", "0.75→1.0→1.25", "0.5→0.75→1.0"}, 0},
@@ -171,7 +171,8 @@ const MenuRow kMenus[] = {
      {"字体设置2", "背景色2", "保存为LRC字幕", "在此处分句", "与下一句合并", "开始提前0.1秒",
       "开始推后0.1秒", "撤销"},
      -1},
-    {"boxMenu", "字幕框", {"字体设置1", "背景色1"}, -1},
+    {"boxMenu", "字幕框", {"字体设置1", "背景色1", "", "显示："}, -1},
+    {"languageMenu", "显示：", {"双语", "只显示原文", "只显示译文", "译文在暂停时显示"}, 0},
 };
 
 QByteArray Describe(const QRect& rect) {
@@ -261,15 +262,18 @@ class MainWindowLayoutTest : public QObject {
         QVERIFY(!f.Find("subtitleBox")->acceptDrops());
 
         auto* table = f.Find<QTableView>("subtitleTable");
-        QCOMPARE_EQ(table->model()->columnCount(), 4);
+        QCOMPARE_EQ(table->model()->columnCount(), 5);
         QCOMPARE_EQ(table->model()->rowCount(), 0);
-        const QStringList headers = {"时间(毫秒)", "时间", "序号", "字幕文本"};
+        const QStringList headers = {"时间(毫秒)", "时间", "序号", "字幕文本", "译文"};
         const int widths[] = {0, 0, 80, 3000};
         for (int column = 0; column < 4; ++column) {
             QCOMPARE_EQ(table->model()->headerData(column, Qt::Horizontal).toString(),
                         headers[column]);
             QCOMPARE_EQ(table->horizontalHeader()->sectionSize(column), widths[column]);
         }
+        // The translation column waits for a bilingual lesson.
+        QCOMPARE_EQ(table->model()->headerData(4, Qt::Horizontal).toString(), headers[4]);
+        QVERIFY(table->isColumnHidden(4));
         QVERIFY(!table->verticalHeader()->isVisible());
 
         for (const MenuRow& row : kMenus) {

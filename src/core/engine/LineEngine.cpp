@@ -472,12 +472,16 @@ void LineEngine::PauseOrResume() {
 }
 
 void LineEngine::SetPauseButtons(bool paused) {
+    const bool changed = stage_.state.resumeEnabled != paused;
     stage_.state.pauseEnabled = !paused;
     stage_.state.resumeEnabled = paused;
     if (!paused) {
         stopped_ = false;
     }
     stage_.Changed(kButtonsChanged);
+    if (changed) {
+        events_.OnPauseChanged();
+    }
 }
 
 void LineEngine::ResetRepeatState() {

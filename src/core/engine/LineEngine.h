@@ -33,6 +33,8 @@ class LineEngine {
         // to its end. Reported once the tick has made all its decisions, so
         // that a line started here is not touched by the rest of the tick.
         virtual void OnLineDone(int row) = 0;
+        // The learner paused or went on.
+        virtual void OnPauseChanged() {}
 
       protected:
         ~Events() = default;

@@ -251,6 +251,10 @@ void Lesson::ApplyTimeCorrection() {
             stage_.table.SetStartMs(row, shifted);
         }
     }
+    // The words of word-timed lines move with them.
+    for (LrcWord& word : tags_.words) {
+        word.startMs = std::max<std::int64_t>(word.startMs + TruncateToInt(shiftMs), 0);
+    }
     stage_.Changed(kTableChanged);
     // The file is written once the window has shown the shifted rows.
     constexpr int kShowRowsMs = 20;
@@ -299,6 +303,10 @@ void Lesson::RescaleSubtitleTimes() {
         if (startMs + correctionMs > 0 && stage_.table.Start(row) != "0") {
             stage_.table.SetStartMs(row, static_cast<double>(ScaleMs(startMs, *speed)));
         }
+    }
+    // The words of word-timed lines follow their lines into the copy.
+    for (LrcWord& word : tags_.words) {
+        word.startMs = ScaleMs(static_cast<double>(word.startMs), *speed);
     }
     stage_.Changed(kTableChanged);
 }

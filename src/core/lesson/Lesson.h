@@ -34,7 +34,9 @@ struct LessonLine {
 class Lesson {
   public:
     Lesson(PlayerStage& stage, LineEngine& engine, SubtitleDisplay& display)
-        : stage_(stage), engine_(engine), display_(display) {}
+        : stage_(stage), engine_(engine), display_(display) {
+        display_.FollowWordTimes(tags_.words);
+    }
 
     // Loads the track that songPathText names (or the entry's, with the
     // speed box ticked) with its paired subtitle file and starts it at its

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/speed/SpeedTable.h"
+#include "core/subtitles/BilingualLine.h"
 #include "core/subtitles/TimeText.h"
 #include "core/text/Text.h"
 
@@ -44,9 +45,35 @@ void Player::MoveVolumeSlider(int percent) {
 
 void Player::ChooseRepeatMode(const std::string& text) {
     if (const RepeatMode* mode = TakeRepeatMode(text)) {
-        stage_.host.ShowTip(Tip::RepeatModeHelp, mode->help);
+        // The odd and even modes count rows; a file with both languages on
+        // each row has no rows of one language to single out.
+        const std::vector<SubtitleRow>& rows = stage_.table.Rows();
+        const bool bothOnEachRow = mode->plainRows != PlainRows::None && HasBilingualLines(rows) &&
+                                   !HasTranslationPairs(rows);
+        stage_.host.ShowTip(Tip::RepeatModeHelp, bothOnEachRow ? std::string(mode->help) +
+                                                                     std::string(kBothOnEachRowNote)
+                                                               : std::string(mode->help));
     }
     KeepChoices();
+}
+
+void Player::ChooseLanguages(LanguageChoice choice) {
+    display_.ChooseLanguages(choice);
+    KeepChoices();
+}
+
+std::int64_t Player::TickSleepMs() const {
+    const std::int64_t sleep = engine_.TickSleepMs();
+    if (sleep == kSleepUntilWoken) {
+        return sleep;
+    }
+    const std::int64_t word = display_.MsToNextWord();
+    if (word < 0) {
+        return sleep;
+    }
+    // The media moves PlaybackSpeed ms for every ms the timer sleeps.
+    const auto untilWord = TruncateToInt(static_cast<double>(word) / engine_.PlaybackSpeed());
+    return std::clamp<std::int64_t>(untilWord, 0, sleep);
 }
 
 const RepeatMode* Player::TakeRepeatMode(const std::string& text) {

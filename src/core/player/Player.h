@@ -146,6 +146,12 @@ class Player final : private LineEngine::Events {
     void LoadTrack() { lesson_.LoadTrack(); }
     void LoadSubtitleFile(const std::string& path) { lesson_.LoadSubtitleFile(path); }
     void ShowCurrentLine() override { display_.ShowCurrentLine(); }
+    void OnPauseChanged() override { display_.FollowPause(); }
+    // How the box draws the current line's languages and spoken word.
+    const SubtitleBoxLook& BoxLook() const { return display_.BoxLook(); }
+    // An item of the display menu ("显示："): which languages of a bilingual
+    // line are shown, at once and kept.
+    void ChooseLanguages(LanguageChoice choice);
     void ShowTimeCorrectionTip() { lesson_.ShowTimeCorrectionTip(); }
     void ApplyTimeCorrection() { lesson_.ApplyTimeCorrection(); }
     void RescaleSubtitleTimes() { lesson_.RescaleSubtitleTimes(); }
@@ -167,9 +173,14 @@ class Player final : private LineEngine::Events {
     void UndoLineEdit() { lesson_.UndoLineEdit(); }  // "撤销"
 
     // ---- The engine (LineEngine).
-    void PlaybackTick() { engine_.Tick(); }
+    // The engine's tick, then the words of a word-timed line followed.
+    void PlaybackTick() {
+        engine_.Tick();
+        display_.FollowWords();
+    }
     static constexpr std::int64_t kSleepUntilWoken = LineEngine::kSleepUntilWoken;
-    std::int64_t TickSleepMs() const { return engine_.TickSleepMs(); }
+    // The engine's sleep, woken for the current line's next word.
+    std::int64_t TickSleepMs() const;
     void MoveToNextLine() { engine_.MoveToNextLine(); }
     void CheckMediaEnd(bool resetCounter) { engine_.CheckMediaEnd(resetCounter); }
     void SyncRepeatCount() { engine_.SyncRepeatCount(); }
@@ -376,6 +387,10 @@ class Player final : private LineEngine::Events {
     friend struct test::StateFieldsAccess;
 
     void OnLineDone(int row) override { review_.OnLineDone(row); }
+    // What the tip of an odd or even mode adds for a file whose rows each
+    // hold both languages.
+    static constexpr std::string_view kBothOnEachRowNote =
+        "\r\n\r\n本课字幕每一行都同时含有原文和译文，\r\n\r\n请选用“默认”或“静音跟读(全部)”！";
 
     // ---- The learner's choices kept in the settings file (PlayerChoices.cpp).
     // One control's choice: its key, the text kept for it, and how a kept

@@ -93,6 +93,15 @@ std::string_view HotkeyChoiceText(HotkeyChoice choice) {
     return kHotkeyChoices[0].text;
 }
 
+std::string_view LanguageChoiceText(LanguageChoice choice) {
+    for (const LanguageChoiceItem& item : kLanguageChoices) {
+        if (item.choice == choice) {
+            return item.text;
+        }
+    }
+    return kLanguageChoices[0].text;
+}
+
 std::optional<PlayMode> PlayModeOf(std::string_view text) {
     if (text == kNoPlayMode) {
         return PlayMode::None;
@@ -209,6 +218,13 @@ const Player::KeptChoice Player::kKeptChoices[] = {
          if (const std::optional<PlayMode> mode = PlayModeOf(text)) {
              p.stage_.state.playMode = *mode;
              p.stage_.Changed(kPlayModeChanged);
+         }
+     }},
+    {"双语显示",
+     [](const StateFields& s) { return std::string(LanguageChoiceText(s.languageChoice)); },
+     [](Player& p, const std::string& text) {
+         if (const LanguageChoiceItem* item = FindLanguageChoice(text)) {
+             p.display_.ChooseLanguages(item->choice);
          }
      }},
 };

@@ -237,7 +237,7 @@ class Simulator::QuietHost : public PlayerHost {
 
 class Simulator::QuietLyrics : public LyricsDisplay {
   public:
-    void SetLine(std::string_view, int) override {}
+    void SetLines(const LyricsLines&) override {}
     void Show() override {}
     void Hide() override {}
     void ApplyFont(const std::string&, int, bool, bool, bool) override {}

@@ -3,6 +3,7 @@
 // The Qt window, the tests and the simulator each provide their own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -118,11 +119,26 @@ class PlayerHost {
     }
 };
 
+// What the lyrics window shows of the current line (UTF-8): the first
+// language large, the second below it at about 60 % of that size, each made
+// smaller on its own until it fits.
+struct LyricsLines {
+    std::string_view first;
+    std::string_view second;  // none when empty
+    // The left share of the first line in the highlight colours.
+    int percent = 0;
+    // A word-timed line: its first `filledBytes` bytes (the words reached)
+    // are in the highlight colours, in place of `percent`.
+    std::optional<std::size_t> filledBytes;
+};
+
 class LyricsDisplay {
   public:
     virtual ~LyricsDisplay() = default;
-    // Draws `line` (UTF-8) with the left `percent` in the highlight colours.
-    virtual void SetLine(std::string_view line, int percent) = 0;
+    virtual void SetLines(const LyricsLines& lines) = 0;
+    // A line of one language, with the left `percent` in the highlight
+    // colours.
+    void SetLine(std::string_view line, int percent) { SetLines({line, {}, percent, {}}); }
     virtual void Show() = 0;
     virtual void Hide() = 0;
     // Replaces the font (family, size in pixels, style) and redraws.

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/display/LanguageChoice.h"
 #include "core/engine/RepeatMode.h"
 #include "core/speed/SpeedTable.h"
 #include "core/study/StudyKeys.h"
@@ -120,6 +121,9 @@ struct StateFields {
     PlayMode playMode = PlayMode::InOrder;
     // The checked item of the hotkey menu: how the study keys are taken.
     HotkeyChoice hotkeyChoice = kHotkeyChoices[0].choice;
+    // The checked item of the display menu: the languages of a bilingual
+    // line shown.
+    LanguageChoice languageChoice = kLanguageChoices[0].choice;
     std::string subtitleBoxText = std::string(kProductName) + std::string(kHotkeyHelp);
     std::string notebookText;
     std::string caption{kProductName};

@@ -87,6 +87,14 @@ const ChoiceCase kChoices[] = {
          p.ChooseHotkeys(HotkeyChoice::ControlArrows, hotkeys);
      },
      [](const StateFields& s) { return s.hotkeyChoice == HotkeyChoice::ControlArrows; }},
+    {"languagesWhenPaused", "languageMenu",
+     [](Player& p) { p.ChooseLanguages(LanguageChoice::TranslationWhenPaused); },
+     [](const StateFields& s) {
+         return s.languageChoice == LanguageChoice::TranslationWhenPaused;
+     }},
+    {"originalOnly", "languageMenu",
+     [](Player& p) { p.ChooseLanguages(LanguageChoice::OriginalOnly); },
+     [](const StateFields& s) { return s.languageChoice == LanguageChoice::OriginalOnly; }},
 };
 
 TEST(KeptChoices, EachChoiceIsBackAfterARestartWithoutItsTip) {
@@ -171,7 +179,8 @@ TEST(KeptChoices, AValueThatIsNoItemGivesTheStartValue) {
         {"实时变速", ""},       {"热键", "方向键"},
         {"热键", "关"},         {"跟读停顿", "3× 句长"},
         {"跟读停顿", "1×句长"}, {"逐遍变速", "0.75→1.25"},
-        {"逐遍变速", ""},
+        {"逐遍变速", ""},       {"双语显示", "原文"},
+        {"双语显示", ""},
     };
     const StateFields start;
     for (const auto& c : cases) {
@@ -194,6 +203,7 @@ TEST(KeptChoices, AValueThatIsNoItemGivesTheStartValue) {
         EXPECT_EQ(s.volumePercent, start.volumePercent);
         EXPECT_EQ(s.playMode, start.playMode);
         EXPECT_EQ(s.hotkeyChoice, start.hotkeyChoice);
+        EXPECT_EQ(s.languageChoice, start.languageChoice);
         EXPECT_TRUE(rig.host.tips.empty());
     }
 }

@@ -136,7 +136,8 @@ std::vector<std::pair<std::string, std::string>> ChoiceKeys(std::string singleLi
             {"歌词字号", start.lyricsFontSizeText},
             {"音量", std::move(volume)},
             {"播放模式", "顺序播放"},
-            {"热键", "方向键（全局）"}};
+            {"热键", "方向键（全局）"},
+            {"双语显示", "双语"}};
 }
 
 class SettingsChangeTest : public testing::TestWithParam<ChangeCase> {};
