@@ -253,8 +253,8 @@ TEST(BilingualDisplay, TheTranslationComesWithThePauseAndGoesWithTheResume) {
     rig.player.RunStudyAction(StudyAction::Record);  // ←
     EXPECT_EQ(s.subtitleBoxText, "Excuse me!\r\n打扰一下！\r\n");
     EXPECT_EQ(rig.lyrics.seconds.back(), "打扰一下！");
-    // The notebook keeps the whole line.
-    EXPECT_EQ(s.notebookText, "Excuse me!|打扰一下！\r\n");
+    // The notebook keeps the whole line, with its lesson and time.
+    EXPECT_EQ(s.notebookText, "Excuse me!|打扰一下！ 〔lesson.mp3 00:01.00〕\r\n");
     rig.player.RunStudyAction(StudyAction::Record);
     EXPECT_EQ(s.subtitleBoxText, "Excuse me!\r\n");
     EXPECT_EQ(rig.lyrics.seconds.back(), "");
