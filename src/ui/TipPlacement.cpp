@@ -21,6 +21,7 @@ constexpr TipRow kTipPlacements[] = {
     {Tip::StudyKeys, {"notebookBox", 22, 30}},
     {Tip::NotebookSave, {"notebookBox", 32, 110}},
     {Tip::HomePage, {"homePageButton", 20, 30}},
+    {Tip::LearnerVoice, {"subtitleBox", 35, 32}},
 };
 
 }  // namespace

@@ -36,9 +36,10 @@ void LineEngine::Tick() {
     stage_.changes = 0;
     engineActed_ = false;
     const bool passedBefore = lineEndPassed_;
-    if (!HoldForSpeaking(position)) {
+    if (!HoldForPlayingBack() && !HoldForSpeaking(position)) {
         RunModes();
     }
+    FollowSpeakWindow();
     const bool acted = engineActed_ || stage_.changes != 0 || lineEndPassed_ != passedBefore;
     stage_.changes |= earlierChanges;
     tickSleepMs_ = acted ? 0 : QuietSleepMs(position);
@@ -377,6 +378,7 @@ void LineEngine::ApplyModeStartVolume() {
 void LineEngine::StartTrack() {
     speakPause_.reset();
     spokenPass_.reset();
+    playingBack_ = false;
     stage_.media.OpenFile(stage_.state.songPathText);
     FollowSpeedChoice();
     stage_.media.Play(0);
@@ -385,10 +387,12 @@ void LineEngine::StartTrack() {
     stage_.state.positionBarMaximum = stage_.media.GetLength();
     ApplyVolume();
     ApplyModeStartVolume();
+    FollowSpeakWindow();
 }
 
 void LineEngine::JumpToRow(int row) {
     spokenPass_.reset();
+    playingBack_ = false;
     stage_.SetCurrentRow(row);
     stage_.Changed(kTableFocusRequested);
     // A muted follow-reading pass must not carry over to the chosen line.
@@ -405,6 +409,7 @@ void LineEngine::JumpToRow(int row) {
     PlayFrom(TextToMs(stage_.state.lineStartText));
     AnnounceRepeat(1);
     stopped_ = false;
+    FollowSpeakWindow();
 }
 
 // Plays the current line again from its start. It leaves the paused state
@@ -412,12 +417,59 @@ void LineEngine::JumpToRow(int row) {
 // learner resumes.
 void LineEngine::RepeatCurrentLine() {
     spokenPass_.reset();
+    playingBack_ = false;
     SetRepeatCounter("1");
     ApplyVolume();
     ArmLine(stage_.table.CurrentRow());
     events_.ShowCurrentLine();
     PlayFrom(TextToMs(stage_.state.lineStartText));
     AnnounceRepeat(1);
+    FollowSpeakWindow();
+}
+
+void LineEngine::PlayLineBack() {
+    spokenPass_.reset();
+    ApplyVolume();
+    ArmLine(stage_.table.CurrentRow());
+    events_.ShowCurrentLine();
+    stage_.media.ExpectJumpBack(-1, -1);
+    PlayFrom(TextToMs(stage_.state.lineStartText));
+    playingBack_ = true;
+    stage_.SetPlaybackTimer(1);
+    SetPauseButtons(false);
+    FollowSpeakWindow();
+}
+
+bool LineEngine::HoldForPlayingBack() {
+    if (!playingBack_) {
+        return false;
+    }
+    if (LineFinished() || stage_.media.IsAtEnd()) {
+        Pause();
+        events_.OnLinePlayedBack();
+    }
+    return true;
+}
+
+void LineEngine::FollowSpeakWindow() {
+    std::optional<SpeakWindow> wanted;
+    const int row = stage_.table.CurrentRow();
+    if (volumeRequest_ == kMutedRequest && !stopped_ && !lineEndPassed_ &&
+        stage_.state.pauseEnabled && stage_.state.playbackTimerPeriod != 0 && row >= 0 &&
+        row < stage_.table.RowCount()) {
+        wanted = SpeakWindow{row, TextToNumber(stage_.state.repeatCounter), speakPause_.has_value()};
+    }
+    if (wanted == speakWindow_) {
+        return;
+    }
+    if (speakWindow_) {
+        speakWindow_.reset();
+        events_.OnSpeakWindowClosed();
+    }
+    if (wanted) {
+        speakWindow_ = wanted;
+        events_.OnSpeakWindowOpened();
+    }
 }
 
 void LineEngine::PlayFrom(std::int64_t ms) {
@@ -432,15 +484,19 @@ void LineEngine::PlayFrom(std::int64_t ms) {
 }
 
 void LineEngine::Pause() {
+    playingBack_ = false;
     stage_.SetPlaybackTimer(0);
     stage_.media.TogglePause();
     SetPauseButtons(true);
+    FollowSpeakWindow();
 }
 
 void LineEngine::Resume() {
+    playingBack_ = false;
     PlayFrom(-1);
     stage_.SetPlaybackTimer(1);
     SetPauseButtons(false);
+    FollowSpeakWindow();
 }
 
 void LineEngine::PauseOrResume() {
@@ -595,7 +651,9 @@ void LineEngine::FollowSpeedChoice() {
 
 void LineEngine::MarkStopped() {
     stopped_ = true;
+    playingBack_ = false;
     stage_.Changed(kPlaybackStopped);
+    FollowSpeakWindow();
 }
 
 void LineEngine::Rewind() {
@@ -604,6 +662,7 @@ void LineEngine::Rewind() {
     ResetRepeatState();
     stage_.Changed(kCounterChanged);
     ApplyModeStartVolume();
+    FollowSpeakWindow();
 }
 
 }  // namespace vorlan

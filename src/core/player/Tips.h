@@ -16,6 +16,7 @@ enum class Tip {
     StudyKeys,           // the notebook: how the study keys are taken and work
     NotebookSave,        // the notebook: saving it
     HomePage,            // the home-page button: an address that is no web address
+    LearnerVoice,        // the subtitle box: the learner's recording of the line played or saved
 };
 
 }  // namespace vorlan

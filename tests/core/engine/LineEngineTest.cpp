@@ -19,6 +19,9 @@ class RecordedEvents : public LineEngine::Events {
     int trackEnds = 0;
     void ShowCurrentLine() override { ++linesShown; }
     void OnTrackEnd() override { ++trackEnds; }
+    void OnSpeakWindowOpened() override {}
+    void OnSpeakWindowClosed() override {}
+    void OnLinePlayedBack() override {}
 };
 
 class LineEngineTest : public ::testing::Test {
