@@ -222,12 +222,13 @@ void LineEngine::CountPass(PassForm form) {
     }
     SetNumberText(stage_.state.repeatCounter, passes);
     stage_.Changed(kCounterChanged);
-    FollowSpeedChoice();
     const double counter = passes;
+    const double speedBefore = playbackSpeed_;
 
     if (counter > TextToNumber(stage_.state.activeRepeatCount)) {
         // The last pass is over: move on. lineEndPassed_ stays set, so the next
         // tick counts pass 1 of the new line while playback simply runs on.
+        FollowSpeedChoice();
         if (form == PassForm::ReadOnce) {
             // A count of 1 chosen meanwhile leaves the counter as it stands.
             if (TextToNumber(stage_.state.repeatCountText) > 1) {
@@ -243,6 +244,12 @@ void LineEngine::CountPass(PassForm form) {
             MoveToNextLine();
             CheckMediaEnd(true);
         }
+        // The next line's first pass at another speed starts from its
+        // start: mpv plays what it holds already at the speed before, a
+        // quarter of a second of it.
+        if (playbackSpeed_ != speedBefore && !IsStopped() && !stage_.state.lineStartText.empty()) {
+            PlayFrom(TextToMs(stage_.state.lineStartText));
+        }
         return;
     }
 
@@ -254,6 +261,7 @@ void LineEngine::CountPass(PassForm form) {
             MuteOutput();
         }
     }
+    FollowSpeedChoice();
     events_.ShowCurrentLine();
     if (counter > 1) {
         PlayFrom(TextToMs(stage_.state.lineStartText));
@@ -457,7 +465,8 @@ void LineEngine::FollowSpeakWindow() {
     if (volumeRequest_ == kMutedRequest && !stopped_ && !lineEndPassed_ &&
         stage_.state.pauseEnabled && stage_.state.playbackTimerPeriod != 0 && row >= 0 &&
         row < stage_.table.RowCount()) {
-        wanted = SpeakWindow{row, TextToNumber(stage_.state.repeatCounter), speakPause_.has_value()};
+        wanted =
+            SpeakWindow{row, TextToNumber(stage_.state.repeatCounter), speakPause_.has_value()};
     }
     if (wanted == speakWindow_) {
         return;
@@ -579,13 +588,18 @@ bool LineEngine::HoldForSpeaking(std::int64_t position) {
         SpeakPause& pause = *speakPause_;
         const std::int64_t ran = position - pause.fromMs;
         if (position >= 0 && ran < pause.leftMs) {
-            if (stage_.media.IsAtEnd() ||
-                position >= stage_.media.GetLengthMs() - kSpeakPauseEndMarginMs) {
-                // Near the media's end the rest runs on from the line's end
-                // again, still muted: the pause lasts whatever line it follows.
-                pause.leftMs -= ran;
-                pause.fromMs = pause.lineEndMs;
-                stage_.media.Play(pause.lineEndMs);
+            const std::int64_t lengthMs = stage_.media.GetLengthMs();
+            if (stage_.media.IsAtEnd() || position >= lengthMs - kSpeakPauseEndMarginMs) {
+                // Near the media's end the rest runs on from the line's start
+                // again, still muted: the pause lasts whatever line it
+                // follows, the last one too, which ends with the media. Each
+                // run takes the clock some way on, also for a line within the
+                // margin.
+                pause.leftMs -= std::max<std::int64_t>(0, ran);
+                pause.fromMs = std::clamp<std::int64_t>(
+                    pause.lineStartMs, 0,
+                    std::max<std::int64_t>(0, lengthMs - 2 * kSpeakPauseEndMarginMs));
+                stage_.media.Play(pause.fromMs);
                 heldStill_ = false;
             }
             return true;
@@ -610,8 +624,11 @@ bool LineEngine::HoldForSpeaking(std::int64_t position) {
         return true;
     }
     const SpeakPauseItem* pause = FindSpeakPause(state.speakPauseText);
+    // A media standing at its very end has finished the line, as for the
+    // modes: the last line may end with the media.
     if (pause == nullptr || pause->lineLengths <= 0 || volumeRequest_ == kMutedRequest ||
-        state.lineStartText.empty() || state.lineEndText.empty() || !LineFinished()) {
+        state.lineStartText.empty() || state.lineEndText.empty() ||
+        !(LineFinished() || stage_.media.IsAtEnd())) {
         return false;
     }
     std::pair<std::string, std::string> pass{state.lineEndText, state.repeatCounter};
@@ -623,7 +640,7 @@ bool LineEngine::HoldForSpeaking(std::int64_t position) {
     const double end = TextToNumber(state.lineEndText);
     const double length = std::max(0.0, end - start);
     speakPause_ = SpeakPause{TruncateToInt(end), TruncateToInt(pause->lineLengths * length),
-                             TruncateToInt(end)};
+                             TruncateToInt(start), TruncateToInt(end)};
     MuteOutput();
     engineActed_ = true;
     return true;

@@ -182,9 +182,10 @@ class LineEngine {
     bool heldStill_ = false;
     bool stopped_ = false;
     struct SpeakPause {
-        std::int64_t fromMs = 0;     // where the media began to run on muted
-        std::int64_t leftMs = 0;     // media ms to run from there
-        std::int64_t lineEndMs = 0;  // the end of the pass it follows
+        std::int64_t fromMs = 0;       // where the media began to run on muted
+        std::int64_t leftMs = 0;       // media ms to run from there
+        std::int64_t lineStartMs = 0;  // the start of the pass it follows
+        std::int64_t lineEndMs = 0;    // its end
     };
     std::optional<SpeakPause> speakPause_;
     // The pass that had its pause to speak, by its line's end and counter,

@@ -23,8 +23,8 @@ LineKey LearnerVoice::CurrentLine() const {
     if (row < 0 || row >= stage_.table.RowCount() || stage_.state.songPathText.empty()) {
         return {};
     }
-    const std::string& lesson = stage_.state.entryPathText.empty() ? stage_.state.songPathText
-                                                                   : stage_.state.entryPathText;
+    const std::string& lesson =
+        stage_.state.entryPathText.empty() ? stage_.state.songPathText : stage_.state.entryPathText;
     return {lesson, row};
 }
 

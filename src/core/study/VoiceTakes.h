@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/player/PlayerServices.h"
 #include "core/media/VoiceInput.h"
+#include "core/player/PlayerServices.h"
 
 namespace vorlan {
 

@@ -43,8 +43,8 @@ std::vector<Seen> PlayLesson(test::PlayerRig& rig, const std::string& mode,
     std::vector<Seen> seen;
     for (int k = 0; k < 20'000 && rig.media.IsPlaying(); ++k) {
         rig.player.PlaybackTick();
-        seen.push_back({rig.player.Table().CurrentRow(), rig.media.IsMuted(),
-                        rig.player.RecordingVoice()});
+        seen.push_back(
+            {rig.player.Table().CurrentRow(), rig.media.IsMuted(), rig.player.RecordingVoice()});
         rig.media.Advance(kTickMs);
         rig.voice.Advance(kTickMs);
     }
@@ -87,9 +87,9 @@ TEST(LearnerVoice, EachMutedPassAndPauseToSpeakIsRecordedOnlyWhenChosen) {
             }
             EXPECT_EQ(heardWhileRecording, 0);
             if (!record) {
-                EXPECT_EQ(mutedUnrecorded, static_cast<int>(std::count_if(
-                                               seen.begin(), seen.end(),
-                                               [](const Seen& t) { return t.muted; })));
+                EXPECT_EQ(mutedUnrecorded,
+                          static_cast<int>(std::count_if(seen.begin(), seen.end(),
+                                                         [](const Seen& t) { return t.muted; })));
             } else {
                 // A pass's end, counted a tick later, is muted and not recorded.
                 EXPECT_LE(mutedUnrecorded, 4 * std::stoi(c.count));
@@ -167,7 +167,8 @@ TEST(LearnerVoice, SaveWritesTheTakeIntoTheDaysFolder) {
     PlayLesson(rig, "默认", "1", "1× 句长", true);
     rig.player.OnCurrentRowChanged(2);
     rig.player.SaveVoiceTake();
-    const std::string path = rig.player.NotebookFolder() + "/2026年3月7日/lesson-第3句-我的跟读.wav";
+    const std::string path =
+        rig.player.NotebookFolder() + "/2026年3月7日/lesson-第3句-我的跟读.wav";
     ASSERT_EQ(rig.host.tips.size(), 1u);
     EXPECT_EQ(rig.host.tips[0].text, "已保存：" + path);
     EXPECT_EQ(rig.host.tips[0].tip, Tip::LearnerVoice);
