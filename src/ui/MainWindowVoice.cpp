@@ -39,10 +39,16 @@ void MainWindow::BuildVoiceItems() {
     for (QMenu* menu : {&playModeMenu_, &trayMenu_}) {
         menu->addMenu(&voiceMenu_);
     }
-    const std::string unavailable = player_.VoiceUnavailable();
-    recordVoiceAction_->setEnabled(unavailable.empty());
-    recordVoiceAction_->setToolTip(unavailable.empty() ? QStringLiteral("录下我的跟读")
-                                                       : ToQString(unavailable));
+    // Asked again each time the menu opens: a microphone may be plugged in
+    // or out while the program runs.
+    const auto showInput = [this] {
+        const std::string unavailable = player_.VoiceUnavailable();
+        recordVoiceAction_->setEnabled(unavailable.empty());
+        recordVoiceAction_->setToolTip(unavailable.empty() ? QStringLiteral("录下我的跟读")
+                                                           : ToQString(unavailable));
+    };
+    showInput();
+    connect(&voiceMenu_, &QMenu::aboutToShow, this, showInput);
     recordingDot_ = new RecordingDot(subtitleBox_);
     voicePicture_ = new VoicePicture(subtitleBox_);
 }

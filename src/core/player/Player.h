@@ -6,6 +6,7 @@
 //   PlaylistRunner   core/playlist  the playlist, its file and the play order
 //   SpeedCopies      core/speed     speed copies made by the outside programs, 清除
 //   Study            core/study     the study keys and the notebook
+//   LearnerVoice     core/study     the learner's recordings of the lines
 //   SubtitleDisplay  core/display   the line shown, fonts and colours
 //
 // The Player itself keeps what joins them: the learner's choices kept from
