@@ -196,9 +196,8 @@ int RemoveStaleSoundFiles() {
     return removed;
 }
 
-std::optional<std::vector<PauseLine>> ScanPauseLines(const std::string& path, std::string* error,
-                                                     std::stop_token stop,
-                                                     const PauseChoices& choices) {
+std::optional<SoundLevels> MeasureSoundLevels(const std::string& path, std::string* error,
+                                              std::stop_token stop) {
     SoundLevels levels(kPauseScanRate);
     if (!DecodeSound(
             path, kPauseScanRate, [&](std::span<const std::int16_t> piece) { levels.Add(piece); },
@@ -206,7 +205,17 @@ std::optional<std::vector<PauseLine>> ScanPauseLines(const std::string& path, st
         return std::nullopt;
     }
     levels.Finish();
-    return FindPauseLines(levels, choices);
+    return levels;
+}
+
+std::optional<std::vector<PauseLine>> ScanPauseLines(const std::string& path, std::string* error,
+                                                     std::stop_token stop,
+                                                     const PauseChoices& choices) {
+    std::optional<SoundLevels> levels = MeasureSoundLevels(path, error, std::move(stop));
+    if (!levels) {
+        return std::nullopt;
+    }
+    return FindPauseLines(*levels, choices);
 }
 
 }  // namespace vorlan

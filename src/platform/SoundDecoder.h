@@ -36,6 +36,11 @@ bool DecodeSound(const std::string& path, int sampleRate,
                  const std::function<void(std::span<const std::int16_t>)>& take,
                  std::string* error = nullptr, std::stop_token stop = {});
 
+// The levels of the file's sound at kPauseScanRate, finished; nothing when
+// DecodeSound fails.
+std::optional<SoundLevels> MeasureSoundLevels(const std::string& path, std::string* error = nullptr,
+                                              std::stop_token stop = {});
+
 // The lines found from the pauses of the file's sound (FindPauseLines over
 // its levels at kPauseScanRate, with `choices`); nothing when DecodeSound
 // fails.

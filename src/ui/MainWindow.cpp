@@ -53,8 +53,10 @@ MainWindow::MainWindow(const std::string& dataDir, WindowServices services)
                             [this](const ToolOutcome& outcome) {
                                 RunAndRefresh([&] { player_.OnToolFinished(outcome); });
                             }}),
+      ownVoice_(services.voice != nullptr ? nullptr : std::make_unique<VoiceRecorder>()),
       player_(PlayerContext{services.media, services.audio, host_, lyricsDisplay_, dataDir,
-                            &toolRunner_}),
+                            &toolRunner_,
+                            services.voice != nullptr ? services.voice : ownVoice_.get()}),
       instance_(dataDir) {
     // The skin first, before any control is made: a control takes some of
     // its ways (a drop-down list's scroll bar) from the style it is made in.
@@ -310,6 +312,9 @@ void MainWindow::Refresh() {
     }
     if ((changes & kDisplayChanged) != 0) {
         ShowDisplay();
+    }
+    if ((changes & (kVoiceChanged | kRowChanged | kTableChanged | kControlsChanged)) != 0) {
+        ShowVoice();
     }
     if (mpris_ != nullptr) {
         mpris_->Update();

@@ -20,6 +20,7 @@
 #include "core/player/Player.h"
 #include "platform/SingleInstance.h"
 #include "platform/ToolRunner.h"
+#include "platform/VoiceRecorder.h"
 #include "ui/BalloonTip.h"
 #include "ui/LyricsWindow.h"
 #include "ui/QtPlayerHost.h"
@@ -38,6 +39,8 @@ namespace vorlan {
 
 class ColourPicker;
 class DesktopControls;
+class RecordingDot;
+class VoicePicture;
 class MprisService;
 class PlaylistBox;
 class StatusLine;
@@ -50,6 +53,8 @@ struct WindowServices {
     MediaPlayer& media;
     AudioOutput& audio;
     GlobalHotkeys& hotkeys;
+    // The learner's microphone; none: the window makes a VoiceRecorder.
+    VoiceInput* voice = nullptr;
 };
 
 class MainWindow : public QWidget {
@@ -194,6 +199,13 @@ class MainWindow : public QWidget {
     // (MainWindowLanguages.cpp).
     void BuildLanguageMenu();
     void ShowLanguageChoice();
+    // "录下我的跟读", the line and my voice, "保存我的录音" in the 模式 and
+    // tray menus, the R key, and the red dot and the picture over the
+    // subtitle box (MainWindowVoice.cpp).
+    void BuildVoiceItems();
+    void ShowVoice();
+    // Starts measuring the lesson whose levels the player wants, once.
+    void MeasureLessonLevels();
     // Checks the choice in force, and lets the window's own keys act when
     // the choice is the window's, or a global choice that this desktop
     // cannot give.
@@ -214,6 +226,8 @@ class MainWindow : public QWidget {
     // The speed conversion's programs; their reports reach the Player as
     // any handler's call does.
     ToolRunner toolRunner_;
+    // The recorder the window made when it was given no microphone.
+    std::unique_ptr<VoiceInput> ownVoice_;
     Player player_;
     SingleInstance instance_;
     bool closed_ = false;         // the closing sequence has run: the engine stays stopped
@@ -271,6 +285,13 @@ class MainWindow : public QWidget {
     QAction* deleteReviewAction_ = nullptr;
     QMenu languageMenu_{this};
     std::array<QAction*, std::size(kLanguageChoices)> languageActions_{};
+    QMenu voiceMenu_{this};
+    QAction* recordVoiceAction_ = nullptr;
+    QAction* playVoiceAction_ = nullptr;
+    QAction* saveVoiceAction_ = nullptr;
+    RecordingDot* recordingDot_ = nullptr;
+    VoicePicture* voicePicture_ = nullptr;
+    std::string levelsMeasured_;  // the lesson whose levels were asked for last
 
     QTimer playbackTimer_;
     QTimer statusTimer_;

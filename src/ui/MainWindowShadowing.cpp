@@ -53,6 +53,7 @@ void MainWindow::BuildShadowingMenus() {
         menu->addMenu(&speakPauseMenu_);
         menu->addMenu(&speedStepsMenu_);
     }
+    BuildVoiceItems();
     ShowShadowingChoices();
 }
 

@@ -22,6 +22,7 @@ constexpr TipRow kTipPlacements[] = {
     {Tip::NotebookSave, {"notebookBox", 32, 110}},
     {Tip::HomePage, {"homePageButton", 20, 30}},
     {Tip::Review, {"subtitleBox", 35, 32}},
+    {Tip::LearnerVoice, {"subtitleBox", 35, 32}},
 };
 
 }  // namespace

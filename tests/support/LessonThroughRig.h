@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,10 +33,12 @@ struct LessonHeard {
 // playlist entry until the engine stops it at the end (or `limit` passes),
 // recording the rig's sink throughout and for `tail` after the stop, the
 // recorder asking for `sinkLatencyMs` (see PulseRig::StartRecording).
+// `choose` makes the learner's other choices before the entry starts.
 inline LessonHeard PlayLessonThroughRig(
     PulseRig& rig, const ToneLesson& lesson, const std::string& mode, const std::string& count,
     std::chrono::milliseconds limit, int sinkLatencyMs = 10,
-    std::chrono::milliseconds tail = std::chrono::milliseconds(300)) {
+    std::chrono::milliseconds tail = std::chrono::milliseconds(300),
+    const std::function<void(Player&)>& choose = nullptr) {
     MpvPlayerOptions options;
     options.audioDriver = "pulse";
     options.silentFallback = false;
@@ -44,6 +47,9 @@ inline LessonHeard PlayLessonThroughRig(
     const std::string audio = playerRig.WriteSubtitles("lesson", lesson.LrcText());
     MakeToneMp3(audio, lesson.Segments());
     playerRig.SetRepeat(count, mode);
+    if (choose) {
+        choose(playerRig.player);
+    }
     playerRig.player.AddPlaylistEntry(audio);
 
     rig.StartRecording(sinkLatencyMs);

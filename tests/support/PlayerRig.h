@@ -1,7 +1,7 @@
 // A Player in a temporary folder of its own, over services that note what
 // they are asked: the rig owns the folder, the media player (also the audio
-// output), the host, the lyrics display, the hotkeys and the Player built
-// over them, and offers the few steps that many tests take.
+// output), the host, the lyrics display, the hotkeys, the voice input and
+// the Player built over them, and offers the few steps that many tests take.
 //
 // PlayerRig is the usual one, on the virtual media player and the fakes of
 // FakeServices.h and FakeToolProcesses.h; PlayerRigWith names other services (libmpv behind a
@@ -20,6 +20,7 @@
 #include "core/sim/VirtualMediaPlayer.h"
 #include "support/FakeServices.h"
 #include "support/FakeToolProcesses.h"
+#include "support/FakeVoiceInput.h"
 #include "support/StateFieldsAccess.h"
 #include "support/TempDir.h"
 
@@ -39,7 +40,7 @@ struct PlayerRigWith {
           dataDir(dataFolder.empty()          ? dir.Path()
                   : dataFolder.front() == '/' ? dataFolder
                                               : dir.File(dataFolder)),
-          player({media, media, host, lyrics, dataDir, &tools}) {}
+          player({media, media, host, lyrics, dataDir, &tools, &voice}) {}
 
     TempDir dir;
     Media media;
@@ -50,6 +51,8 @@ struct PlayerRigWith {
     // The conversion's programs: a run waits until the test plays it.
     FakeToolProcesses tools{{[this](const ToolProgress& p) { player.OnToolProgress(p); },
                              [this](const ToolOutcome& o) { player.OnToolFinished(o); }}};
+    // The microphone: it records only when the learner chose it.
+    FakeVoiceInput voice;
     Player player;
 
     // Writes `lrc` as "<dir>/<name>.lrc" and returns "<dir>/<name>.mp3", the

@@ -150,18 +150,21 @@ struct MenuRow {
     const char* name;
     const char* title;
     QStringList items;
-    int checkedItem;  // -1: no item checkable
+    int checkedItem;  // -1: no item checkable; kNoneChecked: some checkable, none checked
 };
+constexpr int kNoneChecked = -2;
 
 const MenuRow kMenus[] = {
     // After a separator, the hotkey menu's own item.
     {"playModeMenu",
      "模式",
-     {"单曲循环", "列表循环", "顺序播放", "随机播放", "", "热键：", "跟读停顿", "逐遍变速", "复习"},
+     {"单曲循环", "列表循环", "顺序播放", "随机播放", "", "热键：", "跟读停顿", "逐遍变速",
+      "我的跟读", "复习"},
      2},
     {"hotkeyMenu", "热键：", {"方向键（全局）", "Ctrl+方向键（全局）", "只在本窗口", "关闭"}, 0},
-    {"trayMenu", "", {"热键：", "跟读停顿", "逐遍变速", "复习", "显示："}, -1},
+    {"trayMenu", "", {"热键：", "跟读停顿", "逐遍变速", "我的跟读", "复习", "显示："}, -1},
     {"reviewMenu", "复习", {"复习错句", "删除当前复习句", "导出到Anki", "导出为CSV"}, -1},
+    {"voiceMenu", "我的跟读", {"录下我的跟读", "听原句和我的跟读", "保存我的录音"}, kNoneChecked},
     {"speakPauseMenu", "跟读停顿", {"无", "0.5× 句长", "1× 句长", "1.5× 句长", "2× 句长"}, 0},
     {"speedStepsMenu", "逐遍变速", {"无", "0.75→1.0", "0.75→1.0→1.25", "0.5→0.75→1.0"}, 0},
     {"deleteMenu", "删除", {"删除选中项目", "删除所有项目"}, -1},
@@ -287,7 +290,9 @@ class MainWindowLayoutTest : public QObject {
                 if (action->isSeparator() || action->menu() != nullptr) {
                     continue;
                 }
-                QCOMPARE_EQ(action->isCheckable(), row.checkedItem >= 0);
+                if (row.checkedItem != kNoneChecked) {
+                    QCOMPARE_EQ(action->isCheckable(), row.checkedItem >= 0);
+                }
                 QCOMPARE_EQ(action->isChecked(), i == row.checkedItem);
             }
             QCOMPARE_EQ(items, row.items);

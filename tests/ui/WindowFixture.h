@@ -10,6 +10,7 @@
 
 #include "core/sim/VirtualMediaPlayer.h"
 #include "support/FakeServices.h"
+#include "support/FakeVoiceInput.h"
 #include "support/TempDir.h"
 #include "ui/MainWindow.h"
 
@@ -39,7 +40,8 @@ struct WindowFixture {
     TempDir dataDir;
     VirtualMediaPlayer media;
     FakeHotkeys hotkeys;
-    MainWindow window{dataDir.Path(), {media, media, hotkeys}};
+    FakeVoiceInput voice;
+    MainWindow window{dataDir.Path(), {media, media, hotkeys, &voice}};
 
     // Runs the start-up sequence and shows the window, active; false when
     // either failed.

@@ -39,10 +39,11 @@ void LineEngine::Tick() {
     const int row = stage_.table.CurrentRow();
     ticking_ = true;
     lineDone_ = false;
-    if (!HoldForSpeaking(position)) {
+    if (!HoldForPlayingBack() && !HoldForSpeaking(position)) {
         RunModes();
     }
     ticking_ = false;
+    FollowSpeakWindow();
     const bool acted = engineActed_ || stage_.changes != 0 || lineEndPassed_ != passedBefore;
     stage_.changes |= earlierChanges;
     tickSleepMs_ = acted ? 0 : QuietSleepMs(position);
@@ -230,12 +231,13 @@ void LineEngine::CountPass(PassForm form) {
     }
     SetNumberText(stage_.state.repeatCounter, passes);
     stage_.Changed(kCounterChanged);
-    FollowSpeedChoice();
     const double counter = passes;
+    const double speedBefore = playbackSpeed_;
 
     if (counter > TextToNumber(stage_.state.activeRepeatCount)) {
         // The last pass is over: move on. lineEndPassed_ stays set, so the next
         // tick counts pass 1 of the new line while playback simply runs on.
+        FollowSpeedChoice();
         if (form == PassForm::ReadOnce) {
             // A count of 1 chosen meanwhile leaves the counter as it stands.
             if (TextToNumber(stage_.state.repeatCountText) > 1) {
@@ -251,6 +253,12 @@ void LineEngine::CountPass(PassForm form) {
             MoveToNextLine();
             CheckMediaEnd(true);
         }
+        // The next line's first pass at another speed starts from its
+        // start: mpv plays what it holds already at the speed before, a
+        // quarter of a second of it.
+        if (playbackSpeed_ != speedBefore && !IsStopped() && !stage_.state.lineStartText.empty()) {
+            PlayFrom(TextToMs(stage_.state.lineStartText));
+        }
         return;
     }
 
@@ -262,6 +270,7 @@ void LineEngine::CountPass(PassForm form) {
             MuteOutput();
         }
     }
+    FollowSpeedChoice();
     events_.ShowCurrentLine();
     if (counter > 1) {
         PlayFrom(TextToMs(stage_.state.lineStartText));
@@ -388,6 +397,7 @@ void LineEngine::ApplyModeStartVolume() {
 void LineEngine::StartTrack() {
     speakPause_.reset();
     spokenPass_.reset();
+    playingBack_ = false;
     stage_.media.OpenFile(stage_.state.songPathText);
     FollowSpeedChoice();
     stage_.media.Play(0);
@@ -396,6 +406,7 @@ void LineEngine::StartTrack() {
     stage_.state.positionBarMaximum = stage_.media.GetLength();
     ApplyVolume();
     ApplyModeStartVolume();
+    FollowSpeakWindow();
 }
 
 void LineEngine::JumpToRow(int row) {
@@ -410,6 +421,7 @@ void LineEngine::PlayLine(int row) {
 
 void LineEngine::StartRow(int row) {
     spokenPass_.reset();
+    playingBack_ = false;
     stage_.SetCurrentRow(row);
     // A muted follow-reading pass must not carry over to the chosen line.
     ApplyVolume();
@@ -425,6 +437,7 @@ void LineEngine::StartRow(int row) {
     PlayFrom(TextToMs(stage_.state.lineStartText));
     AnnounceRepeat(1);
     stopped_ = false;
+    FollowSpeakWindow();
 }
 
 // Plays the current line again from its start. It leaves the paused state
@@ -432,12 +445,60 @@ void LineEngine::StartRow(int row) {
 // learner resumes.
 void LineEngine::RepeatCurrentLine() {
     spokenPass_.reset();
+    playingBack_ = false;
     SetRepeatCounter("1");
     ApplyVolume();
     ArmLine(stage_.table.CurrentRow());
     events_.ShowCurrentLine();
     PlayFrom(TextToMs(stage_.state.lineStartText));
     AnnounceRepeat(1);
+    FollowSpeakWindow();
+}
+
+void LineEngine::PlayLineBack() {
+    spokenPass_.reset();
+    ApplyVolume();
+    ArmLine(stage_.table.CurrentRow());
+    events_.ShowCurrentLine();
+    stage_.media.ExpectJumpBack(-1, -1);
+    PlayFrom(TextToMs(stage_.state.lineStartText));
+    playingBack_ = true;
+    stage_.SetPlaybackTimer(1);
+    SetPauseButtons(false);
+    FollowSpeakWindow();
+}
+
+bool LineEngine::HoldForPlayingBack() {
+    if (!playingBack_) {
+        return false;
+    }
+    if (LineFinished() || stage_.media.IsAtEnd()) {
+        Pause();
+        events_.OnLinePlayedBack();
+    }
+    return true;
+}
+
+void LineEngine::FollowSpeakWindow() {
+    std::optional<SpeakWindow> wanted;
+    const int row = stage_.table.CurrentRow();
+    if (volumeRequest_ == kMutedRequest && !stopped_ && !lineEndPassed_ &&
+        stage_.state.pauseEnabled && stage_.state.playbackTimerPeriod != 0 && row >= 0 &&
+        row < stage_.table.RowCount()) {
+        wanted =
+            SpeakWindow{row, TextToNumber(stage_.state.repeatCounter), speakPause_.has_value()};
+    }
+    if (wanted == speakWindow_) {
+        return;
+    }
+    if (speakWindow_) {
+        speakWindow_.reset();
+        events_.OnSpeakWindowClosed();
+    }
+    if (wanted) {
+        speakWindow_ = wanted;
+        events_.OnSpeakWindowOpened();
+    }
 }
 
 void LineEngine::PlayFrom(std::int64_t ms) {
@@ -452,15 +513,19 @@ void LineEngine::PlayFrom(std::int64_t ms) {
 }
 
 void LineEngine::Pause() {
+    playingBack_ = false;
     stage_.SetPlaybackTimer(0);
     stage_.media.TogglePause();
     SetPauseButtons(true);
+    FollowSpeakWindow();
 }
 
 void LineEngine::Resume() {
+    playingBack_ = false;
     PlayFrom(-1);
     stage_.SetPlaybackTimer(1);
     SetPauseButtons(false);
+    FollowSpeakWindow();
 }
 
 void LineEngine::PauseOrResume() {
@@ -547,13 +612,18 @@ bool LineEngine::HoldForSpeaking(std::int64_t position) {
         SpeakPause& pause = *speakPause_;
         const std::int64_t ran = position - pause.fromMs;
         if (position >= 0 && ran < pause.leftMs) {
-            if (stage_.media.IsAtEnd() ||
-                position >= stage_.media.GetLengthMs() - kSpeakPauseEndMarginMs) {
-                // Near the media's end the rest runs on from the line's end
-                // again, still muted: the pause lasts whatever line it follows.
-                pause.leftMs -= ran;
-                pause.fromMs = pause.lineEndMs;
-                stage_.media.Play(pause.lineEndMs);
+            const std::int64_t lengthMs = stage_.media.GetLengthMs();
+            if (stage_.media.IsAtEnd() || position >= lengthMs - kSpeakPauseEndMarginMs) {
+                // Near the media's end the rest runs on from the line's start
+                // again, still muted: the pause lasts whatever line it
+                // follows, the last one too, which ends with the media. Each
+                // run takes the clock some way on, also for a line within the
+                // margin.
+                pause.leftMs -= std::max<std::int64_t>(0, ran);
+                pause.fromMs = std::clamp<std::int64_t>(
+                    pause.lineStartMs, 0,
+                    std::max<std::int64_t>(0, lengthMs - 2 * kSpeakPauseEndMarginMs));
+                stage_.media.Play(pause.fromMs);
                 heldStill_ = false;
             }
             return true;
@@ -578,8 +648,11 @@ bool LineEngine::HoldForSpeaking(std::int64_t position) {
         return true;
     }
     const SpeakPauseItem* pause = FindSpeakPause(state.speakPauseText);
+    // A media standing at its very end has finished the line, as for the
+    // modes: the last line may end with the media.
     if (pause == nullptr || pause->lineLengths <= 0 || volumeRequest_ == kMutedRequest ||
-        state.lineStartText.empty() || state.lineEndText.empty() || !LineFinished()) {
+        state.lineStartText.empty() || state.lineEndText.empty() ||
+        !(LineFinished() || stage_.media.IsAtEnd())) {
         return false;
     }
     std::pair<std::string, std::string> pass{state.lineEndText, state.repeatCounter};
@@ -591,7 +664,7 @@ bool LineEngine::HoldForSpeaking(std::int64_t position) {
     const double end = TextToNumber(state.lineEndText);
     const double length = std::max(0.0, end - start);
     speakPause_ = SpeakPause{TruncateToInt(end), TruncateToInt(pause->lineLengths * length),
-                             TruncateToInt(end)};
+                             TruncateToInt(start), TruncateToInt(end)};
     MuteOutput();
     engineActed_ = true;
     return true;
@@ -619,7 +692,9 @@ void LineEngine::FollowSpeedChoice() {
 
 void LineEngine::MarkStopped() {
     stopped_ = true;
+    playingBack_ = false;
     stage_.Changed(kPlaybackStopped);
+    FollowSpeakWindow();
 }
 
 void LineEngine::Rewind() {
@@ -628,6 +703,7 @@ void LineEngine::Rewind() {
     ResetRepeatState();
     stage_.Changed(kCounterChanged);
     ApplyModeStartVolume();
+    FollowSpeakWindow();
 }
 
 }  // namespace vorlan

@@ -35,6 +35,15 @@ class LineEngine {
         virtual void OnLineDone(int row) = 0;
         // The learner paused or went on.
         virtual void OnPauseChanged() {}
+        // A window to speak in opened on the current row, while the engine
+        // runs: a pause to speak after a heard pass, or a muted pass. Each
+        // pass and each pause is a window of its own.
+        virtual void OnSpeakWindowOpened() = 0;
+        // The window opened last closed: its end, a seek, a pause or stop,
+        // the row or the pass moving on. Every opened window is closed once.
+        virtual void OnSpeakWindowClosed() = 0;
+        // The line that PlayLineBack played has ended, the engine paused.
+        virtual void OnLinePlayedBack() = 0;
 
       protected:
         ~Events() = default;
@@ -86,6 +95,10 @@ class LineEngine {
     // Tells the media player whether pass `counter`, now beginning, is to be
     // heard again.
     void AnnounceRepeat(double counter);
+    // Plays the current line once, heard, from its start, and pauses at its
+    // end (OnLinePlayedBack): the line the learner's voice is heard after.
+    // No pass is counted and no pause to speak follows it.
+    void PlayLineBack();
     void Pause();
     void Resume();
     // The space bar: 继续 while it is enabled, else 暂停 while that is.
@@ -152,6 +165,13 @@ class LineEngine {
     // heard pass, or held on; true while it lasts, so that the modes do not
     // run. At its end the media is put back just past the line's end.
     bool HoldForSpeaking(std::int64_t position);
+    // The playing back of PlayLineBack on the tick: true while it lasts, so
+    // that the modes do not run; at the line's end, the pause.
+    bool HoldForPlayingBack();
+    // Opens and closes the windows to speak in as the tick or an operation
+    // left the engine: a window while the output is muted and the engine
+    // runs on a row whose pass is not over.
+    void FollowSpeakWindow();
     // The media's speed for the pass the counter names, with the speed steps
     // chosen.
     double WantedSpeed() const;
@@ -180,14 +200,25 @@ class LineEngine {
     bool heldStill_ = false;
     bool stopped_ = false;
     struct SpeakPause {
-        std::int64_t fromMs = 0;     // where the media began to run on muted
-        std::int64_t leftMs = 0;     // media ms to run from there
-        std::int64_t lineEndMs = 0;  // the end of the pass it follows
+        std::int64_t fromMs = 0;       // where the media began to run on muted
+        std::int64_t leftMs = 0;       // media ms to run from there
+        std::int64_t lineStartMs = 0;  // the start of the pass it follows
+        std::int64_t lineEndMs = 0;    // its end
     };
     std::optional<SpeakPause> speakPause_;
     // The pass that had its pause to speak, by its line's end and counter,
     // so that each pass has one.
     std::optional<std::pair<std::string, std::string>> spokenPass_;
+    // The window to speak in that is open: its row, its pass, and whether
+    // it is the pause after the pass.
+    struct SpeakWindow {
+        int row = -1;
+        double pass = 0;
+        bool pause = false;
+        bool operator==(const SpeakWindow&) const = default;
+    };
+    std::optional<SpeakWindow> speakWindow_;
+    bool playingBack_ = false;  // PlayLineBack's line plays
     double playbackSpeed_ = 1;  // as last given to the media, which starts at 1
     // The fastest the position may move until the next seek: the speed, or
     // an earlier, higher one whose sound is still on its way to the output.

@@ -20,7 +20,8 @@ Player::Player(PlayerContext context)
       playlist_(stage_, engine_, lesson_, display_),
       speed_(stage_, engine_, lesson_, playlist_, tools_),
       study_(stage_),
-      review_(stage_, engine_, lesson_, study_) {}
+      review_(stage_, engine_, lesson_, study_),
+      voice_(stage_, engine_, context.voice) {}
 
 void Player::SetVolumeSlider(int percent) {
     MoveVolumeSlider(percent);
@@ -103,6 +104,19 @@ void Player::ChooseSpeakPause(const std::string& text) {
     stage_.state.speakPauseText = text;
     stage_.Changed(kControlsChanged);
     KeepChoices();
+}
+
+void Player::SetRecordVoice(bool checked) {
+    voice_.SetRecording(checked);
+    KeepChoices();
+}
+
+void Player::MendCurrentLine(LineEditKind kind) {
+    const int rows = stage_.table.RowCount();
+    lesson_.MendCurrentLine(kind);
+    if (stage_.table.RowCount() != rows) {
+        voice_.ForgetLessonTakes();
+    }
 }
 
 void Player::ChooseSpeedSteps(const std::string& text) {

@@ -6,6 +6,7 @@
 //   PlaylistRunner   core/playlist  the playlist, its file and the play order
 //   SpeedCopies      core/speed     speed copies made by the outside programs, 清除
 //   Study            core/study     the study keys and the notebook
+//   LearnerVoice     core/study     the learner's recordings of the lines
 //   SubtitleDisplay  core/display   the line shown, fonts and colours
 //
 // The Player itself keeps what joins them: the learner's choices kept from
@@ -35,6 +36,7 @@
 #include "core/speed/SpeedCopies.h"
 #include "core/stage/MediaControls.h"
 #include "core/stage/PlayerStage.h"
+#include "core/study/LearnerVoice.h"
 #include "core/study/ReviewSession.h"
 #include "core/study/Study.h"
 
@@ -63,6 +65,9 @@ struct PlayerContext {
     // converted (the command line, the simulator): every program is then
     // missing. Their reports reach OnToolProgress and OnToolFinished.
     ToolProcesses* tools = nullptr;
+    // The default input that the learner's voice is recorded from; none
+    // where nothing is recorded (the command line, the simulator).
+    VoiceInput* voice = nullptr;
 };
 
 class Player final : private LineEngine::Events {
@@ -113,6 +118,27 @@ class Player final : private LineEngine::Events {
     // (kSpeedSteps), times the real-time speed; "无" for none.
     void ChooseSpeedSteps(const std::string& text);
     bool InSpeakPause() const { return engine_.InSpeakPause(); }
+    // "录下我的跟读": each pause to speak and each muted pass recorded from
+    // the default input as the line's take (LearnerVoice).
+    void SetRecordVoice(bool checked);
+    // Why the choice is disabled; empty when a recording can start.
+    std::string VoiceUnavailable() const { return voice_.Unavailable(); }
+    // True while the learner's voice is being recorded: the red dot.
+    bool RecordingVoice() const { return voice_.IsRecording(); }
+    // "R": the current line, then the learner's take of it.
+    void PlayLineThenVoice() { voice_.PlayLineThenVoice(); }
+    // "保存我的录音".
+    void SaveVoiceTake() { voice_.SaveTake(); }
+    // The speaker's curve: the levels of the lesson LessonLevelsWanted names.
+    std::string LessonLevelsWanted() const { return voice_.LevelsWanted(); }
+    void TakeLessonLevels(const std::string& lessonPath, std::vector<float> frameDb) {
+        voice_.TakeLessonLevels(lessonPath, std::move(frameDb));
+    }
+    // The picture of the subtitle box for the current line; nothing when
+    // the line has no take.
+    std::optional<VoiceComparison> CurrentVoiceComparison() const {
+        return voice_.CurrentComparison();
+    }
     void ChooseSpeed(const std::string& text);
     void SetSpeedCheck(bool checked);
     // The speed menu's "实时变速（不转换）": checked, the speed box's speed
@@ -162,8 +188,8 @@ class Player final : private LineEngine::Events {
     bool ShowsPauseLines() const { return lesson_.ShowsPauseLines(); }
     std::string_view PauseLinesNote() const { return lesson_.PauseLinesNote(); }
     void SavePauseLines() { lesson_.SavePauseLines(); }
-    void SplitLineHere() { lesson_.MendCurrentLine(LineEditKind::Split); }    // "在此处分句"
-    void JoinWithNextLine() { lesson_.MendCurrentLine(LineEditKind::Join); }  // "与下一句合并"
+    void SplitLineHere() { MendCurrentLine(LineEditKind::Split); }    // "在此处分句"
+    void JoinWithNextLine() { MendCurrentLine(LineEditKind::Join); }  // "与下一句合并"
     void MoveLineStartEarlier() {
         lesson_.MendCurrentLine(LineEditKind::StartEarlier);
     }  // "开始提前0.1秒"
@@ -223,6 +249,9 @@ class Player final : private LineEngine::Events {
             playlist_.OnTrackEnd();
         }
     }
+    void OnSpeakWindowOpened() override { voice_.OnSpeakWindowOpened(); }
+    void OnSpeakWindowClosed() override { voice_.OnSpeakWindowClosed(); }
+    void OnLinePlayedBack() override { voice_.OnLinePlayedBack(); }
     void PlayPlaylistItem(int n) { playlist_.PlayItem(n); }
     void OpenPaths(const std::vector<std::string>& paths) { playlist_.OpenPaths(paths); }
 
@@ -415,6 +444,9 @@ class Player final : private LineEngine::Events {
     void TakeTimeOffset(const std::string& text);
     void TakeSpeedCheck(bool checked);
     static constexpr std::string_view kHotkeyChoiceKey = "热键";
+    // A split or a join renumbers the rows after it: the lesson's takes are
+    // forgotten with it.
+    void MendCurrentLine(LineEditKind kind);
     // A close from outside whose saves failed: writes the playlist (when
     // `playlist`) and the notebook's text (when `notes`) to their recovery
     // files, whatever it can of them.
@@ -436,6 +468,7 @@ class Player final : private LineEngine::Events {
     SpeedCopies speed_;
     Study study_;
     ReviewSession review_;
+    LearnerVoice voice_;
 
     std::chrono::steady_clock::time_point choicesKeptAt_{};
     bool volumeWaits_ = false;         // set since the choices were last kept

@@ -158,6 +158,13 @@ const Player::KeptChoice Player::kKeptChoices[] = {
              p.ChooseSpeedSteps(text);
          }
      }},
+    {"录下我的跟读",
+     [](const StateFields& s) { return std::string(s.recordVoiceChecked ? kTrue : kFalse); },
+     [](Player& p, const std::string& text) {
+         if (const std::optional<bool> checked = FlagOf(text)) {
+             p.SetRecordVoice(*checked);
+         }
+     }},
     {"变速数值", [](const StateFields& s) { return s.speedText; },
      [](Player& p, const std::string& text) {
          if (IsSpeedItem(text)) {

@@ -32,6 +32,7 @@ enum Change : std::uint32_t {
     kControlsChanged = 1u << 12,      // texts of the combo boxes and check boxes
     kPlaybackStopped = 1u << 13,      // playback stopped (the track stays loaded)
     kDisplayChanged = 1u << 14,       // fonts and backgrounds of the subtitle box and table
+    kVoiceChanged = 1u << 20,         // the learner's recording: started, ended, its picture
 };
 
 struct PlayerStage {

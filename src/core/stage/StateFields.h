@@ -107,8 +107,10 @@ struct StateFields {
     std::string timeOffsetText{kTimeOffsetItems[5].text};  // "-100"
     std::string speakPauseText{kSpeakPauses[0].text};      // "无"
     std::string speedStepsText{kSpeedSteps[0].text};       // "无"
-    std::string lyricsFontNameText{kLyricsFontNames[2]};   // "微软雅黑"
-    std::string lyricsFontSizeText{kLyricsFontSizes[8]};   // "70"
+    // "录下我的跟读": the windows to speak in are recorded.
+    bool recordVoiceChecked = false;
+    std::string lyricsFontNameText{kLyricsFontNames[2]};  // "微软雅黑"
+    std::string lyricsFontSizeText{kLyricsFontSizes[8]};  // "70"
     bool singleLineChecked = true;
     bool speedChecked = false;
     // The speed menu's "实时变速（不转换）": the speed box's speed plays at once

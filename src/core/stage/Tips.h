@@ -16,7 +16,8 @@ enum class Tip {
     StudyKeys,           // the notebook: how the study keys are taken and work
     NotebookSave,        // the notebook: saving it
     HomePage,            // the home-page button: an address that is no web address
-    Review,  // the review list: its file, the review of its lines, the cards made of them
+    Review,        // the review list: its file, the review of its lines, the cards made of them
+    LearnerVoice,  // the subtitle box: the learner's recording of the line played or saved
 };
 
 }  // namespace vorlan

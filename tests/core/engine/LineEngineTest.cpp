@@ -22,6 +22,9 @@ class RecordedEvents : public LineEngine::Events {
     void ShowCurrentLine() override { ++linesShown; }
     void OnTrackEnd() override { ++trackEnds; }
     void OnLineDone(int row) override { linesDone.push_back(row); }
+    void OnSpeakWindowOpened() override {}
+    void OnSpeakWindowClosed() override {}
+    void OnLinePlayedBack() override {}
 };
 
 class LineEngineTest : public ::testing::Test {

@@ -81,6 +81,8 @@ const ChoiceCase kChoices[] = {
      [](const StateFields& s) { return s.speakPauseText == "1.5× 句长"; }},
     {"speedSteps", "speedStepsMenu", [](Player& p) { p.ChooseSpeedSteps("0.5→0.75→1.0"); },
      [](const StateFields& s) { return s.speedStepsText == "0.5→0.75→1.0"; }},
+    {"recordVoice", "recordVoiceAction", [](Player& p) { p.SetRecordVoice(true); },
+     [](const StateFields& s) { return s.recordVoiceChecked; }},
     {"hotkeysWithControl", "hotkeyMenu",
      [](Player& p) {
          test::FakeHotkeys hotkeys;
@@ -180,7 +182,7 @@ TEST(KeptChoices, AValueThatIsNoItemGivesTheStartValue) {
         {"热键", "关"},         {"跟读停顿", "3× 句长"},
         {"跟读停顿", "1×句长"}, {"逐遍变速", "0.75→1.25"},
         {"逐遍变速", ""},       {"双语显示", "原文"},
-        {"双语显示", ""},
+        {"双语显示", ""},       {"录下我的跟读", "是"},
     };
     const StateFields start;
     for (const auto& c : cases) {
@@ -194,6 +196,7 @@ TEST(KeptChoices, AValueThatIsNoItemGivesTheStartValue) {
         EXPECT_EQ(s.timeOffsetText, start.timeOffsetText);
         EXPECT_EQ(s.speakPauseText, start.speakPauseText);
         EXPECT_EQ(s.speedStepsText, start.speedStepsText);
+        EXPECT_EQ(s.recordVoiceChecked, start.recordVoiceChecked);
         EXPECT_EQ(s.speedText, start.speedText);
         EXPECT_EQ(s.speedChecked, start.speedChecked);
         EXPECT_EQ(s.realTimeSpeedChecked, start.realTimeSpeedChecked);

@@ -128,6 +128,7 @@ std::vector<std::pair<std::string, std::string>> ChoiceKeys(std::string singleLi
             {"时间修正", start.timeOffsetText},
             {"跟读停顿", start.speakPauseText},
             {"逐遍变速", start.speedStepsText},
+            {"录下我的跟读", "假"},
             {"变速数值", start.speedText},
             {"变速", "假"},
             {"实时变速", "假"},

@@ -169,6 +169,92 @@ const HeardCase kCases[] = {
     {"静音(奇数行)2 2", "静音(奇数行)2", "2", {"mm", "hh", "mm", "hh", "mm"}, 20, 20},
 };
 
+// A shadowing lesson: a pause to speak after each heard pass, or a speed
+// for each pass.
+struct ShadowingCase {
+    const char* name;
+    const char* count;
+    const char* speakPause;
+    const char* speedSteps;
+};
+
+// The lesson played in "默认" with the case's choices: each line heard
+// `count` times, pass k as long as the line at the k-th speed, each
+// followed, with a pause to speak, by silence of the pass's length (the
+// pause lasts the line's length in the media's time), all within 20 ms;
+// nothing of another line heard in between.
+void CheckShadowingHeard(test::PulseRig& rig, const ShadowingCase& c) {
+    constexpr double kToleranceMs = 20;
+    // What a 5 ms window at a cut may let through.
+    constexpr double kEdgeMs = 10;
+    const test::ToneLesson lesson(std::vector<int>(kLines, kLineMs), kHeadMs);
+    const test::LessonHeard heard =
+        test::PlayLessonThroughRig(rig, lesson, "默认", c.count, std::chrono::seconds(90), 10,
+                                   std::chrono::milliseconds(300), [&](Player& player) {
+                                       player.ChooseSpeakPause(c.speakPause);
+                                       player.ChooseSpeedSteps(c.speedSteps);
+                                   });
+    ASSERT_TRUE(heard.ended) << "the engine never ended the track";
+    ASSERT_FALSE(heard.playedSilently) << "libmpv did not reach the sound server";
+    const std::vector<HeardPiece> pieces = test::HeardPieces(heard.recording, lesson);
+    std::string listing;
+    for (const HeardPiece& piece : pieces) {
+        listing +=
+            (piece.line < 0 ? std::string("silence") : "line " + std::to_string(piece.line + 1)) +
+            " at " + std::to_string(static_cast<int>(piece.startMs)) + " for " +
+            std::to_string(static_cast<int>(piece.lengthMs)) + "\n";
+    }
+    SCOPED_TRACE("heard:\n" + listing);
+
+    const SpeakPauseItem* pause = FindSpeakPause(c.speakPause);
+    const SpeedStepsItem* steps = FindSpeedSteps(c.speedSteps);
+    ASSERT_TRUE(pause != nullptr && steps != nullptr);
+    const int count = std::stoi(c.count);
+    std::vector<int> expectedLines;
+    std::vector<double> expectedMs;
+    for (int line = 0; line < kLines; ++line) {
+        for (int pass = 1; pass <= count; ++pass) {
+            expectedLines.push_back(line);
+            expectedMs.push_back(kLineMs / (steps->count > 0 ? PassSpeed(*steps, pass) : 1.0));
+        }
+    }
+    std::vector<std::size_t> passAt;
+    std::vector<int> heardLines;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].line >= 0 && pieces[i].lengthMs > kPassMinMs) {
+            passAt.push_back(i);
+            heardLines.push_back(pieces[i].line);
+        }
+    }
+    ASSERT_EQ(heardLines, expectedLines) << "the passes heard, by line (0-based)";
+    for (std::size_t n = 0; n < passAt.size(); ++n) {
+        const HeardPiece& pass = pieces[passAt[n]];
+        SCOPED_TRACE("pass " + std::to_string(n + 1));
+        EXPECT_TRUE(pass.startsWithHead);
+        EXPECT_NEAR(pass.lengthMs, expectedMs[n], kToleranceMs);
+        if (n + 1 == passAt.size()) {
+            break;  // the last line's pause runs into the media's end
+        }
+        double silentMs = 0;
+        for (std::size_t i = passAt[n] + 1; i < passAt[n + 1]; ++i) {
+            if (pieces[i].line < 0) {
+                silentMs += pieces[i].lengthMs;
+            } else {
+                EXPECT_LE(pieces[i].lengthMs, kEdgeMs)
+                    << "line " << pieces[i].line + 1 << " heard at " << pieces[i].startMs;
+            }
+        }
+        if (pause->lineLengths > 0) {
+            EXPECT_NEAR(silentMs, pause->lineLengths * expectedMs[n], kToleranceMs);
+        }
+    }
+}
+
+const ShadowingCase kShadowingCases[] = {
+    {"1× 句长, twice", "2", "1× 句长", "无"},
+    {"1× 句长, once", "1", "1× 句长", "无"},
+};
+
 // One after another in one process, so that only one lesson plays at a time.
 TEST(Heard, EveryPassAsChosenThroughPulseAudio) {
     test::EnsureCoreApplication();
@@ -177,6 +263,10 @@ TEST(Heard, EveryPassAsChosenThroughPulseAudio) {
     for (const HeardCase& c : kCases) {
         SCOPED_TRACE(c.name);
         CheckHeard(rig, c);
+    }
+    for (const ShadowingCase& c : kShadowingCases) {
+        SCOPED_TRACE(c.name);
+        CheckShadowingHeard(rig, c);
     }
 }
 
