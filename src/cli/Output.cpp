@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "core/text/Text.h"
+
 namespace vorlan::cli {
 
 namespace {
@@ -10,21 +12,8 @@ namespace {
 // A cell on one output line: backslash, CR, LF and tab written as \\ \r \n \t.
 void AppendEscaped(std::string& out, std::string_view cell) {
     for (const char c : cell) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                out += c;
+        if (!AppendFieldEscape(out, c)) {
+            out += c;
         }
     }
 }

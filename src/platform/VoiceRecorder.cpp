@@ -197,8 +197,8 @@ struct VoiceRecorder::Pulse {
     }
 
     bool StartRecording(const LineKey& key) {
-        pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(options.sampleRate), 1};
-        record = pa_stream_new(context, "跟读录音", &spec, nullptr);
+        pa_sample_spec format{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(options.sampleRate), 1};
+        record = pa_stream_new(context, "跟读录音", &format, nullptr);
         if (record == nullptr) {
             return false;
         }
@@ -220,7 +220,7 @@ struct VoiceRecorder::Pulse {
         pa_buffer_attr attributes{};
         attributes.maxlength = static_cast<std::uint32_t>(-1);
         attributes.fragsize =
-            static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentMs * PA_USEC_PER_MSEC, &spec));
+            static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentMs * PA_USEC_PER_MSEC, &format));
         if (pa_stream_connect_record(record, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY) < 0) {
             EndRecordStream();
             return false;
@@ -253,8 +253,8 @@ struct VoiceRecorder::Pulse {
     void EndRecordStream() { EndStream(record); }
 
     bool StartPlayback(const VoiceRecording& recording) {
-        pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(recording.sampleRate), 1};
-        play = pa_stream_new(context, "我的跟读", &spec, nullptr);
+        pa_sample_spec format{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(recording.sampleRate), 1};
+        play = pa_stream_new(context, "我的跟读", &format, nullptr);
         if (play == nullptr) {
             return false;
         }

@@ -1,9 +1,9 @@
 // The study keys as the window offers them: the hotkey menu, shared by the
 // mode menu and the tray icon's menu; the window's own arrow keys; and the
 // remote commands of later starts.
-#include <QActionGroup>
 #include <QShortcut>
 
+#include "ui/ChoiceMenu.h"
 #include "ui/MainWindow.h"
 #include "ui/QtText.h"
 
@@ -30,16 +30,12 @@ void MainWindow::BuildHotkeyMenu() {
     hotkeyMenu_.setTitle(ToQString(kHotkeyMenuTitle));
     hotkeyMenu_.setObjectName(QStringLiteral("hotkeyMenu"));
     trayMenu_.setObjectName(QStringLiteral("trayMenu"));
-    auto* group = new QActionGroup(&hotkeyMenu_);
+    AddChoiceItems(hotkeyMenu_, kHotkeyChoices, hotkeyActions_);
     for (std::size_t i = 0; i < hotkeyActions_.size(); ++i) {
-        QAction* action = hotkeyMenu_.addAction(ToQString(kHotkeyChoices[i].text));
-        action->setCheckable(true);
-        group->addAction(action);
         const HotkeyChoice choice = kHotkeyChoices[i].choice;
-        connect(action, &QAction::triggered, this, [this, choice] {
+        connect(hotkeyActions_[i], &QAction::triggered, this, [this, choice] {
             RunAndRefresh([&] { player_.ChooseHotkeys(choice, services_.hotkeys); });
         });
-        hotkeyActions_[i] = action;
     }
     playModeMenu_.addSeparator();
     playModeMenu_.addMenu(&hotkeyMenu_);
@@ -60,11 +56,8 @@ void MainWindow::BuildHotkeyMenu() {
 
 void MainWindow::ShowHotkeyChoice() {
     const HotkeyChoice choice = player_.GetStateFields().hotkeyChoice;
-    for (std::size_t i = 0; i < hotkeyActions_.size(); ++i) {
-        if (hotkeyActions_[i] != nullptr) {
-            hotkeyActions_[i]->setChecked(kHotkeyChoices[i].choice == choice);
-        }
-    }
+    CheckChoice(kHotkeyChoices, hotkeyActions_,
+                [choice](const HotkeyChoiceItem& item) { return item.choice == choice; });
     const bool windowKeys = choice == HotkeyChoice::WindowOnly ||
                             (IsGlobal(choice) && !services_.hotkeys.Unavailable().empty());
     const Qt::KeyboardModifiers held =

@@ -1,7 +1,6 @@
 // The display menu ("显示："), in the subtitle box's menu and the tray menu:
 // which languages of a bilingual line the box and the lyrics window show.
-#include <QActionGroup>
-
+#include "ui/ChoiceMenu.h"
 #include "ui/MainWindow.h"
 #include "ui/QtText.h"
 
@@ -10,15 +9,11 @@ namespace vorlan {
 void MainWindow::BuildLanguageMenu() {
     languageMenu_.setTitle(ToQString(kLanguageMenuTitle));
     languageMenu_.setObjectName(QStringLiteral("languageMenu"));
-    auto* group = new QActionGroup(&languageMenu_);
+    AddChoiceItems(languageMenu_, kLanguageChoices, languageActions_);
     for (std::size_t i = 0; i < languageActions_.size(); ++i) {
-        QAction* action = languageMenu_.addAction(ToQString(kLanguageChoices[i].text));
-        action->setCheckable(true);
-        group->addAction(action);
         const LanguageChoice choice = kLanguageChoices[i].choice;
-        connect(action, &QAction::triggered, this,
+        connect(languageActions_[i], &QAction::triggered, this,
                 [this, choice] { RunAndRefresh([&] { player_.ChooseLanguages(choice); }); });
-        languageActions_[i] = action;
     }
     boxMenu_.addSeparator();
     boxMenu_.addMenu(&languageMenu_);
@@ -28,11 +23,8 @@ void MainWindow::BuildLanguageMenu() {
 
 void MainWindow::ShowLanguageChoice() {
     const LanguageChoice choice = player_.GetStateFields().languageChoice;
-    for (std::size_t i = 0; i < languageActions_.size(); ++i) {
-        if (languageActions_[i] != nullptr) {
-            languageActions_[i]->setChecked(kLanguageChoices[i].choice == choice);
-        }
-    }
+    CheckChoice(kLanguageChoices, languageActions_,
+                [choice](const LanguageChoiceItem& item) { return item.choice == choice; });
 }
 
 }  // namespace vorlan

@@ -1,36 +1,9 @@
 // The shadowing choices of the 模式 menu and the tray menu: the pause to
 // speak after each pass ("跟读停顿") and the speed of each pass ("逐遍变速").
-#include <QActionGroup>
-
+#include "ui/ChoiceMenu.h"
 #include "ui/MainWindow.h"
-#include "ui/QtText.h"
 
 namespace vorlan {
-
-namespace {
-
-template <std::size_t N, typename Item>
-void AddChoiceItems(QMenu& menu, const Item (&items)[N], std::array<QAction*, N>& actions) {
-    auto* group = new QActionGroup(&menu);
-    for (std::size_t i = 0; i < N; ++i) {
-        QAction* action = menu.addAction(ToQString(items[i].text));
-        action->setCheckable(true);
-        group->addAction(action);
-        actions[i] = action;
-    }
-}
-
-template <std::size_t N, typename Item>
-void CheckChoice(const Item (&items)[N], const std::array<QAction*, N>& actions,
-                 const std::string& chosen) {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (actions[i] != nullptr) {
-            actions[i]->setChecked(items[i].text == chosen);
-        }
-    }
-}
-
-}  // namespace
 
 void MainWindow::BuildShadowingMenus() {
     speakPauseMenu_.setTitle(QStringLiteral("跟读停顿"));
@@ -59,8 +32,10 @@ void MainWindow::BuildShadowingMenus() {
 
 void MainWindow::ShowShadowingChoices() {
     const StateFields& state = player_.GetStateFields();
-    CheckChoice(kSpeakPauses, speakPauseActions_, state.speakPauseText);
-    CheckChoice(kSpeedSteps, speedStepsActions_, state.speedStepsText);
+    CheckChoice(kSpeakPauses, speakPauseActions_,
+                [&](const SpeakPauseItem& item) { return item.text == state.speakPauseText; });
+    CheckChoice(kSpeedSteps, speedStepsActions_,
+                [&](const SpeedStepsItem& item) { return item.text == state.speedStepsText; });
 }
 
 }  // namespace vorlan

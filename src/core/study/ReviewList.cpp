@@ -26,27 +26,21 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 // valid UTF-8 file.
 void AppendEscaped(std::string& out, std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
-        const char c = bytes[i];
+        if (AppendFieldEscape(out, bytes[i])) {
+            ++i;
+            continue;
+        }
         const std::size_t length = Utf8SequenceLength(bytes, i);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (length == 0) {
-            const auto byte = static_cast<unsigned char>(c);
+        if (length == 0) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
             out += "\\x";
             out += kHexDigits[byte >> 4];
             out += kHexDigits[byte & 0xF];
-        } else {
-            out.append(bytes.substr(i, length));
-            i += length;
+            ++i;
             continue;
         }
-        ++i;
+        out.append(bytes.substr(i, length));
+        i += length;
     }
 }
 

@@ -291,4 +291,23 @@ std::string_view Utf8Middle(std::string_view text, std::size_t maxChars) {
     return text.substr(begin, end - begin);
 }
 
+bool AppendFieldEscape(std::string& out, char c) {
+    switch (c) {
+        case '\\':
+            out += "\\\\";
+            return true;
+        case '\t':
+            out += "\\t";
+            return true;
+        case '\r':
+            out += "\\r";
+            return true;
+        case '\n':
+            out += "\\n";
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace vorlan

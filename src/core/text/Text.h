@@ -79,6 +79,11 @@ char FoldAsciiCase(char c);
 // learners come from.
 bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix);
 
+// Appends the escape of `c` when it is one that a line of tab-separated
+// fields cannot hold as it is (backslash, tab, CR, LF: \\ \t \r \n) and
+// says whether it did; other characters are left to the caller.
+bool AppendFieldEscape(std::string& out, char c);
+
 // Cuts that count characters (code points) instead of bytes, for showing a
 // long text in part: no cut splits a character.
 

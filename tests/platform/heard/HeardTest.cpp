@@ -53,14 +53,8 @@ struct HeardCase {
     bool joined = false;
 };
 
-void CheckHeard(test::PulseRig& rig, const HeardCase& c) {
-    const test::ToneLesson lesson(std::vector<int>(kLines, kLineMs), kHeadMs);
-    const test::LessonHeard heard =
-        test::PlayLessonThroughRig(rig, lesson, c.mode, c.count, std::chrono::seconds(60));
-    ASSERT_TRUE(heard.ended) << "the engine never ended the track";
-    ASSERT_FALSE(heard.playedSilently) << "libmpv did not reach the sound server";
-
-    const std::vector<HeardPiece> pieces = test::HeardPieces(heard.recording, lesson);
+// The pieces heard, one line each, for a failure's trace.
+std::string Listing(const std::vector<HeardPiece>& pieces) {
     std::string listing;
     for (const HeardPiece& piece : pieces) {
         listing +=
@@ -70,7 +64,18 @@ void CheckHeard(test::PulseRig& rig, const HeardCase& c) {
             std::to_string(static_cast<int>(piece.headMs)) + ", dropouts " +
             std::to_string(static_cast<int>(piece.dropoutMs)) + ")\n";
     }
-    SCOPED_TRACE("heard:\n" + listing);
+    return listing;
+}
+
+void CheckHeard(test::PulseRig& rig, const HeardCase& c) {
+    const test::ToneLesson lesson(std::vector<int>(kLines, kLineMs), kHeadMs);
+    const test::LessonHeard heard =
+        test::PlayLessonThroughRig(rig, lesson, c.mode, c.count, std::chrono::seconds(60));
+    ASSERT_TRUE(heard.ended) << "the engine never ended the track";
+    ASSERT_FALSE(heard.playedSilently) << "libmpv did not reach the sound server";
+
+    const std::vector<HeardPiece> pieces = test::HeardPieces(heard.recording, lesson);
+    SCOPED_TRACE("heard:\n" + Listing(pieces));
 
     // The passes heard, in order, each followed by the muted passes (in ms)
     // that should come before the next heard one.
@@ -197,14 +202,7 @@ void CheckShadowingHeard(test::PulseRig& rig, const ShadowingCase& c) {
     ASSERT_TRUE(heard.ended) << "the engine never ended the track";
     ASSERT_FALSE(heard.playedSilently) << "libmpv did not reach the sound server";
     const std::vector<HeardPiece> pieces = test::HeardPieces(heard.recording, lesson);
-    std::string listing;
-    for (const HeardPiece& piece : pieces) {
-        listing +=
-            (piece.line < 0 ? std::string("silence") : "line " + std::to_string(piece.line + 1)) +
-            " at " + std::to_string(static_cast<int>(piece.startMs)) + " for " +
-            std::to_string(static_cast<int>(piece.lengthMs)) + "\n";
-    }
-    SCOPED_TRACE("heard:\n" + listing);
+    SCOPED_TRACE("heard:\n" + Listing(pieces));
 
     const SpeakPauseItem* pause = FindSpeakPause(c.speakPause);
     const SpeedStepsItem* steps = FindSpeedSteps(c.speedSteps);
