@@ -8,6 +8,7 @@
 #include <array>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -88,6 +89,51 @@ constexpr const char* kPulseBufferMs = "20";
 // within 5 ms early and 10 ms late.
 constexpr std::chrono::milliseconds kActionLead{6};
 
+// libmpv before 0.37 restarts its pitch-keeping tempo filter (scaletempo2,
+// taken whenever the speed is not 1) at a seek, and from then on stamps what
+// it puts out with a time later than the sound it carries, by a lag that
+// grows with the speed: after a seek the sound before the target is heard
+// first, and a pass is cut before its end by as much. A speed changed while
+// the sound flows keeps the filter running, and its stamps come out right
+// again. The lag after a seek, in media ms, at speeds in between taken on
+// the line between two points: measured on tone lessons through PulseAudio
+// (tests/platform/heard). A libmpv that stamps exactly needs none of this.
+struct TempoLag {
+    double speed;
+    double lagMs;
+};
+constexpr TempoLag kOldTempoLags[] = {{0.5, 0}, {0.75, 5}, {1.25, 30}, {2, 50}};
+
+// The lag of the old tempo filter after a seek at `speed`.
+double OldTempoLagMs(double speed) {
+    if (speed == 1) {
+        return 0;
+    }
+    if (speed <= kOldTempoLags[0].speed) {
+        return kOldTempoLags[0].lagMs;
+    }
+    for (std::size_t i = 1; i < std::size(kOldTempoLags); ++i) {
+        const TempoLag& low = kOldTempoLags[i - 1];
+        const TempoLag& high = kOldTempoLags[i];
+        if (speed <= high.speed) {
+            return low.lagMs +
+                   (high.lagMs - low.lagMs) * (speed - low.speed) / (high.speed - low.speed);
+        }
+    }
+    return std::end(kOldTempoLags)[-1].lagMs;
+}
+
+// Whether libmpv's version text ("mpv 0.35.1", "mpv v0.36.0-...") names a
+// version before 0.37, whose tempo filter stamps its sound late.
+bool TempoFilterStampsLate(const char* version) {
+    int major = 0;
+    int minor = 0;
+    return version != nullptr &&
+           (std::sscanf(version, "mpv %d.%d", &major, &minor) == 2 ||
+            std::sscanf(version, "mpv v%d.%d", &major, &minor) == 2) &&
+           major == 0 && minor < 37;
+}
+
 enum ObservedProperty : std::uint64_t { kTimePos = 1, kEndReached, kPause, kDuration, kCurrentAo };
 
 // Seconds with three decimals from whole milliseconds, in the form mpv's
@@ -139,6 +185,9 @@ MpvMediaPlayer::MpvMediaPlayer(const MpvPlayerOptions& options)
         return;
     }
     clientName_ = mpv_client_name(mpv_);
+    char* version = mpv_get_property_string(mpv_, "mpv-version");
+    tempoStampsLate_ = TempoFilterStampsLate(version);
+    mpv_free(version);
     mpv_observe_property(mpv_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(mpv_, kEndReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(mpv_, kPause, "pause", MPV_FORMAT_FLAG);
@@ -277,7 +326,7 @@ void MpvMediaPlayer::HandlePropertyChange(const mpv_event& event) {
             const bool atEnd = lengthMs_ >= 0 && positionMs >= static_cast<double>(lengthMs_ - 1);
             if (seekStage_ == SeekStage::None && joinStage_ != JoinStage::Taken && !endReached_ &&
                 !paused_ && !atEnd) {
-                TakeReport(positionMs);
+                TakeReport(positionMs - tempoLagMs_);
             }
             break;
         }
@@ -423,6 +472,11 @@ double MpvMediaPlayer::RunningPositionMs(Clock::time_point now) const {
         position = std::min(position, static_cast<double>(lengthMs_));
     }
     return position;
+}
+
+std::int64_t MpvMediaPlayer::MpvTimeMs(std::int64_t ms) const {
+    const std::int64_t stamped = ms + static_cast<std::int64_t>(std::lround(tempoLagMs_));
+    return lengthMs_ > ms ? std::min(stamped, lengthMs_ - 1) : stamped;
 }
 
 double MpvMediaPlayer::MediaMsBetween(Clock::time_point from, Clock::time_point to) const {
@@ -609,6 +663,12 @@ void MpvMediaPlayer::SetSpeed(double factor) {
     }
     speed_ = factor;
     mpv_set_property(mpv_, "speed", MPV_FORMAT_DOUBLE, &factor);
+    if (seekStage_ == SeekStage::None) {
+        tempoLagMs_ = 0;
+    } else if (tempoStampsLate_ && OldTempoLagMs(factor) != tempoLagMs_) {
+        // The seek on its way was aimed for the lag at the earlier speed.
+        StartPass(seekTargetMs_, paused_);
+    }
 }
 
 bool MpvMediaPlayer::TogglePause() {
@@ -677,10 +737,11 @@ void MpvMediaPlayer::ExpectJumpBack(std::int64_t endMs, std::int64_t startMs) {
 void MpvMediaPlayer::SetMpvLoop(std::int64_t startMs, std::int64_t endMs) {
     // One round: after it mpv plays on through the end unless the next
     // notice sets the loop again.
-    const std::string command =
-        endMs < 0 ? std::string("set ab-loop-a no; set ab-loop-b no")
-                  : "set ab-loop-count 1; set ab-loop-b no; set ab-loop-a " + SecondsText(startMs) +
-                        "; set ab-loop-b " + SecondsText(endMs);
+    const std::string command = endMs < 0
+                                    ? std::string("set ab-loop-a no; set ab-loop-b no")
+                                    : "set ab-loop-count 1; set ab-loop-b no; set ab-loop-a " +
+                                          SecondsText(MpvTimeMs(startMs)) + "; set ab-loop-b " +
+                                          SecondsText(MpvTimeMs(endMs));
     mpv_command_string(mpv_, command.c_str());
 }
 
@@ -743,13 +804,14 @@ void MpvMediaPlayer::StartPass(std::int64_t ms, bool pause) {
     drained_ = false;
     seekStage_ = SeekStage::Requested;
     seekTargetMs_ = ms;
+    tempoLagMs_ = tempoStampsLate_ ? OldTempoLagMs(speed_) : 0;
     SetReference(static_cast<double>(ms), Clock::now());
     lastPositionMs_ = ms;
     // One command list, run by mpv as a whole, so that the marker is queued
     // before anything the seek brings.
     const std::string marker =
         "script-message-to " + clientName_ + " " + kPassMessage + " " + std::to_string(seekMarker_);
-    const std::string seek = "seek " + SecondsText(ms) + " absolute+exact";
+    const std::string seek = "seek " + SecondsText(MpvTimeMs(ms)) + " absolute+exact";
     if (pause) {
         // Paused at once (the output is corked before the command returns),
         // so nothing of the old pass plays when the stream is unmuted.

@@ -148,6 +148,9 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     double RunningPositionMs(Clock::time_point now) const;
     // The media ms the position moves from `from` to `to` at the speed heard.
     double MediaMsBetween(Clock::time_point from, Clock::time_point to) const;
+    // The time in mpv's stamps at which the sound of media time `ms` is
+    // heard, within the media.
+    std::int64_t MpvTimeMs(std::int64_t ms) const;
     // Once a scheduled speed change is heard: the position runs on from there
     // at the new speed, and mpv's reports are taken again.
     void SettleSpeedChange(Clock::time_point now);
@@ -198,6 +201,11 @@ class MpvMediaPlayer : public MediaPlayer, public AudioOutput {
     std::int64_t lastPositionMs_ = 0;  // the last result of this pass
     double lastLeadMs_ = 0;            // how far ahead of the running position it was read
     double speed_ = 1;                 // media ms per real ms, as given to mpv
+    // Whether libmpv's tempo filter stamps its sound late after a seek, and
+    // by how much in this pass (media ms): mpv's time less this is the time
+    // heard.
+    bool tempoStampsLate_ = false;
+    double tempoLagMs_ = 0;
     SpeedChange speedChange_ = SpeedChange::None;
     double earlierSpeed_ = 1;          // heard until the speed change is through
     Clock::time_point changeHeardAt_;  // when a scheduled speed change is heard

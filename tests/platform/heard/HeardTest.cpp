@@ -188,10 +188,18 @@ struct ShadowingCase {
 // followed, with a pause to speak, by silence of the pass's length (the
 // pause lasts the line's length in the media's time), all within 20 ms;
 // nothing of another line heard in between.
+//
+// At a speed other than 1 the sound goes through libmpv's tempo filter,
+// whose stamps wander within its search for the best overlap: a cut may
+// then let up to 20 ms of the other line through. Before libmpv 0.37 that
+// filter also drops the little it holds at the media's end, so the passes of
+// the last line may be shorter by that much (10 to 15 ms of media).
 void CheckShadowingHeard(test::PulseRig& rig, const ShadowingCase& c) {
     constexpr double kToleranceMs = 20;
-    // What a 5 ms window at a cut may let through.
+    // What a 5 ms window at a cut may let through at speed 1.
     constexpr double kEdgeMs = 10;
+    constexpr double kTempoEdgeMs = 20;
+    constexpr double kTempoEndDropMs = 15;
     const test::ToneLesson lesson(std::vector<int>(kLines, kLineMs), kHeadMs);
     const test::LessonHeard heard =
         test::PlayLessonThroughRig(rig, lesson, "默认", c.count, std::chrono::seconds(90), 10,
@@ -209,11 +217,11 @@ void CheckShadowingHeard(test::PulseRig& rig, const ShadowingCase& c) {
     ASSERT_TRUE(pause != nullptr && steps != nullptr);
     const int count = std::stoi(c.count);
     std::vector<int> expectedLines;
-    std::vector<double> expectedMs;
+    std::vector<double> expectedSpeeds;
     for (int line = 0; line < kLines; ++line) {
         for (int pass = 1; pass <= count; ++pass) {
             expectedLines.push_back(line);
-            expectedMs.push_back(kLineMs / (steps->count > 0 ? PassSpeed(*steps, pass) : 1.0));
+            expectedSpeeds.push_back(steps->count > 0 ? PassSpeed(*steps, pass) : 1.0);
         }
     }
     std::vector<std::size_t> passAt;
@@ -228,8 +236,15 @@ void CheckShadowingHeard(test::PulseRig& rig, const ShadowingCase& c) {
     for (std::size_t n = 0; n < passAt.size(); ++n) {
         const HeardPiece& pass = pieces[passAt[n]];
         SCOPED_TRACE("pass " + std::to_string(n + 1));
+        const double speed = expectedSpeeds[n];
+        const double expectedMs = kLineMs / speed;
         EXPECT_TRUE(pass.startsWithHead);
-        EXPECT_NEAR(pass.lengthMs, expectedMs[n], kToleranceMs);
+        if (speed != 1 && expectedLines[n] == kLines - 1) {
+            EXPECT_LE(pass.lengthMs, expectedMs + kToleranceMs);
+            EXPECT_GE(pass.lengthMs, expectedMs - kToleranceMs - kTempoEndDropMs / speed);
+        } else {
+            EXPECT_NEAR(pass.lengthMs, expectedMs, kToleranceMs);
+        }
         if (n + 1 == passAt.size()) {
             break;  // the last line's pause runs into the media's end
         }
@@ -238,12 +253,13 @@ void CheckShadowingHeard(test::PulseRig& rig, const ShadowingCase& c) {
             if (pieces[i].line < 0) {
                 silentMs += pieces[i].lengthMs;
             } else {
-                EXPECT_LE(pieces[i].lengthMs, kEdgeMs)
+                EXPECT_LE(pieces[i].lengthMs,
+                          speed != 1 || expectedSpeeds[n + 1] != 1 ? kTempoEdgeMs : kEdgeMs)
                     << "line " << pieces[i].line + 1 << " heard at " << pieces[i].startMs;
             }
         }
         if (pause->lineLengths > 0) {
-            EXPECT_NEAR(silentMs, pause->lineLengths * expectedMs[n], kToleranceMs);
+            EXPECT_NEAR(silentMs, pause->lineLengths * expectedMs, kToleranceMs);
         }
     }
 }
@@ -251,6 +267,9 @@ void CheckShadowingHeard(test::PulseRig& rig, const ShadowingCase& c) {
 const ShadowingCase kShadowingCases[] = {
     {"1× 句长, twice", "2", "1× 句长", "无"},
     {"1× 句长, once", "1", "1× 句长", "无"},
+    {"0.75→1.0→1.25, three times", "3", "无", "0.75→1.0→1.25"},
+    {"0.5→0.75→1.0, three times", "3", "无", "0.5→0.75→1.0"},
+    {"0.5→0.75→1.0 with 1× 句长", "3", "1× 句长", "0.5→0.75→1.0"},
 };
 
 // One after another in one process, so that only one lesson plays at a time.
