@@ -1,6 +1,7 @@
 // Reading a 10,000-line LRC file into subtitle rows (beside a plain Python
-// reading of it, and at 100,000 lines), and one time correction of it, as the learner's actions run
-// them: from the file on disk, through the Player, with the corrected file written back.
+// reading of it, and at 100,000 lines, with the growth of each), and one time
+// correction of it, as the learner's actions run them: from the file on disk,
+// through the Player, with the corrected file written back.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -132,40 +133,57 @@ double PythonParseMs(const std::string& path, const char* encoding, int runs) {
     return ms;
 }
 
-// Our reading of a lesson file into rows beside Python's of the same file in
-// the same run: the median of each, and how many times faster ours is.
-// Arguments: the encoding (0 UTF-8, 1 GBK) and the number of lines, so that
-// 100,000 lines show the growth is linear.
-void BM_ReadLrcBesidePython(benchmark::State& state) {
-    const bool gbk = state.range(0) == 1;
-    const int lines = static_cast<int>(state.range(1));
-    test::TempDir dir;
-    const std::string path = dir.File("lesson.lrc");
-    WriteLesson(path, gbk ? TextEncoding::Gb18030 : TextEncoding::Utf8, lines);
-    std::vector<double> ours;
-    for (auto _ : state) {
+// The median milliseconds of `runs` of our reading of `path` into rows, from
+// the file on disk.
+double OursParseMs(const std::string& path, int runs) {
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
         const auto start = std::chrono::steady_clock::now();
         const SubtitleFileText file = ReadSubtitleFile(path);
         benchmark::DoNotOptimize(ReadLrcRows(file.text));
-        ours.push_back(
+        times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
     }
-    std::sort(ours.begin(), ours.end());
-    const double oursMs = ours[ours.size() / 2];
-    const double pythonMs = PythonParseMs(path, gbk ? "gb18030" : "utf-8", 11);
-    state.counters["ours_ms"] = oursMs;
-    state.counters["python_ms"] = pythonMs;
-    state.counters["python_over_ours"] = oursMs > 0 ? pythonMs / oursMs : 0;
-    state.SetLabel(std::string(gbk ? "GBK" : "UTF-8") + ", " + std::to_string(lines) + " lines");
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
-BENCHMARK(BM_ReadLrcBesidePython)
-    ->Args({0, 10'000})
-    ->Args({1, 10'000})
-    ->Args({0, 100'000})
-    ->Args({1, 100'000})
-    ->Iterations(21)
-    ->Unit(benchmark::kMillisecond);
+
+// Our reading of a lesson file into rows beside Python's of the same file in
+// the same run, at 10,000 and at 100,000 lines: the median of each, how many
+// times faster ours is, and how each grows with ten times the lines (linear
+// growth is about 10). The argument is the encoding (0 UTF-8, 1 GBK).
+void BM_ReadLrcBesidePython(benchmark::State& state) {
+    constexpr int kRuns = 21;
+    const bool gbk = state.range(0) == 1;
+    const TextEncoding encoding = gbk ? TextEncoding::Gb18030 : TextEncoding::Utf8;
+    const char* pythonEncoding = gbk ? "gb18030" : "utf-8";
+    test::TempDir dir;
+    const std::string small = dir.File("small.lrc");
+    const std::string large = dir.File("large.lrc");
+    WriteLesson(small, encoding, kLines);
+    WriteLesson(large, encoding, kLines * 10);
+    double oursSmall = 0;
+    double oursLarge = 0;
+    for (auto _ : state) {
+        oursSmall = OursParseMs(small, kRuns);
+        oursLarge = OursParseMs(large, kRuns);
+    }
+    const double pythonSmall = PythonParseMs(small, pythonEncoding, kRuns);
+    const double pythonLarge = PythonParseMs(large, pythonEncoding, kRuns);
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+    state.counters["ours_10k_ms"] = oursSmall;
+    state.counters["ours_100k_ms"] = oursLarge;
+    state.counters["ten_times_10k_ms"] = 10 * oursSmall;
+    state.counters["python_10k_ms"] = pythonSmall;
+    state.counters["python_100k_ms"] = pythonLarge;
+    state.counters["python_over_ours_10k"] = ratio(pythonSmall, oursSmall);
+    state.counters["python_over_ours_100k"] = ratio(pythonLarge, oursLarge);
+    state.counters["ours_growth"] = ratio(oursLarge, oursSmall);
+    state.counters["python_growth"] = ratio(pythonLarge, pythonSmall);
+    state.SetLabel(gbk ? "GBK" : "UTF-8");
+}
+BENCHMARK(BM_ReadLrcBesidePython)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
