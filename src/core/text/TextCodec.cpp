@@ -8,6 +8,8 @@
 #include <cstring>
 #include <optional>
 
+#include "core/text/LargeBuffer.h"
+
 namespace vorlan {
 
 namespace {
@@ -299,7 +301,7 @@ std::size_t ScanUtf8(std::string_view bytes, OnBad onBad) {
 // Strict UTF-8 with every byte that starts no valid sequence carried.
 std::string DecodeUtf8(std::string_view bytes) {
     std::string out;
-    out.reserve(bytes.size());
+    ReserveLarge(out, bytes.size());
     // Runs of whole sequences are copied at once; only a byte that starts
     // none is carried on its own.
     std::size_t run = 0;
@@ -518,7 +520,8 @@ namespace {
 std::optional<std::string> DecodeGbk(std::string_view bytes, bool& exact) {
     const GbkTable& table = GbkTable::Get();
     std::string out;
-    out.reserve(bytes.size() + bytes.size() / 2);  // two bytes of GBK are mostly three of UTF-8
+    ReserveLarge(out,
+                 bytes.size() + bytes.size() / 2);  // two bytes of GBK are mostly three of UTF-8
     // Written through a small buffer, so that the text's storage is written
     // once and never more of it is touched than the text needs.
     char chunk[4096 + 8];
@@ -798,7 +801,7 @@ LineBreakStyle NormalizeLineBreaks(std::string& text) {
     }
     at = FindLineBreak(text);
     std::string out;
-    out.reserve(text.size() + text.size() / 16);
+    ReserveLarge(out, text.size() + text.size() / 16);
     out.append(text, 0, at);
     while (at < text.size()) {
         const std::size_t next = FindLineBreak(text, at);
