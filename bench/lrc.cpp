@@ -3,6 +3,7 @@
 // correction of it, as the learner's actions run them: from the file on disk,
 // through the Player, with the corrected file written back.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -133,26 +134,45 @@ double PythonParseMs(const std::string& path, const char* encoding, int runs) {
     return ms;
 }
 
-// The median milliseconds of `runs` of our reading of `path` into rows, from
-// the file on disk.
-double OursParseMs(const std::string& path, int runs) {
+// The page faults the process has taken so far (each a page of memory the
+// system handed over afresh).
+long PageFaults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+struct OursParse {
+    double ms = 0;      // median milliseconds of a reading
+    double faults = 0;  // median page faults of a reading
+};
+
+// `runs` of our reading of `path` into rows, from the file on disk.
+OursParse OursParseOf(const std::string& path, int runs) {
     std::vector<double> times;
+    std::vector<double> faults;
     for (int run = 0; run < runs; ++run) {
+        const long faultsBefore = PageFaults();
         const auto start = std::chrono::steady_clock::now();
-        const SubtitleFileText file = ReadSubtitleFile(path);
-        benchmark::DoNotOptimize(ReadLrcRows(file.text));
+        {
+            const SubtitleFileText file = ReadSubtitleFile(path);
+            benchmark::DoNotOptimize(ReadLrcRows(file.text));
+        }
         times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
+        faults.push_back(static_cast<double>(PageFaults() - faultsBefore));
     }
     std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::sort(faults.begin(), faults.end());
+    return {times[times.size() / 2], faults[faults.size() / 2]};
 }
 
 // Our reading of a lesson file into rows beside Python's of the same file in
 // the same run, at 10,000 and at 100,000 lines: the median of each, how many
 // times faster ours is, and how each grows with ten times the lines (linear
-// growth is about 10). The argument is the encoding (0 UTF-8, 1 GBK).
+// growth is about 10), with the page faults of each of our readings. The
+// argument is the encoding (0 UTF-8, 1 GBK).
 void BM_ReadLrcBesidePython(benchmark::State& state) {
     constexpr int kRuns = 21;
     const bool gbk = state.range(0) == 1;
@@ -163,12 +183,14 @@ void BM_ReadLrcBesidePython(benchmark::State& state) {
     const std::string large = dir.File("large.lrc");
     WriteLesson(small, encoding, kLines);
     WriteLesson(large, encoding, kLines * 10);
-    double oursSmall = 0;
-    double oursLarge = 0;
+    OursParse small10k;
+    OursParse large100k;
     for (auto _ : state) {
-        oursSmall = OursParseMs(small, kRuns);
-        oursLarge = OursParseMs(large, kRuns);
+        small10k = OursParseOf(small, kRuns);
+        large100k = OursParseOf(large, kRuns);
     }
+    const double oursSmall = small10k.ms;
+    const double oursLarge = large100k.ms;
     const double pythonSmall = PythonParseMs(small, pythonEncoding, kRuns);
     const double pythonLarge = PythonParseMs(large, pythonEncoding, kRuns);
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
@@ -180,6 +202,8 @@ void BM_ReadLrcBesidePython(benchmark::State& state) {
     state.counters["python_over_ours_10k"] = ratio(pythonSmall, oursSmall);
     state.counters["python_over_ours_100k"] = ratio(pythonLarge, oursLarge);
     state.counters["ours_growth"] = ratio(oursLarge, oursSmall);
+    state.counters["faults_10k"] = small10k.faults;
+    state.counters["faults_100k"] = large100k.faults;
     state.counters["python_growth"] = ratio(pythonLarge, pythonSmall);
     state.SetLabel(gbk ? "GBK" : "UTF-8");
 }
