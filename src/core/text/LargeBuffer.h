@@ -18,7 +18,9 @@ namespace vorlan {
 void AdviseHugePages(void* data, std::size_t bytes);
 
 // `buffer.reserve(count)` (a string or a vector), its room advised as
-// AdviseHugePages says before anything is written into it.
+// AdviseHugePages says before anything is written into it. A buffer of two
+// spans or more gets one span of room beyond `count`, never written, so that
+// the span its last element falls in is whole and taken in one fault too.
 template <typename Buffer>
 void ReserveLarge(Buffer& buffer, std::size_t count) {
     constexpr std::size_t kSpan = std::size_t{2} << 20;
