@@ -3,6 +3,7 @@
 // correction of it, as the learner's actions run them: from the file on disk,
 // through the Player, with the corrected file written back.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -147,11 +148,17 @@ struct OursParse {
     double faults = 0;  // median page faults of a reading
 };
 
-// `runs` of our reading of `path` into rows, from the file on disk.
-OursParse OursParseOf(const std::string& path, int runs) {
+// `runs` of our reading of `path` into rows, from the file on disk. With
+// `trimmed`, the allocator gives its free memory back to the system before
+// each one (as the player's working-set trim does), so that every reading
+// takes its memory afresh, as the first one after a trim does.
+OursParse OursParseOf(const std::string& path, int runs, bool trimmed) {
     std::vector<double> times;
     std::vector<double> faults;
     for (int run = 0; run < runs; ++run) {
+        if (trimmed) {
+            ::malloc_trim(0);
+        }
         const long faultsBefore = PageFaults();
         const auto start = std::chrono::steady_clock::now();
         {
@@ -171,8 +178,10 @@ OursParse OursParseOf(const std::string& path, int runs) {
 // Our reading of a lesson file into rows beside Python's of the same file in
 // the same run, at 10,000 and at 100,000 lines: the median of each, how many
 // times faster ours is, and how each grows with ten times the lines (linear
-// growth is about 10), with the page faults of each of our readings. The
-// argument is the encoding (0 UTF-8, 1 GBK).
+// growth is about 10), with the page faults of each of our readings; and
+// ours again with the allocator trimmed before each reading, where the
+// 10,000 lines too take their memory afresh. The argument is the encoding
+// (0 UTF-8, 1 GBK).
 void BM_ReadLrcBesidePython(benchmark::State& state) {
     constexpr int kRuns = 21;
     const bool gbk = state.range(0) == 1;
@@ -185,9 +194,13 @@ void BM_ReadLrcBesidePython(benchmark::State& state) {
     WriteLesson(large, encoding, kLines * 10);
     OursParse small10k;
     OursParse large100k;
+    OursParse trimmedSmall10k;
+    OursParse trimmedLarge100k;
     for (auto _ : state) {
-        small10k = OursParseOf(small, kRuns);
-        large100k = OursParseOf(large, kRuns);
+        small10k = OursParseOf(small, kRuns, false);
+        large100k = OursParseOf(large, kRuns, false);
+        trimmedSmall10k = OursParseOf(small, kRuns, true);
+        trimmedLarge100k = OursParseOf(large, kRuns, true);
     }
     const double oursSmall = small10k.ms;
     const double oursLarge = large100k.ms;
@@ -204,6 +217,9 @@ void BM_ReadLrcBesidePython(benchmark::State& state) {
     state.counters["ours_growth"] = ratio(oursLarge, oursSmall);
     state.counters["faults_10k"] = small10k.faults;
     state.counters["faults_100k"] = large100k.faults;
+    state.counters["trimmed_10k_ms"] = trimmedSmall10k.ms;
+    state.counters["trimmed_100k_ms"] = trimmedLarge100k.ms;
+    state.counters["trimmed_growth"] = ratio(trimmedLarge100k.ms, trimmedSmall10k.ms);
     state.counters["python_growth"] = ratio(pythonLarge, pythonSmall);
     state.SetLabel(gbk ? "GBK" : "UTF-8");
 }
