@@ -1,7 +1,10 @@
 // Reading a 10,000-line LRC file into subtitle rows (beside a plain Python
-// reading of it, and at 100,000 lines), and one time correction of it, as the learner's actions run
-// them: from the file on disk, through the Player, with the corrected file written back.
+// reading of it, and at 100,000 lines, with the growth of each), and one time
+// correction of it, as the learner's actions run them: from the file on disk,
+// through the Player, with the corrected file written back.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -132,40 +135,95 @@ double PythonParseMs(const std::string& path, const char* encoding, int runs) {
     return ms;
 }
 
-// Our reading of a lesson file into rows beside Python's of the same file in
-// the same run: the median of each, and how many times faster ours is.
-// Arguments: the encoding (0 UTF-8, 1 GBK) and the number of lines, so that
-// 100,000 lines show the growth is linear.
-void BM_ReadLrcBesidePython(benchmark::State& state) {
-    const bool gbk = state.range(0) == 1;
-    const int lines = static_cast<int>(state.range(1));
-    test::TempDir dir;
-    const std::string path = dir.File("lesson.lrc");
-    WriteLesson(path, gbk ? TextEncoding::Gb18030 : TextEncoding::Utf8, lines);
-    std::vector<double> ours;
-    for (auto _ : state) {
+// The page faults the process has taken so far (each a page of memory the
+// system handed over afresh).
+long PageFaults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+struct OursParse {
+    double ms = 0;      // median milliseconds of a reading
+    double faults = 0;  // median page faults of a reading
+};
+
+// `runs` of our reading of `path` into rows, from the file on disk. With
+// `trimmed`, the allocator gives its free memory back to the system before
+// each one (as the player's working-set trim does), so that every reading
+// takes its memory afresh, as the first one after a trim does.
+OursParse OursParseOf(const std::string& path, int runs, bool trimmed) {
+    std::vector<double> times;
+    std::vector<double> faults;
+    for (int run = 0; run < runs; ++run) {
+        if (trimmed) {
+            ::malloc_trim(0);
+        }
+        const long faultsBefore = PageFaults();
         const auto start = std::chrono::steady_clock::now();
-        const SubtitleFileText file = ReadSubtitleFile(path);
-        benchmark::DoNotOptimize(ReadLrcRows(file.text));
-        ours.push_back(
+        {
+            const SubtitleFileText file = ReadSubtitleFile(path);
+            benchmark::DoNotOptimize(ReadLrcRows(file.text));
+        }
+        times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
+        faults.push_back(static_cast<double>(PageFaults() - faultsBefore));
     }
-    std::sort(ours.begin(), ours.end());
-    const double oursMs = ours[ours.size() / 2];
-    const double pythonMs = PythonParseMs(path, gbk ? "gb18030" : "utf-8", 11);
-    state.counters["ours_ms"] = oursMs;
-    state.counters["python_ms"] = pythonMs;
-    state.counters["python_over_ours"] = oursMs > 0 ? pythonMs / oursMs : 0;
-    state.SetLabel(std::string(gbk ? "GBK" : "UTF-8") + ", " + std::to_string(lines) + " lines");
+    std::sort(times.begin(), times.end());
+    std::sort(faults.begin(), faults.end());
+    return {times[times.size() / 2], faults[faults.size() / 2]};
 }
-BENCHMARK(BM_ReadLrcBesidePython)
-    ->Args({0, 10'000})
-    ->Args({1, 10'000})
-    ->Args({0, 100'000})
-    ->Args({1, 100'000})
-    ->Iterations(21)
-    ->Unit(benchmark::kMillisecond);
+
+// Our reading of a lesson file into rows beside Python's of the same file in
+// the same run, at 10,000 and at 100,000 lines: the median of each, how many
+// times faster ours is, and how each grows with ten times the lines (linear
+// growth is about 10), with the page faults of each of our readings; and
+// ours again with the allocator trimmed before each reading, where the
+// 10,000 lines too take their memory afresh. The argument is the encoding
+// (0 UTF-8, 1 GBK).
+void BM_ReadLrcBesidePython(benchmark::State& state) {
+    constexpr int kRuns = 21;
+    const bool gbk = state.range(0) == 1;
+    const TextEncoding encoding = gbk ? TextEncoding::Gb18030 : TextEncoding::Utf8;
+    const char* pythonEncoding = gbk ? "gb18030" : "utf-8";
+    test::TempDir dir;
+    const std::string small = dir.File("small.lrc");
+    const std::string large = dir.File("large.lrc");
+    WriteLesson(small, encoding, kLines);
+    WriteLesson(large, encoding, kLines * 10);
+    OursParse small10k;
+    OursParse large100k;
+    OursParse trimmedSmall10k;
+    OursParse trimmedLarge100k;
+    for (auto _ : state) {
+        small10k = OursParseOf(small, kRuns, false);
+        large100k = OursParseOf(large, kRuns, false);
+        trimmedSmall10k = OursParseOf(small, kRuns, true);
+        trimmedLarge100k = OursParseOf(large, kRuns, true);
+    }
+    const double oursSmall = small10k.ms;
+    const double oursLarge = large100k.ms;
+    const double pythonSmall = PythonParseMs(small, pythonEncoding, kRuns);
+    const double pythonLarge = PythonParseMs(large, pythonEncoding, kRuns);
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+    state.counters["ours_10k_ms"] = oursSmall;
+    state.counters["ours_100k_ms"] = oursLarge;
+    state.counters["ten_times_10k_ms"] = 10 * oursSmall;
+    state.counters["python_10k_ms"] = pythonSmall;
+    state.counters["python_100k_ms"] = pythonLarge;
+    state.counters["python_over_ours_10k"] = ratio(pythonSmall, oursSmall);
+    state.counters["python_over_ours_100k"] = ratio(pythonLarge, oursLarge);
+    state.counters["ours_growth"] = ratio(oursLarge, oursSmall);
+    state.counters["faults_10k"] = small10k.faults;
+    state.counters["faults_100k"] = large100k.faults;
+    state.counters["trimmed_10k_ms"] = trimmedSmall10k.ms;
+    state.counters["trimmed_100k_ms"] = trimmedLarge100k.ms;
+    state.counters["trimmed_growth"] = ratio(trimmedLarge100k.ms, trimmedSmall10k.ms);
+    state.counters["python_growth"] = ratio(pythonLarge, pythonSmall);
+    state.SetLabel(gbk ? "GBK" : "UTF-8");
+}
+BENCHMARK(BM_ReadLrcBesidePython)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

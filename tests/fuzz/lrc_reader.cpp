@@ -121,6 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::string text = LyricTextOf(decoded.text);
+    // However the text is taken, it is what the three steps make of it.
+    std::string steps(decoded.text.substr(0, decoded.text.find('\0')));
+    NormalizeLineBreaks(steps);
+    NormalizeLyricText(steps);
+    if (text != steps) {
+        std::abort();
+    }
     if (Contains(text, "\r\n\r\n") || text.starts_with("\r\n") || text.ends_with("\r\n") ||
         Contains(text, std::string_view("\0", 1))) {
         std::abort();

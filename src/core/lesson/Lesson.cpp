@@ -50,9 +50,7 @@ void Lesson::LoadTrack() {
 
     stage_.table.Clear();
     LrcLines lines = ReadLrc(stage_.state.lyricText);
-    for (SubtitleRow& row : lines.rows) {
-        stage_.table.Append(std::move(row));
-    }
+    stage_.table.Assign(std::move(lines.rows));
     TakeFileTags(std::move(lines));
     const bool rescaled = SpeedCopyPlays(stage_.state);
     rowsSpeed_ = rescaled ? FindSpeed(stage_.state.speedText) : nullptr;

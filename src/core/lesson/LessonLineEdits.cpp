@@ -80,10 +80,7 @@ bool Lesson::TakeLineSource(const LineSource& source) {
 }
 
 void Lesson::ShowMendedRows(std::vector<SubtitleRow> rows, int row) {
-    stage_.table.Clear();
-    for (SubtitleRow& mended : rows) {
-        stage_.table.Append(std::move(mended));
-    }
+    stage_.table.Assign(std::move(rows));
     stage_.Changed(kTableChanged);
     stage_.SetCurrentRow(row);
     display_.ShowCurrentLine();

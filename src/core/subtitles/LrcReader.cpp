@@ -7,6 +7,7 @@
 
 #include "core/subtitles/TimeCorrection.h"
 #include "core/subtitles/TimeText.h"
+#include "core/text/LargeBuffer.h"
 #include "core/text/Text.h"
 
 namespace vorlan {
@@ -246,8 +247,8 @@ void Reader::Read(std::string_view lyricText) {
         ++tags;
         at = static_cast<const char*>(found) + 1;
     }
-    lines_.rows.reserve(tags);
-    starts_.reserve(tags);
+    ReserveLarge(lines_.rows, tags);
+    ReserveLarge(starts_, tags);
 
     // A row per time tag that has a text after it: the text is what follows
     // the tag's "]" up to the next "]".

@@ -39,6 +39,12 @@ class SubtitleTable {
         currentRow_ = -1;
     }
     void Append(SubtitleRow row) { rows_.push_back(std::move(row)); }
+    // Clear, then every row of `rows` in its order, taken whole: the rows of a
+    // large file are neither copied nor moved one by one.
+    void Assign(std::vector<SubtitleRow> rows) {
+        rows_ = std::move(rows);
+        currentRow_ = -1;
+    }
 
     const std::vector<SubtitleRow>& Rows() const { return rows_; }
 

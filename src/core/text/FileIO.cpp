@@ -16,6 +16,7 @@
 #include <ctime>
 #include <vector>
 
+#include "core/text/LargeBuffer.h"
 #include "core/text/Text.h"
 
 namespace vorlan {
@@ -228,7 +229,10 @@ FileReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes) {
     result.identity = IdentityOfStat(st);
     // One byte more than the file has, so that the read that finds its end
     // needs no larger buffer (and no copy of what was read).
-    std::string bytes(std::min(maxBytes, static_cast<std::size_t>(st.st_size) + 1), '\0');
+    const std::size_t room = std::min(maxBytes, static_cast<std::size_t>(st.st_size) + 1);
+    std::string bytes;
+    ReserveLarge(bytes, room);
+    bytes.resize(room);
     std::size_t used = 0;
     // The file may grow while it is read; read on until its end, within the cap.
     for (;;) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <optional>
 
+#include "core/text/LargeBuffer.h"
+
 namespace vorlan {
 
 namespace {
@@ -271,19 +273,35 @@ bool AsciiWord(const char* p) {
     return (word & 0x8080808080808080ULL) == 0;
 }
 
+// Whether the three bytes at `p` are a three-byte sequence led by E1..EC or
+// EE..EF (most CJK characters), which no strict rule can refuse.
+bool PlainThreeByteSequence(const unsigned char* p) {
+    return p[0] >= 0xE1 && p[0] <= 0xEF && p[0] != 0xED && (p[1] & 0xC0) == 0x80 &&
+           (p[2] & 0xC0) == 0x80;
+}
+
 // Walks `bytes` as UTF-8: `onBad(i, good)` for each byte at `i` that starts
 // no sequence, with the bytes of multi-byte sequences met so far; the walk
 // stops where it returns false. Returns how many bytes stand in multi-byte
-// sequences. ASCII is passed over eight bytes at a time.
+// sequences. ASCII is passed over eight bytes at a time; the common
+// three-byte sequences, and bytes that can start no sequence at all (what
+// GBK text mostly holds), without the general rule.
 template <typename OnBad>
 std::size_t ScanUtf8(std::string_view bytes, OnBad onBad) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t good = 0;
     for (std::size_t i = 0; i < bytes.size();) {
+        const unsigned char lead = data[i];
         if (i + 8 <= bytes.size() && AsciiWord(bytes.data() + i)) {
             i += 8;
-        } else if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+        } else if (lead < 0x80) {
             ++i;
-        } else if (const std::size_t length = SequenceAt(bytes, i, false); length == 0) {
+        } else if (i + 3 <= bytes.size() && PlainThreeByteSequence(data + i)) {
+            good += 3;
+            i += 3;
+        } else if (const std::size_t length =
+                       lead < 0xC2 || lead > 0xF4 ? 0 : SequenceAt(bytes, i, false);
+                   length == 0) {
             if (!onBad(i, good)) {
                 return good;
             }
@@ -299,7 +317,7 @@ std::size_t ScanUtf8(std::string_view bytes, OnBad onBad) {
 // Strict UTF-8 with every byte that starts no valid sequence carried.
 std::string DecodeUtf8(std::string_view bytes) {
     std::string out;
-    out.reserve(bytes.size());
+    ReserveLarge(out, bytes.size());
     // Runs of whole sequences are copied at once; only a byte that starts
     // none is carried on its own.
     std::size_t run = 0;
@@ -518,7 +536,8 @@ namespace {
 std::optional<std::string> DecodeGbk(std::string_view bytes, bool& exact) {
     const GbkTable& table = GbkTable::Get();
     std::string out;
-    out.reserve(bytes.size() + bytes.size() / 2);  // two bytes of GBK are mostly three of UTF-8
+    ReserveLarge(out,
+                 bytes.size() + bytes.size() / 2);  // two bytes of GBK are mostly three of UTF-8
     // Written through a small buffer, so that the text's storage is written
     // once and never more of it is touched than the text needs.
     char chunk[4096 + 8];
@@ -798,7 +817,7 @@ LineBreakStyle NormalizeLineBreaks(std::string& text) {
     }
     at = FindLineBreak(text);
     std::string out;
-    out.reserve(text.size() + text.size() / 16);
+    ReserveLarge(out, text.size() + text.size() / 16);
     out.append(text, 0, at);
     while (at < text.size()) {
         const std::size_t next = FindLineBreak(text, at);

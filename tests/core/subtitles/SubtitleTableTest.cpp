@@ -31,6 +31,23 @@ TEST(SubtitleTableTest, ColumnsOfRowsThatDoNotExistAreEmpty) {
     EXPECT_EQ(table.LineNumber(1), "2");
 }
 
+// Rows taken whole replace every row there was, in their order, and the
+// table is left without a current row, as after Clear and Append.
+TEST(SubtitleTableTest, AssignedRowsReplaceTheTable) {
+    const SubtitleTable given = TableOf({"10", "20", "30"});
+    for (const int current : {-1, 0, 1}) {
+        SCOPED_TRACE(current);
+        SubtitleTable table = TableOf({"0", "5"});
+        table.SetCurrentRow(current);
+        table.Assign(given.Rows());
+        EXPECT_EQ(table.Rows(), given.Rows());
+        EXPECT_EQ(table.CurrentRow(), -1);
+        EXPECT_EQ(table.Start(2), "30");
+        table.Assign({});
+        EXPECT_EQ(table.RowCount(), 0);
+    }
+}
+
 TEST(SubtitleTableTest, SetStartMsWritesTheNumberAsText) {
     SubtitleTable table = TableOf({"0", "1000"});
     table.SetStartMs(1, 1234);

@@ -183,6 +183,25 @@ TEST(FileIOTest, ReadOfAFileOverTheCapNamesTheCap) {
     EXPECT_EQ(ReadRegularFile(path, 2u << 20).bytes, std::string(3000, 'x'));
 }
 
+// Files of many megabytes, read into room given in huge pages, come back
+// byte for byte, up to a cap that they reach exactly.
+TEST(FileIOTest, ReadsLargeFilesWhole) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    constexpr std::size_t kCap = 8 * kMiB;
+    for (const std::size_t size : {4 * kMiB - 1, 4 * kMiB, 6 * kMiB + 3, kCap}) {
+        SCOPED_TRACE(size);
+        TempDir dir;
+        const std::string path = dir.File("large");
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) {
+            bytes[i] = static_cast<char>(i * 131 % 251);
+        }
+        std::ofstream(path, std::ios::binary) << bytes;
+        EXPECT_EQ(ReadRegularFile(path, kCap).bytes, bytes);
+        EXPECT_FALSE(ReadRegularFile(path, size - 1).bytes.has_value());
+    }
+}
+
 // Root reads whatever the permissions say, so this holds only for others.
 TEST(FileIOTest, UnreadableFileFailsWithAReason) {
     if (::geteuid() == 0) {
