@@ -15,8 +15,13 @@
 //   cpu_after_end_percent: the same from 12 s to 15 s, once the track has
 //     ended;
 //   rss_mb: the process's resident memory at 9 s;
+//   rss_anon_mb, rss_file_mb, rss_shmem_mb: its three parts: anonymous
+//     memory (heap, stacks, the libraries' relocated data), pages of mapped
+//     files (the libraries' code and tables, fonts) and shared memory (the
+//     windows' images, shared with the X server);
 //   cpu_playing_whole_percent: the CPU share from 2 s to 9 s as a whole;
-//   mpv_cpu_playing_percent, mpv_rss_mb: the same for `mpv --ao=null` on the
+//   mpv_cpu_playing_percent, mpv_rss_mb, mpv_rss_anon_mb, mpv_rss_file_mb,
+//   mpv_rss_shmem_mb: the same for `mpv --ao=null` on the
 //     same file (0 when the command is not installed);
 //   cpu_ratio_to_mpv: cpu_playing_whole_percent / mpv_cpu_playing_percent;
 //   rss_ratio_to_mpv: rss_mb / mpv_rss_mb.
@@ -35,6 +40,8 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/MpvMediaPlayer.h"
@@ -52,19 +59,34 @@ constexpr int kLinesInAudio = 20;
 constexpr int kLineMs = 500;
 constexpr int kSamplingEndS = 15;
 
-// The resident memory (MB) of process `pid` (0: this one), from /proc; 0
-// when it cannot be read.
-double RssMbOf(long long pid) {
+// The resident memory (MB) of a process and its three parts, from
+// /proc/PID/status; zeros when it cannot be read.
+struct Resident {
+    double totalMb = 0;
+    double anonMb = 0;
+    double fileMb = 0;
+    double shmemMb = 0;
+};
+
+// The resident memory of process `pid` (0: this one).
+Resident ResidentOf(long long pid) {
     const std::string folder = pid == 0 ? "/proc/self" : "/proc/" + std::to_string(pid);
     std::ifstream status(folder + "/status");
     std::string line;
-    double rssMb = 0;
+    Resident resident;
+    const std::pair<const char*, double Resident::*> fields[] = {{"VmRSS:", &Resident::totalMb},
+                                                                 {"RssAnon:", &Resident::anonMb},
+                                                                 {"RssFile:", &Resident::fileMb},
+                                                                 {"RssShmem:", &Resident::shmemMb}};
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            rssMb = std::stod(line.substr(6)) / 1024.0;
+        for (const auto& [name, field] : fields) {
+            const std::string_view key(name);
+            if (line.rfind(key, 0) == 0) {
+                resident.*field = std::stod(line.substr(key.size())) / 1024.0;
+            }
         }
     }
-    return rssMb;
+    return resident;
 }
 
 // The CPU seconds of each thread of process `pid`, by thread id, from the
@@ -100,7 +122,7 @@ double CpuSecondsBetween(const std::map<std::string, double>& before,
 // and its memory at 9 s. Zeros when the command cannot be started.
 struct MpvUse {
     double cpuPercent = 0;
-    double rssMb = 0;
+    Resident resident;
 };
 
 MpvUse MpvPlaying(const std::string& track) {
@@ -118,10 +140,10 @@ MpvUse MpvPlaying(const std::string& track) {
     const std::map<std::string, double> atTwo = ThreadCpuSeconds(pid);
     QThread::sleep(7);
     const std::map<std::string, double> atNine = ThreadCpuSeconds(pid);
-    const double rssMb = RssMbOf(pid);
+    const Resident resident = ResidentOf(pid);
     mpv.kill();
     mpv.waitForFinished(5000);
-    return {100.0 * CpuSecondsBetween(atTwo, atNine) / 7.0, rssMb};
+    return {100.0 * CpuSecondsBetween(atTwo, atNine) / 7.0, resident};
 }
 
 std::string Tag(long long ms) {
@@ -188,7 +210,7 @@ void BM_WindowPlaying(benchmark::State& state) {
         bool played = false;
         std::vector<double> playing;
         std::vector<double> afterEnd;
-        double rssMb = 0;
+        Resident resident;
         double cpuAtTwo = 0;
         double cpuAtNine = 0;
         double lastCpu = vorlan::test::ProcessCpuSeconds();
@@ -207,7 +229,7 @@ void BM_WindowPlaying(benchmark::State& state) {
             }
             if (second == 9) {
                 cpuAtNine = cpu;
-                rssMb = RssMbOf(0);
+                resident = ResidentOf(0);
             }
             if (second > 2 && second <= 9) {
                 playing.push_back(percent);
@@ -230,15 +252,22 @@ void BM_WindowPlaying(benchmark::State& state) {
             std::chrono::duration<double, std::milli>(start - opening).count();
         state.counters["cpu_playing_percent"] = vorlan::test::Median(playing);
         state.counters["cpu_after_end_percent"] = vorlan::test::Median(afterEnd);
-        state.counters["rss_mb"] = rssMb;
+        state.counters["rss_mb"] = resident.totalMb;
+        state.counters["rss_anon_mb"] = resident.anonMb;
+        state.counters["rss_file_mb"] = resident.fileMb;
+        state.counters["rss_shmem_mb"] = resident.shmemMb;
         const MpvUse mpv = MpvPlaying(track);
         state.counters["mpv_cpu_playing_percent"] = mpv.cpuPercent;
-        state.counters["mpv_rss_mb"] = mpv.rssMb;
+        state.counters["mpv_rss_mb"] = mpv.resident.totalMb;
+        state.counters["mpv_rss_anon_mb"] = mpv.resident.anonMb;
+        state.counters["mpv_rss_file_mb"] = mpv.resident.fileMb;
+        state.counters["mpv_rss_shmem_mb"] = mpv.resident.shmemMb;
         // Like with like: this process's share over the same 7 s as a whole.
         const double wholePercent = 100.0 * (cpuAtNine - cpuAtTwo) / 7.0;
         state.counters["cpu_playing_whole_percent"] = wholePercent;
         state.counters["cpu_ratio_to_mpv"] = mpv.cpuPercent > 0 ? wholePercent / mpv.cpuPercent : 0;
-        state.counters["rss_ratio_to_mpv"] = mpv.rssMb > 0 ? rssMb / mpv.rssMb : 0;
+        state.counters["rss_ratio_to_mpv"] =
+            mpv.resident.totalMb > 0 ? resident.totalMb / mpv.resident.totalMb : 0;
     }
 }
 // Arguments: the number of subtitle lines; 1 to show them one at a time in

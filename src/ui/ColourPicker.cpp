@@ -26,6 +26,7 @@ constexpr Swatch kSwatches[] = {
     {0xFFD700, "金色"}, {0xFF0000, "红色"}, {0x008000, "绿色"},   {0x0000FF, "蓝色"}};
 
 constexpr int kListWidth = 120;
+constexpr QSize kSwatchSize(22, 14);
 
 QIcon SwatchIcon(const QColor& colour, const QSize& size) {
     QPixmap pixmap(size);
@@ -39,17 +40,13 @@ QIcon SwatchIcon(const QColor& colour, const QSize& size) {
 }  // namespace
 
 ColourPicker::ColourPicker(QWidget* parent) : QComboBox(parent) {
-    const QSize swatchSize(22, 14);
-    setIconSize(swatchSize);
     for (const Swatch& swatch : kSwatches) {
         const QColor colour(swatch.rgb);
-        addItem(SwatchIcon(colour, swatchSize), QString::fromUtf8(swatch.name), colour);
+        addItem(SwatchIcon(colour, kSwatchSize), QString::fromUtf8(swatch.name), colour);
     }
     addItem(QStringLiteral("其他颜色…"));
     setCurrentIndex(-1);
-    // The list is wider than the picker, so that the names can be read, and
-    // shows every entry at once, "其他颜色…" too.
-    view()->setMinimumWidth(kListWidth);
+    // The list shows every entry at once, "其他颜色…" too.
     setMaxVisibleItems(count());
     hide();
     connect(this, &QComboBox::activated, this, &ColourPicker::ItemChosen);
@@ -82,6 +79,18 @@ void ColourPicker::ItemChosen(int index) {
     colour_ = chosen;
     update();
     emit ColourChosen(chosen);
+}
+
+void ColourPicker::showPopup() {
+    // The list and its frame are made when it first opens: most runs never
+    // open it, and each picker's list held some 90 KB from the start.
+    if (!listMade_) {
+        listMade_ = true;
+        setIconSize(kSwatchSize);
+        // Wider than the picker, so that the names can be read.
+        view()->setMinimumWidth(kListWidth);
+    }
+    QComboBox::showPopup();
 }
 
 void ColourPicker::paintEvent(QPaintEvent*) {

@@ -20,6 +20,8 @@ class ColourPicker : public QComboBox {
     void Offer(const QColor& current);
     // The colour the picker shows: the one offered or last chosen.
     const QColor& Colour() const { return colour_; }
+    // Makes the list on its first opening, then opens it.
+    void showPopup() override;
 
   signals:
     void ColourChosen(const QColor& colour);
@@ -35,6 +37,7 @@ class ColourPicker : public QComboBox {
 
     QColor colour_ = Qt::white;
     bool dialogOpen_ = false;
+    bool listMade_ = false;
 };
 
 }  // namespace vorlan

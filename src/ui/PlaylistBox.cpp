@@ -6,17 +6,24 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <utility>
 
 #include "ui/QtText.h"
 
 namespace vorlan {
 
-// A row whose tooltip the box makes when asked for.
+// A row whose tooltip the box makes when asked for. Its text, set once when
+// the box is filled, is kept here rather than in the item's list of values by
+// role, which holds each value in a variant of its own: a third of what a
+// row took.
 class PlaylistBox::Row : public QListWidgetItem {
   public:
-    Row(const QString& text, int row) : QListWidgetItem(text), row_(row) {}
+    Row(QString text, int row) : text_(std::move(text)), row_(row) {}
 
     QVariant data(int role) const override {
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            return text_;
+        }
         const auto* box = static_cast<const PlaylistBox*>(listWidget());
         if (role == Qt::ToolTipRole && box != nullptr && box->toolTip_) {
             return box->toolTip_(row_);
@@ -25,6 +32,7 @@ class PlaylistBox::Row : public QListWidgetItem {
     }
 
   private:
+    QString text_;
     int row_;
 };
 

@@ -116,6 +116,12 @@ class ColourPickerTest : public QObject {
         QAbstractItemView* colours = OpenColours(*picker);
         QVERIFY2(colours != nullptr, "a click on the picker does not open its colours");
         QVERIFY2(picker->isVisible(), "the picker hid itself when its colours opened");
+        // The list is wide enough for the names, shows every entry, the last
+        // ("其他颜色…") too, and each swatch at its size.
+        QVERIFY2(colours->width() >= 120, "the colours' names are cut");
+        const QModelIndex last = colours->model()->index(colours->model()->rowCount() - 1, 0);
+        QVERIFY(colours->viewport()->rect().contains(colours->visualRect(last)));
+        QCOMPARE_EQ(colours->iconSize(), QSize(22, 14));
 
         // The sixth swatch is light yellow: RGB (255, 255, 224), 0x00E0FFFF.
         ClickRow(*colours, 5);

@@ -11,6 +11,12 @@ const std::string& At(const std::vector<std::string>& list, int index) {
     static const std::string empty;
     return index >= 0 && index < static_cast<int>(list.size()) ? list[index] : empty;
 }
+
+// The part of `path` after its last "/": the row a path is shown as.
+std::string_view NameOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
 }  // namespace
 
 const std::string& Playlist::Path(int n) const {
@@ -23,18 +29,22 @@ bool Playlist::Contains(const std::string& path) const {
 const std::string& Playlist::Lyric(int n) const {
     return At(lyrics_, n - 1);
 }
-const std::string& Playlist::RowText(int row) const {
-    return At(rows_, row);
+std::string Playlist::RowText(int row) const {
+    return std::string(NameOf(At(paths_, row)));
 }
 
 std::vector<std::string> Playlist::ShownRows() const {
     std::unordered_map<std::string_view, int> sameText;
-    for (const std::string& row : rows_) {
-        ++sameText[row];
+    for (const std::string& path : paths_) {
+        ++sameText[NameOf(path)];
     }
-    std::vector<std::string> shown(rows_);
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (sameText[rows_[i]] < 2) {
+    std::vector<std::string> shown;
+    shown.reserve(paths_.size());
+    for (const std::string& path : paths_) {
+        shown.emplace_back(NameOf(path));
+    }
+    for (std::size_t i = 0; i < paths_.size(); ++i) {
+        if (sameText[NameOf(paths_[i])] < 2) {
             continue;
         }
         const std::string& path = paths_[i];
@@ -50,8 +60,6 @@ std::vector<std::string> Playlist::ShownRows() const {
 }
 
 void Playlist::Add(std::string path, std::string lyric) {
-    const std::size_t slash = path.rfind('/');
-    rows_.push_back(slash == std::string::npos ? path : path.substr(slash + 1));
     paths_.push_back(std::move(path));
     lyrics_.push_back(std::move(lyric));
 }
@@ -62,14 +70,12 @@ void Playlist::Remove(int n) {
     }
     paths_.erase(paths_.begin() + (n - 1));
     lyrics_.erase(lyrics_.begin() + (n - 1));
-    rows_.erase(rows_.begin() + (n - 1));
     selectedRow_ = std::min(selectedRow_, Count() - 1);
 }
 
 void Playlist::Clear() {
     paths_.clear();
     lyrics_.clear();
-    rows_.clear();
     selectedRow_ = -1;
 }
 

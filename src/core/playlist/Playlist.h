@@ -1,6 +1,7 @@
 // The playlist: entries (an audio path and a subtitle field each), the rows
 // the playlist box shows, the highlighted row and the entry last started.
-// The three lists always have the same length; entry n (from 1) is row n - 1.
+// Entry n (from 1) is row n - 1; a row's text is made from its path when
+// asked for, so that a list of thousands of lessons keeps each name once.
 #pragma once
 
 #include <string>
@@ -18,7 +19,7 @@ class Playlist {
     // True when an entry has exactly this path.
     bool Contains(const std::string& path) const;
     // Row r, numbered from 0: the part of the path after its last "/".
-    const std::string& RowText(int row) const;
+    std::string RowText(int row) const;
     // What the playlist box shows for each row: the row text, and when other
     // rows have the same text, also the name of the entry's folder
     // ("lesson1.mp3 — NCE1"), so that the two can be told apart.
@@ -41,7 +42,6 @@ class Playlist {
   private:
     std::vector<std::string> paths_;
     std::vector<std::string> lyrics_;
-    std::vector<std::string> rows_;
     int selectedRow_ = -1;
 };
 
