@@ -28,10 +28,11 @@ namespace vorlan {
 inline constexpr int kPauseScanRate = 16000;
 
 // Decodes the sound of the file at `path` and hands it to `take` in order, in
-// pieces of mono 16-bit samples at `sampleRate`. False, with the reason in
-// `error` (when given), when the path is no regular file, mpv cannot start,
-// the file cannot be decoded, or `stop` was requested; some samples may have
-// been handed over by then. A file without sound gives no samples and true.
+// pieces of mono 16-bit samples at `sampleRate`, while the decoding goes on
+// (on the calling thread). False, with the reason in `error` (when given),
+// when the path is no regular file, mpv cannot start, the file cannot be
+// decoded, or `stop` was requested; some samples may have been handed over by
+// then. A file without sound gives no samples and true.
 bool DecodeSound(const std::string& path, int sampleRate,
                  const std::function<void(std::span<const std::int16_t>)>& take,
                  std::string* error = nullptr, std::stop_token stop = {});
