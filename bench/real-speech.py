@@ -36,8 +36,8 @@ toolkits, given as git directories (a mirror of each has one):
   In these aligned sets, whose speech has no punctuation, a line starts at
   the first word and at every word after half a second or more in which the
   speaker says nothing; noises marked as such (a cough, "<vocnoise>") are no
-  words. The times are the aligner's, within a few hundredths of a second of
-  the sound.
+  words. The times are the aligner's own, from the sound itself rather than
+  from a recogniser's guess at each word.
 
 OUT gets six folders of NAME.mp3 (44.1 kHz mono, 128 kbit/s) with NAME.lrc
 beside it: each recording but three is cut in two in the pause nearest its
