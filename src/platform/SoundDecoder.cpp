@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/text/FileIO.h"
+#include "platform/Mp3Decoder.h"
 #include "platform/MpvSetup.h"
 
 namespace vorlan {
@@ -190,6 +191,16 @@ bool DecodeSound(const std::string& path, int sampleRate,
     if (!S_ISREG(st.st_mode)) {
         SetError(error, S_ISDIR(st.st_mode) ? SystemErrorText(EISDIR) : "不是普通文件");
         return false;
+    }
+    std::string failure;
+    switch (DecodeMp3(path, sampleRate, take, failure, stop)) {
+        case Mp3Decoding::Decoded:
+            return true;
+        case Mp3Decoding::Failed:
+            SetError(error, std::move(failure));
+            return false;
+        case Mp3Decoding::NotRead:
+            break;
     }
     const TempFile raw;
     if (raw.Path().empty()) {

@@ -1,11 +1,13 @@
-// The sound decoder against the real libmpv, on files made for the test:
-// tone-coded files in the formats a lesson comes in, and a spoken lesson.
+// The sound decoder against the real libmpv and libmpg123, on files made for
+// the test: tone-coded files in the formats a lesson comes in, and a spoken
+// lesson.
 #include "platform/SoundDecoder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -49,27 +51,36 @@ double FirstSoundMs(const test::PcmAudio& audio, double fromMs, float level = 0.
 }
 
 struct FormatCase {
-    const char* format;
-    int rate;
+    const char* format;  // what the file holds
+    int rate;            // the rate asked for
+    int fileRate = 44100;
+    std::vector<std::string> lameOptions = {};
+    // The file's name, when it is not "tones." and its format.
+    const char* name = nullptr;
 };
 
 void PrintTo(const FormatCase& c, std::ostream* os) {
-    *os << c.format << "_" << c.rate;
+    *os << c.format << "_" << c.fileRate << "_to_" << c.rate
+        << (c.name != nullptr ? "_renamed" : "") << (c.lameOptions.empty() ? "" : "_tagged");
 }
 
 class DecodeSoundTest : public ::testing::TestWithParam<FormatCase> {};
 
 // The sound in place, to a few ms, at the rate asked for: an MP3's encoder
-// delay and padding are left out.
+// delay and padding are left out. MP3s of either kind of frame, tagged or
+// not, and a file whose name says another format than its bytes.
 TEST_P(DecodeSoundTest, GivesTheSoundAtTheRateAskedFor) {
     test::TempDir folder;
-    const std::string path = folder.File(std::string("tones.") + GetParam().format);
-    if (std::string(GetParam().format) == "mp3") {
-        test::MakeToneMp3(path, kSegments);
+    const FormatCase& c = GetParam();
+    const std::string made = folder.File(std::string("tones.") + c.format);
+    if (std::string(c.format) == "mp3") {
+        test::MakeToneMp3(made, kSegments, c.fileRate, c.lameOptions);
     } else {
-        test::MakeToneWav(path, kSegments);  // sox writes what the name says
+        test::MakeToneWav(made, kSegments, c.fileRate);  // sox writes what the name says
     }
-    const test::PcmAudio audio = Decode(path, GetParam().rate);
+    const std::string path = c.name != nullptr ? folder.File(c.name) : made;
+    std::filesystem::rename(made, path);
+    const test::PcmAudio audio = Decode(path, c.rate);
 
     EXPECT_NEAR(audio.LengthMs(), kLengthMs, 5);
     EXPECT_NEAR(FirstSoundMs(audio, 0), 500, 3);
@@ -84,11 +95,50 @@ TEST_P(DecodeSoundTest, GivesTheSoundAtTheRateAskedFor) {
     EXPECT_EQ(test::DominantTone(audio, 2100, 600, {440, 1000}), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DecodeSoundTest,
-                         ::testing::Values(FormatCase{"wav", kPauseScanRate},
-                                           FormatCase{"mp3", kPauseScanRate},
-                                           FormatCase{"flac", kPauseScanRate},
-                                           FormatCase{"mp3", 8000}, FormatCase{"wav", 44100}));
+INSTANTIATE_TEST_SUITE_P(
+    Files, DecodeSoundTest,
+    ::testing::Values(FormatCase{"wav", kPauseScanRate}, FormatCase{"mp3", kPauseScanRate},
+                      FormatCase{"flac", kPauseScanRate}, FormatCase{"mp3", 8000},
+                      FormatCase{"wav", 44100}, FormatCase{"mp3", 44100},
+                      FormatCase{"mp3", kPauseScanRate, 22050},
+                      FormatCase{"mp3", kPauseScanRate, 8000},
+                      FormatCase{"mp3", kPauseScanRate, 48000, {"--add-id3v2", "--tt", "Title"}},
+                      FormatCase{"wav", kPauseScanRate, 44100, {}, "wave.mp3"},
+                      FormatCase{"flac", kPauseScanRate, 44100, {}, "flac.mp3"},
+                      FormatCase{"mp3", kPauseScanRate, 44100, {}, "mpeg.wav"}));
+
+// Two channels are mixed down to one with each at -3 dB, whatever decodes
+// them, so that an MP3 lesson's levels are those of the same sound in any
+// other format.
+TEST(DecodeSoundTest, MixesTwoChannelsEachAtMinus3Db) {
+    struct Case {
+        const char* format;
+        std::vector<std::string> remix;  // sox's channels from the mono tones
+        double rms;                      // of a sine at half of full scale
+    };
+    for (const Case& c : {Case{"mp3", {"1", "1"}, 0.5}, Case{"flac", {"1", "1"}, 0.5},
+                          Case{"mp3", {"1", "0"}, 0.25}, Case{"flac", {"0", "1"}, 0.25}}) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.remix[0] + c.remix[1]);
+        test::TempDir folder;
+        const std::string mono = folder.File("mono.wav");
+        test::MakeToneWav(mono, kSegments);
+        const std::string stereo = folder.File("stereo.wav");
+        std::vector<std::string> args{mono, stereo, "remix"};
+        args.insert(args.end(), c.remix.begin(), c.remix.end());
+        ASSERT_EQ(test::RunTool("sox", args), 0);
+        const std::string path = folder.File(std::string("tones.") + c.format);
+        ASSERT_EQ(std::string(c.format) == "mp3"
+                      ? test::RunTool("lame", {"--quiet", "-b", "192", stereo, path})
+                      : test::RunTool("sox", {stereo, path}),
+                  0);
+        const test::PcmAudio audio = Decode(path, kPauseScanRate);
+
+        EXPECT_NEAR(FirstSoundMs(audio, 0, 0.05f * c.rms / 0.354), 500, 3);
+        EXPECT_NEAR(test::RmsLevel(audio, 600, 800), c.rms, 0.02);
+        EXPECT_NEAR(test::RmsLevel(audio, 2100, 600), c.rms, 0.02);
+        EXPECT_LT(test::RmsLevel(audio, 1550, 400), 0.001);
+    }
+}
 
 TEST(DecodeSoundFailureTest, SaysWhyNothingWasDecoded) {
     test::TempDir folder;
