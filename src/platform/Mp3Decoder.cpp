@@ -47,16 +47,16 @@ struct Mpg123Deleter {
 };
 using Mpg123Handle = std::unique_ptr<mpg123_handle, Mpg123Deleter>;
 
-// A decoder of float mono samples at the file's own rate, mixed down from two
-// channels by their mean.
+// A decoder of float samples at the file's own rate and channels.
 Mpg123Handle OpenDecoder(int fd) {
     int result = MPG123_OK;
     Mpg123Handle handle(mpg123_new(nullptr, &result));
     if (!handle) {
         return nullptr;
     }
-    mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_MONO_MIX,
-                 0);
+    // Two channels are mixed down here rather than by libmpg123, which mixes
+    // them before the inverse transform, wrongly where their blocks differ.
+    mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
     // A damaged stretch inside the file is skipped however long it is, as
     // mpv skips it.
     mpg123_param(handle.get(), MPG123_RESYNC_LIMIT, -1, 0);
@@ -65,7 +65,7 @@ Mpg123Handle OpenDecoder(int fd) {
     std::size_t rateCount = 0;
     mpg123_rates(&rates, &rateCount);
     for (std::size_t i = 0; i < rateCount; ++i) {
-        mpg123_format(handle.get(), rates[i], MPG123_MONO, MPG123_ENC_FLOAT_32);
+        mpg123_format(handle.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
     }
     if (mpg123_open_fd(handle.get(), fd) != MPG123_OK) {
         return nullptr;
@@ -73,23 +73,29 @@ Mpg123Handle OpenDecoder(int fd) {
     return handle;
 }
 
-// The file's rate, and the gain that makes the mean of two channels their
-// sum at -3 dB each, as mpv mixes them down.
 struct SourceFormat {
     long rate = 0;
-    float gain = 1;
+    int channels = 1;
 };
 
 std::optional<SourceFormat> FormatOf(mpg123_handle* handle) {
     long rate = 0;
     int channels = 0;
     int encoding = 0;
-    mpg123_frameinfo2 info{};
-    if (mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK ||
-        mpg123_info2(handle, &info) != MPG123_OK) {
+    if (mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK) {
         return std::nullopt;
     }
-    return SourceFormat{rate, info.mode == MPG123_M_MONO ? 1.0f : std::numbers::sqrt2_v<float>};
+    return SourceFormat{rate, channels};
+}
+
+// Mixes interleaved stereo samples down to one channel in place, each
+// channel at -3 dB, as mpv mixes them; returns the samples left.
+std::size_t MixDown(std::vector<float>& samples, std::size_t count) {
+    constexpr float kGain = std::numbers::sqrt2_v<float> / 2;
+    for (std::size_t i = 0; i < count / 2; ++i) {
+        samples[i] = (samples[2 * i] + samples[2 * i + 1]) * kGain;
+    }
+    return count / 2;
 }
 
 struct SwrDeleter {
@@ -115,6 +121,9 @@ class Resampler {
         av_opt_set_sample_fmt(swr, "out_sample_fmt", AV_SAMPLE_FMT_S16, 0);
         av_opt_set_int(swr, "filter_size", 16, 0);
         av_opt_set_int(swr, "phase_shift", 10, 0);
+        // mpv's own cutoff for a filter of 16, below swresample's: the band
+        // fades out from 80 % of the new rate's half.
+        av_opt_set_double(swr, "cutoff", 0.8, 0);
         if (swr_init(swr) < 0) {
             swr_.reset();
         }
@@ -185,9 +194,9 @@ Mp3Decoding DecodeMp3(const std::string& path, int sampleRate,
         std::size_t bytes = 0;
         const int result =
             mpg123_read(decoder.get(), samples.data(), samples.size() * sizeof(float), &bytes);
-        const std::size_t count = bytes / sizeof(float);
-        for (std::size_t i = 0; i < count; ++i) {
-            samples[i] *= format->gain;
+        std::size_t count = bytes / sizeof(float);
+        if (format->channels == 2) {
+            count = MixDown(samples, count);
         }
         resampler->Convert(samples.data(), static_cast<int>(count), take);
         if (result == MPG123_DONE) {

@@ -1,8 +1,8 @@
 // MP3 files decoded by libmpg123 in the calling thread, straight into the
 // caller's hands: several times faster than mpv's way through a file, for
 // the lessons most learners have. The sound is mixed down to one channel as
-// mpv mixes it (each channel at -3 dB) and resampled by libswresample, as mpv
-// resamples, so that the samples are those mpv gives to within its rounding.
+// mpv mixes it (each channel at -3 dB) and resampled by libswresample as mpv
+// resamples it, so that the samples are those mpv gives, to a unit or two.
 #pragma once
 
 #include <cstdint>

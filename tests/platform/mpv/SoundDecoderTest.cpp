@@ -107,36 +107,40 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"flac", kPauseScanRate, 44100, {}, "flac.mp3"},
                       FormatCase{"mp3", kPauseScanRate, 44100, {}, "mpeg.wav"}));
 
-// Two channels are mixed down to one with each at -3 dB, whatever decodes
-// them, so that an MP3 lesson's levels are those of the same sound in any
-// other format.
-TEST(DecodeSoundTest, MixesTwoChannelsEachAtMinus3Db) {
+// An MP3 decodes as the same sound in any other format does: two channels
+// mixed down to one with each at -3 dB, and the band above 80 % of the new
+// rate's half fading out, as mpv resamples.
+TEST(DecodeSoundTest, AnMp3DecodesAsTheSameSoundInAnotherFormat) {
     struct Case {
-        const char* format;
-        std::vector<std::string> remix;  // sox's channels from the mono tones
-        double rms;                      // of a sine at half of full scale
+        std::vector<std::string> remix;  // sox's channels from the mono sine
+        int toneHz;
+        double rms;  // of a sine at half of full scale
     };
-    for (const Case& c : {Case{"mp3", {"1", "1"}, 0.5}, Case{"flac", {"1", "1"}, 0.5},
-                          Case{"mp3", {"1", "0"}, 0.25}, Case{"flac", {"0", "1"}, 0.25}}) {
-        SCOPED_TRACE(std::string(c.format) + " " + c.remix[0] + c.remix[1]);
-        test::TempDir folder;
-        const std::string mono = folder.File("mono.wav");
-        test::MakeToneWav(mono, kSegments);
-        const std::string stereo = folder.File("stereo.wav");
-        std::vector<std::string> args{mono, stereo, "remix"};
-        args.insert(args.end(), c.remix.begin(), c.remix.end());
-        ASSERT_EQ(test::RunTool("sox", args), 0);
-        const std::string path = folder.File(std::string("tones.") + c.format);
-        ASSERT_EQ(std::string(c.format) == "mp3"
-                      ? test::RunTool("lame", {"--quiet", "-b", "192", stereo, path})
-                      : test::RunTool("sox", {stereo, path}),
-                  0);
-        const test::PcmAudio audio = Decode(path, kPauseScanRate);
+    for (const Case& c :
+         {Case{{"1", "1"}, 440, 0.5}, Case{{"1", "0"}, 440, 0.25}, Case{{"0", "1"}, 1000, 0.25},
+          Case{{"1"}, 1000, 0.354}, Case{{"1", "1"}, 7000, 0.105}}) {
+        for (const char* format : {"mp3", "flac"}) {
+            SCOPED_TRACE(std::string(format) + " " + std::to_string(c.remix.size()) +
+                         " channels, " + std::to_string(c.toneHz) + " Hz");
+            test::TempDir folder;
+            const std::string mono = folder.File("mono.wav");
+            ASSERT_EQ(test::RunTool("sox", {"-n", "-r", "44100", "-b", "16", mono, "synth", "1",
+                                            "sine", std::to_string(c.toneHz), "vol", "0.5"}),
+                      0);
+            const std::string sound = folder.File("sound.wav");
+            std::vector<std::string> args{mono, sound, "remix"};
+            args.insert(args.end(), c.remix.begin(), c.remix.end());
+            ASSERT_EQ(test::RunTool("sox", args), 0);
+            const std::string path = folder.File(std::string("sound.") + format);
+            ASSERT_EQ(std::string(format) == "mp3"
+                          ? test::RunTool("lame", {"--quiet", "-b", "192", sound, path})
+                          : test::RunTool("sox", {sound, path}),
+                      0);
+            const test::PcmAudio audio = Decode(path, kPauseScanRate);
 
-        EXPECT_NEAR(FirstSoundMs(audio, 0, 0.05f * c.rms / 0.354), 500, 3);
-        EXPECT_NEAR(test::RmsLevel(audio, 600, 800), c.rms, 0.02);
-        EXPECT_NEAR(test::RmsLevel(audio, 2100, 600), c.rms, 0.02);
-        EXPECT_LT(test::RmsLevel(audio, 1550, 400), 0.001);
+            EXPECT_NEAR(audio.LengthMs(), 1000, 5);
+            EXPECT_NEAR(test::RmsLevel(audio, 200, 600), c.rms, 0.02);
+        }
     }
 }
 
