@@ -6,10 +6,11 @@
 // white noise at -40 dBFS under the whole lesson, made into an MP3 as lessons
 // come (44.1 kHz stereo, 128 kbit/s).
 //
-// BM_ScanTenMinuteMp3: the wall time of ScanPauseLines (decoding with its own
-// mpv handle, measuring, finding) over 10 minutes of that lesson repeated;
-// goal under 1 s. process_cpu_s is the CPU time of the whole process per scan
-// (mpv decodes on threads of its own).
+// BM_ScanTenMinuteMp3: the wall time of ScanPauseLines (decoding, which
+// libmpg123 does for an MP3, measuring, finding) over 10 minutes of that
+// lesson repeated; goal under 1 s. process_cpu_s is the CPU time of the whole
+// process per scan (mpv, which decodes the other formats, does so on threads
+// of its own).
 // BM_StartsWithin60ms: one scan of the 100-sentence lesson; share_within_60ms
 // is the share of the sentences whose row starts within 60 ms of where it
 // belongs (the lead-in before the sentence's sound, not before the middle of

@@ -1,12 +1,14 @@
 // A lesson's sound decoded as fast as the machine allows, for measuring it
 // rather than hearing it.
 //
-// Each call runs an mpv handle of its own, apart from the one that plays: no
-// sound device and no clock (mpv's pcm output writes the decoded sound to a
-// temporary file, which has no name and goes with the process however it
-// ends, as fast as it decodes, mixed down to one channel and
-// resampled to the rate asked for), so any file the player can play can be
-// measured, at many times its real-time speed. The process's LC_NUMERIC must
+// An MP3 file is decoded by libmpg123 in the calling thread (Mp3Decoder.h),
+// to the samples mpv would give. Any other file, and an MP3 that libmpg123
+// cannot read, runs an mpv handle of its own, apart from the one that plays:
+// no sound device and no clock (mpv's pcm output writes the decoded sound to
+// a temporary file, which has no name and goes with the process however it
+// ends, as fast as it decodes, mixed down to one channel and resampled to the
+// rate asked for), so any file the player can play can be measured, at many
+// times its real-time speed. The process's LC_NUMERIC must
 // be "C", as libmpv needs (MpvMediaPlayer sets it). Calls may run on any
 // thread, several at a time.
 #pragma once
