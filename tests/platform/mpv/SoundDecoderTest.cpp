@@ -144,6 +144,28 @@ TEST(DecodeSoundTest, AnMp3DecodesAsTheSameSoundInAnotherFormat) {
     }
 }
 
+// An MP3 joined from parts of other rates (a lesson cut together from two
+// recordings) decodes whole, each part at the rate asked for in its place.
+TEST(DecodeSoundTest, AnMp3OfPartsAtOtherRatesDecodesWhole) {
+    test::TempDir folder;
+    const std::string first = folder.File("first.mp3");
+    const std::string second = folder.File("second.mp3");
+    test::MakeToneMp3(first, {{440, 1000}}, 44100);
+    test::MakeToneMp3(second, {{1000, 1000}}, 22050);
+    const std::string path = folder.File("joined.mp3");
+    std::ofstream(path, std::ios::binary) << std::ifstream(first, std::ios::binary).rdbuf()
+                                          << std::ifstream(second, std::ios::binary).rdbuf();
+    const test::PcmAudio audio = Decode(path, kPauseScanRate);
+
+    // The second part's encoder delay and padding stay in (its tag is
+    // inside the file).
+    EXPECT_NEAR(audio.LengthMs(), 2000, 100);
+    EXPECT_EQ(test::DominantTone(audio, 100, 800, {440, 1000}), 0);
+    EXPECT_EQ(test::DominantTone(audio, 1200, 700, {440, 1000}), 1);
+    EXPECT_NEAR(test::RmsLevel(audio, 100, 800), 0.354, 0.02);
+    EXPECT_NEAR(test::RmsLevel(audio, 1200, 700), 0.354, 0.02);
+}
+
 TEST(DecodeSoundFailureTest, SaysWhyNothingWasDecoded) {
     test::TempDir folder;
     const std::string fifo = folder.File("fifo.mp3");
