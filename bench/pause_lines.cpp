@@ -6,10 +6,11 @@
 // white noise at -40 dBFS under the whole lesson, made into an MP3 as lessons
 // come (44.1 kHz stereo, 128 kbit/s).
 //
-// BM_ScanTenMinuteMp3: the wall time of ScanPauseLines (decoding with its own
-// mpv handle, measuring, finding) over 10 minutes of that lesson repeated;
-// goal under 1 s. process_cpu_s is the CPU time of the whole process per scan
-// (mpv decodes on threads of its own).
+// BM_ScanTenMinuteMp3: the wall time of ScanPauseLines (decoding, which
+// libmpg123 does for an MP3, measuring, finding) over 10 minutes of that
+// lesson repeated; goal under 1 s. process_cpu_s is the CPU time of the whole
+// process per scan (mpv, which decodes the other formats, does so on threads
+// of its own).
 // BM_StartsWithin60ms: one scan of the 100-sentence lesson; share_within_60ms
 // is the share of the sentences whose row starts within 60 ms of where it
 // belongs (the lead-in before the sentence's sound, not before the middle of
@@ -27,6 +28,7 @@
 // the floor, a fixed threshold as ffmpeg's silencedetect draws it (every
 // sample below -35 dBFS for 0.4 s or more is silence; a line starts 100 ms
 // before a silence ends), on the same decoded sound.
+// With --misses as well, each lesson's misses are listed (ListMisses).
 // BM_ScanRealTenMinutes: the wall time of ScanPauseLines over 10 minutes of
 // the real lessons joined, from the first again when they end sooner (mono
 // 44.1 kHz, 128 kbit/s MP3).
@@ -167,6 +169,36 @@ BENCHMARK(BM_StartsWithin60ms)->Iterations(1)->Unit(benchmark::kMillisecond)->Us
 constexpr double kNearMs = 200;
 constexpr int kFloorRate = 16000;
 
+// The distance from `ms` to the nearest of `others` (1e12 when there are none).
+double NearestMs(double ms, const std::vector<double>& others) {
+    double distance = 1e12;
+    for (const double other : others) {
+        distance = std::min(distance, std::abs(other - ms));
+    }
+    return distance;
+}
+
+// With --misses, what a lesson's figures leave out, on the standard error
+// stream: each real start without a found one near it and each found start
+// without a real one, with the distance to the nearest of the other kind.
+bool listMisses = false;
+
+void ListMisses(const std::string& lesson, const std::vector<double>& realMs,
+                const std::vector<double>& foundMs) {
+    auto list = [&](const char* what, const std::vector<double>& starts,
+                    const std::vector<double>& others) {
+        for (const double ms : starts) {
+            const double distance = NearestMs(ms, others);
+            if (distance > kNearMs) {
+                std::fprintf(stderr, "%s: %s %.2f s, the nearest %.2f s away\n", lesson.c_str(),
+                             what, ms / 1000, distance / 1000);
+            }
+        }
+    };
+    list("real start missed at", realMs, foundMs);
+    list("found start not real at", foundMs, realMs);
+}
+
 // The figures of found line starts against the real ones, summed over a set.
 struct Score {
     std::size_t realStarts = 0;
@@ -176,20 +208,13 @@ struct Score {
     std::vector<double> errorsMs;
 
     void Add(const std::vector<double>& realMs, const std::vector<double>& foundMs) {
-        auto nearest = [](double ms, const std::vector<double>& others) {
-            double distance = 1e12;
-            for (const double other : others) {
-                distance = std::min(distance, std::abs(other - ms));
-            }
-            return distance;
-        };
         for (const double ms : realMs) {
-            const double distance = nearest(ms, foundMs);
+            const double distance = NearestMs(ms, foundMs);
             errorsMs.push_back(distance);
             realFound += distance <= kNearMs ? 1 : 0;
         }
         for (const double ms : foundMs) {
-            foundReal += nearest(ms, realMs) <= kNearMs ? 1 : 0;
+            foundReal += NearestMs(ms, realMs) <= kNearMs ? 1 : 0;
         }
         realStarts += realMs.size();
         foundStarts += foundMs.size();
@@ -278,6 +303,9 @@ void BM_RealLessons(benchmark::State& state, const std::filesystem::path& set) {
                 foundMs.push_back(static_cast<double>(line.startMs));
             }
             ours.Add(realMs, foundMs);
+            if (listMisses) {
+                ListMisses(set.filename().string() + "/" + mp3.stem().string(), realMs, foundMs);
+            }
             floor.Add(realMs, FloorStartsMs(samples));
         }
     }
@@ -324,13 +352,15 @@ void BM_ScanRealTenMinutes(benchmark::State& state, const std::string& path) {
 }
 
 // The folder after --lessons (as "--lessons DIR" or "--lessons=DIR"), taken
-// out of the arguments; empty without one.
+// out of the arguments with --misses (listMisses); empty without one.
 std::string TakeLessonsFolder(int& argc, char** argv) {
     std::string folder;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--lessons" && i + 1 < argc) {
+        if (arg == "--misses") {
+            listMisses = true;
+        } else if (arg == "--lessons" && i + 1 < argc) {
             folder = argv[++i];
         } else if (arg.starts_with("--lessons=")) {
             folder = arg.substr(std::strlen("--lessons="));

@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "core/text/FileIO.h"
+#include "platform/Mp3Decoder.h"
 #include "platform/MpvSetup.h"
 
 namespace vorlan {
@@ -19,8 +19,9 @@ namespace vorlan {
 namespace {
 
 constexpr std::size_t kPieceSamples = 1 << 15;
-// How often a decode in progress looks whether it is to stop.
-constexpr double kStopCheckSeconds = 0.1;
+// How often a decode in progress hands over what it has decoded so far and
+// looks whether it is to stop.
+constexpr double kHandOverSeconds = 0.02;
 
 void SetError(std::string* error, std::string text) {
     if (error != nullptr) {
@@ -93,15 +94,73 @@ MpvHandle StartDecoder(const std::string& rawFile, int sampleRate) {
     return mpv;
 }
 
-// Waits until mpv has played the file loaded last to its end; false, with the
-// reason, when it could not, or when `stop` was requested first.
-bool AwaitEnd(mpv_handle* mpv, std::string* error, const std::stop_token& stop) {
+// Hands over the samples of a raw file as they arrive: mpv writes it while
+// the sound is measured, so that measuring goes on beside decoding rather
+// than after it.
+class RawReader {
+  public:
+    explicit RawReader(const std::string& rawFile)
+        : fd_(::open(rawFile.c_str(), O_RDONLY | O_CLOEXEC)), samples_(kPieceSamples) {}
+    ~RawReader() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    RawReader(const RawReader&) = delete;
+    RawReader& operator=(const RawReader&) = delete;
+
+    // Hands over the whole samples written since the last call; a sample's
+    // first byte waits for its second. False, with the reason, when the file
+    // cannot be read.
+    bool TakeNew(const std::function<void(std::span<const std::int16_t>)>& take,
+                 std::string* error) {
+        if (fd_ < 0) {
+            SetError(error, SystemErrorText(errno));
+            return false;
+        }
+        char* const bytes = reinterpret_cast<char*>(samples_.data());
+        for (;;) {
+            const ssize_t count = ::read(fd_, bytes + kept_, samples_.size() * 2 - kept_);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count < 0) {
+                SetError(error, SystemErrorText(errno));
+                return false;
+            }
+            if (count == 0) {
+                return true;
+            }
+            const std::size_t read = kept_ + static_cast<std::size_t>(count);
+            take(std::span<const std::int16_t>(samples_.data(), read / 2));
+            kept_ = read % 2;
+            if (kept_ == 1) {
+                bytes[0] = bytes[read - 1];
+            }
+        }
+    }
+
+  private:
+    int fd_;
+    std::vector<std::int16_t> samples_;
+    std::size_t kept_ = 0;  // 1 when a sample's first byte waits at the start
+};
+
+// Waits until mpv has played the file loaded last to its end, handing over
+// what it has written so far at every wait; false, with the reason, when it
+// could not, or when `stop` was requested first.
+bool AwaitEnd(mpv_handle* mpv, RawReader& reader,
+              const std::function<void(std::span<const std::int16_t>)>& take, std::string* error,
+              const std::stop_token& stop) {
     for (;;) {
         if (stop.stop_requested()) {
             SetError(error, "已停止");
             return false;
         }
-        const mpv_event* event = mpv_wait_event(mpv, kStopCheckSeconds);
+        const mpv_event* event = mpv_wait_event(mpv, kHandOverSeconds);
+        if (!reader.TakeNew(take, error)) {
+            return false;
+        }
         if (event->event_id == MPV_EVENT_SHUTDOWN) {
             SetError(error, "解码器已退出");
             return false;
@@ -115,27 +174,6 @@ bool AwaitEnd(mpv_handle* mpv, std::string* error, const std::stop_token& stop) 
             return false;
         }
         return true;
-    }
-}
-
-// Hands the raw samples in `rawFile` over in pieces.
-bool HandOver(const std::string& rawFile,
-              const std::function<void(std::span<const std::int16_t>)>& take, std::string* error) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(rawFile.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        SetError(error, SystemErrorText(errno));
-        return false;
-    }
-    std::vector<std::int16_t> piece(kPieceSamples);
-    for (;;) {
-        const std::size_t count =
-            std::fread(piece.data(), sizeof piece[0], piece.size(), file.get());
-        if (count > 0) {
-            take(std::span<const std::int16_t>(piece.data(), count));
-        }
-        if (count < piece.size()) {
-            return true;
-        }
     }
 }
 
@@ -154,11 +192,22 @@ bool DecodeSound(const std::string& path, int sampleRate,
         SetError(error, S_ISDIR(st.st_mode) ? SystemErrorText(EISDIR) : "不是普通文件");
         return false;
     }
+    std::string failure;
+    switch (DecodeMp3(path, sampleRate, take, failure, stop)) {
+        case Mp3Decoding::Decoded:
+            return true;
+        case Mp3Decoding::Failed:
+            SetError(error, std::move(failure));
+            return false;
+        case Mp3Decoding::NotRead:
+            break;
+    }
     const TempFile raw;
     if (raw.Path().empty()) {
         SetError(error, "无法建立临时文件：" + SystemErrorText(errno));
         return false;
     }
+    RawReader reader(raw.Path());
     {
         const MpvHandle mpv = StartDecoder(raw.Path(), sampleRate);
         if (!mpv) {
@@ -166,11 +215,12 @@ bool DecodeSound(const std::string& path, int sampleRate,
             return false;
         }
         const char* command[] = {"loadfile", path.c_str(), nullptr};
-        if (mpv_command(mpv.get(), command) < 0 || !AwaitEnd(mpv.get(), error, stop)) {
+        if (mpv_command(mpv.get(), command) < 0 ||
+            !AwaitEnd(mpv.get(), reader, take, error, stop)) {
             return false;
         }
     }  // the output file is complete once mpv is gone
-    return HandOver(raw.Path(), take, error);
+    return reader.TakeNew(take, error);
 }
 
 int RemoveStaleSoundFiles() {

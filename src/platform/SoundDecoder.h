@@ -1,12 +1,14 @@
 // A lesson's sound decoded as fast as the machine allows, for measuring it
 // rather than hearing it.
 //
-// Each call runs an mpv handle of its own, apart from the one that plays: no
-// sound device and no clock (mpv's pcm output writes the decoded sound to a
-// temporary file, which has no name and goes with the process however it
-// ends, as fast as it decodes, mixed down to one channel and
-// resampled to the rate asked for), so any file the player can play can be
-// measured, at many times its real-time speed. The process's LC_NUMERIC must
+// An MP3 file is decoded by libmpg123 in the calling thread (Mp3Decoder.h),
+// to the samples mpv would give. Any other file, and an MP3 that libmpg123
+// cannot read, runs an mpv handle of its own, apart from the one that plays:
+// no sound device and no clock (mpv's pcm output writes the decoded sound to
+// a temporary file, which has no name and goes with the process however it
+// ends, as fast as it decodes, mixed down to one channel and resampled to the
+// rate asked for), so any file the player can play can be measured, at many
+// times its real-time speed. The process's LC_NUMERIC must
 // be "C", as libmpv needs (MpvMediaPlayer sets it). Calls may run on any
 // thread, several at a time.
 #pragma once
@@ -28,10 +30,11 @@ namespace vorlan {
 inline constexpr int kPauseScanRate = 16000;
 
 // Decodes the sound of the file at `path` and hands it to `take` in order, in
-// pieces of mono 16-bit samples at `sampleRate`. False, with the reason in
-// `error` (when given), when the path is no regular file, mpv cannot start,
-// the file cannot be decoded, or `stop` was requested; some samples may have
-// been handed over by then. A file without sound gives no samples and true.
+// pieces of mono 16-bit samples at `sampleRate`, while the decoding goes on
+// (on the calling thread). False, with the reason in `error` (when given),
+// when the path is no regular file, mpv cannot start, the file cannot be
+// decoded, or `stop` was requested; some samples may have been handed over by
+// then. A file without sound gives no samples and true.
 bool DecodeSound(const std::string& path, int sampleRate,
                  const std::function<void(std::span<const std::int16_t>)>& take,
                  std::string* error = nullptr, std::stop_token stop = {});

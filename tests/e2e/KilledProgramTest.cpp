@@ -68,8 +68,13 @@ class KilledProgramTest : public QObject {
         for (const std::string& folder : {dataDir, temp, lessons}) {
             fs::create_directories(folder);
         }
+        // An Ogg Vorbis lesson named as an MP3, which mpv decodes through its
+        // file (libmpg123 takes real MP3s without one), long enough that the
+        // decode is still going when the program is killed.
         const std::string lesson = lessons + "/long.mp3";
-        vorlan::test::MakeToneMp3(lesson, {{440, 600000}}, 8000);
+        const std::string sound = dir.File("long.wav");
+        vorlan::test::MakeToneWav(sound, {{440, 600000}});
+        QCOMPARE_EQ(vorlan::test::RunTool("sox", {sound, "-t", "vorbis", lesson}), 0);
 
         QProcess first;
         StartProgram(first, dataDir, temp, {QString::fromStdString(lesson)});

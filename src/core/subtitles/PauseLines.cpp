@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <numbers>
 #include <numeric>
 
 #include "core/subtitles/TimeText.h"
@@ -376,14 +377,45 @@ std::int64_t Ms(int frame) {
 
 }  // namespace
 
+SoundLevels::Biquad SoundLevels::Biquad::Butterworth(double hz, double rate, bool highPass) {
+    const double k = std::tan(std::numbers::pi * hz / rate);
+    const double norm = 1 / (1 + std::numbers::sqrt2 * k + k * k);
+    const double gain = highPass ? norm : k * k * norm;
+    return {gain, (highPass ? -2 : 2) * gain, gain, 2 * (k * k - 1) * norm,
+            (1 - std::numbers::sqrt2 * k + k * k) * norm};
+}
+
+double SoundLevels::Biquad::operator()(double x) {
+    const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+}
+
 SoundLevels::SoundLevels(int sampleRate)
     : sampleRate_(std::max(sampleRate, 100)),
       frameEnd_(sampleRate_ * kLevelFrameMs / 1000),
-      voiceEnd_(sampleRate_ >= 2 * kVoiceRate ? sampleRate_ / kVoiceRate : -1) {}
+      voiceEnd_(sampleRate_ >= 2 * kVoiceRate ? sampleRate_ / kVoiceRate : -1) {
+    // An edge of the band is kept only well inside the rate's reach.
+    const double rate = static_cast<double>(sampleRate_);
+    if (rate > 4 * kVoiceBandLowHz) {
+        band_.push_back(Biquad::Butterworth(kVoiceBandLowHz, rate, true));
+    }
+    if (rate > 2.5 * kVoiceBandHighHz) {
+        band_.push_back(Biquad::Butterworth(kVoiceBandHighHz, rate, false));
+    }
+}
 
 void SoundLevels::Add(std::span<const std::int16_t> samples) {
     for (const std::int16_t sample : samples) {
         sumOfSquares_ += static_cast<double>(sample) * sample;
+        double inBand = sample;
+        for (Biquad& stage : band_) {
+            inBand = stage(inBand);
+        }
+        bandSumOfSquares_ += inBand * inBand;
         voiceSum_ += sample;
         ++samplesInFrame_;
         ++samplesInVoice_;
@@ -407,11 +439,16 @@ void SoundLevels::Finish() {
 }
 
 void SoundLevels::EndFrame() {
-    const double meanSquare = sumOfSquares_ / samplesInFrame_ / (32768.0 * 32768.0);
-    frameDb_.push_back(
-        meanSquare > 0 ? std::max(kSilenceFloorDb, static_cast<float>(10 * std::log10(meanSquare)))
-                       : kSilenceFloorDb);
+    const auto levelOf = [this](double sumOfSquares) {
+        const double meanSquare = sumOfSquares / samplesInFrame_ / (32768.0 * 32768.0);
+        return meanSquare > 0
+                   ? std::max(kSilenceFloorDb, static_cast<float>(10 * std::log10(meanSquare)))
+                   : kSilenceFloorDb;
+    };
+    frameDb_.push_back(levelOf(sumOfSquares_));
+    bandDb_.push_back(levelOf(bandSumOfSquares_));
     sumOfSquares_ = 0;
+    bandSumOfSquares_ = 0;
     samplesInFrame_ = 0;
     // Frame k ends at sample (k + 1) * rate * frame / 1000, so that frames
     // keep their place in time at any rate.
@@ -419,7 +456,9 @@ void SoundLevels::EndFrame() {
 }
 
 std::vector<PauseLine> FindPauseLines(const SoundLevels& levels, const PauseChoices& choices) {
-    const std::vector<float>& db = levels.FrameDb();
+    // The learner's own level is one of the sound as it is heard; the
+    // lesson's own levels are read where the voice lies.
+    const std::vector<float>& db = choices.thresholdDb ? levels.FrameDb() : levels.VoiceBandDb();
     const std::vector<float> medianDb = MedianLevels(db);
     const auto heardFrame = [](float frameDb) { return frameDb > kDigitalSilenceDb; };
     std::vector<float> heard;

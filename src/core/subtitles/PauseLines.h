@@ -3,7 +3,8 @@
 // repeated sentence by sentence.
 //
 // The sound is measured in frames of kLevelFrameMs (SoundLevels), and the
-// finder works on those levels and on the pitch of the voice. What counts as
+// finder works on those levels, taken in the band of the voice, and on the
+// pitch of the voice. What counts as
 // quiet is taken from the lesson's own loudness, unless the learner sets a
 // level: the level of its pauses (a low share of the frames) and of its
 // speech (a high share) are read from the frames that are not digital
@@ -65,6 +66,15 @@ class SoundLevels {
     const std::vector<float>& FrameDb() const { return frameDb_; }
     void Finish();
 
+    // The same frames' levels in the band of the voice, from kVoiceBandLowHz
+    // to kVoiceBandHighHz (each edge where the rate allows it): the hum and
+    // rumble of a room and the hiss above speech are mostly outside it, so
+    // speech stands out further from the pauses there than in the whole
+    // sound.
+    static constexpr double kVoiceBandLowHz = 150;
+    static constexpr double kVoiceBandHighHz = 3400;
+    const std::vector<float>& VoiceBandDb() const { return bandDb_; }
+
     // The sound at kVoiceRate, each sample the mean of the samples of its
     // 1/kVoiceRate s, for the pitch of the voice (which lies far below half
     // that rate); empty for a sound taken at less than twice kVoiceRate.
@@ -72,6 +82,15 @@ class SoundLevels {
     const std::vector<float>& Voice() const { return voice_; }
 
   private:
+    // A second-order Butterworth filter (Direct Form I) that keeps what lies
+    // above `hz` (`highPass`) or below it.
+    struct Biquad {
+        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        static Biquad Butterworth(double hz, double rate, bool highPass);
+        double operator()(double x);
+    };
+
     void EndFrame();
 
     std::int64_t sampleRate_;
@@ -80,6 +99,9 @@ class SoundLevels {
     int samplesInFrame_ = 0;
     double sumOfSquares_ = 0;
     std::vector<float> frameDb_;
+    std::vector<Biquad> band_;  // in order
+    double bandSumOfSquares_ = 0;
+    std::vector<float> bandDb_;
     std::int64_t voiceEnd_;  // the sample count at which the open voice sample ends
     int samplesInVoice_ = 0;
     double voiceSum_ = 0;

@@ -68,6 +68,14 @@ class LessonBuilder {
         return *this;
     }
 
+    // From here on, the hum of the mains at `hz` with its peak at `db` dBFS
+    // under everything, as a cheap microphone or a ground loop picks it up.
+    LessonBuilder& Hum(double hz, double db) {
+        humHz_ = hz;
+        humAmplitude_ = std::pow(10.0, db / 20);
+        return *this;
+    }
+
     // A breath: noise at `db` dBFS RMS, far below the words.
     LessonBuilder& Breath(int ms, double db = -40) {
         std::mt19937 random(11);
@@ -145,7 +153,9 @@ class LessonBuilder {
         const int count = ms * kRate / 1000;
         for (int i = 0; i < count; ++i) {
             const double sample = wave(i * 1000.0 / kRate);
-            sound_.push_back(hissing_ ? sample + hiss_(hissRandom_) : sample);
+            humPhase_ += 2 * std::numbers::pi * humHz_ / kRate;
+            sound_.push_back((hissing_ ? sample + hiss_(hissRandom_) : sample) +
+                             humAmplitude_ * std::sin(humPhase_));
         }
     }
 
@@ -165,6 +175,9 @@ class LessonBuilder {
     bool hissing_ = false;
     std::normal_distribution<double> hiss_;
     std::mt19937 hissRandom_{13};
+    double humHz_ = 0;
+    double humAmplitude_ = 0;
+    double humPhase_ = 0;
 };
 
 std::vector<PauseLine> LinesOf(const std::vector<std::int16_t>& samples, int rate = kRate,
@@ -426,6 +439,15 @@ INSTANTIATE_TEST_SUITE_P(
                           l.Pause(350).Sentence(2600).Pause(600);
                       },
                       -60},
+        RecordingCase{"HumOfTheMainsUnderEverything",
+                      [](LessonBuilder& l) {
+                          // 13 dB below the words' peaks: the whole sound
+                          // hardly rises from its pauses, the voice's band
+                          // far more.
+                          l.Hum(50, -25).Pause(600).Sentence(2300).Pause(450);
+                          l.Sentence(1900).Pause(350).Sentence(2600).Pause(600);
+                      },
+                      -60},
         RecordingCase{"BreathBetweenWords",
                       [](LessonBuilder& l) {
                           l.Pause(600).Sentence(
@@ -525,6 +547,40 @@ TEST(SoundLevelsTest, FramesKeepTheirPlaceAtAnyRate) {
             }
             inPieces.Finish();
             EXPECT_EQ(inPieces.FrameDb(), levels.FrameDb()) << "pieces of " << piece;
+            EXPECT_EQ(inPieces.VoiceBandDb(), levels.VoiceBandDb()) << "pieces of " << piece;
+        }
+    }
+}
+
+// The voice's band keeps the voice's sound as loud as it is and leaves the
+// mains' hum and the hiss above speech far below it.
+TEST(SoundLevelsTest, VoiceBandKeepsTheVoiceAndLeavesHumAndHissOut) {
+    struct Case {
+        double hz;
+        double leastDb;  // the band's level less the whole sound's
+        double mostDb;
+    };
+    const Case cases[] = {
+        {50, -100, -15},   {100, -100, -5}, {300, -1.5, 0.5},
+        {1000, -0.5, 0.5}, {2500, -2, 0.5}, {7000, -100, -10},
+    };
+    for (const int rate : {16000, 44100, 48000}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.hz << " Hz at " << rate);
+            std::vector<std::int16_t> samples(rate);
+            for (int i = 0; i < rate; ++i) {
+                samples[i] = static_cast<std::int16_t>(
+                    16000 * std::sin(2 * std::numbers::pi * c.hz * i / rate));
+            }
+            SoundLevels levels(rate);
+            levels.Add(samples);
+            levels.Finish();
+            // Past the filters' settling, frames of whole cycles or many.
+            for (int f = 30; f < 90; ++f) {
+                const double drop = levels.VoiceBandDb()[f] - levels.FrameDb()[f];
+                EXPECT_GE(drop, c.leastDb) << "frame " << f;
+                EXPECT_LE(drop, c.mostDb) << "frame " << f;
+            }
         }
     }
 }

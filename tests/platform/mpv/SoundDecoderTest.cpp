@@ -1,11 +1,13 @@
-// The sound decoder against the real libmpv, on files made for the test:
-// tone-coded files in the formats a lesson comes in, and a spoken lesson.
+// The sound decoder against the real libmpv and libmpg123, on files made for
+// the test: tone-coded files in the formats a lesson comes in, and a spoken
+// lesson.
 #include "platform/SoundDecoder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -49,27 +51,36 @@ double FirstSoundMs(const test::PcmAudio& audio, double fromMs, float level = 0.
 }
 
 struct FormatCase {
-    const char* format;
-    int rate;
+    const char* format;  // what the file holds
+    int rate;            // the rate asked for
+    int fileRate = 44100;
+    std::vector<std::string> lameOptions = {};
+    // The file's name, when it is not "tones." and its format.
+    const char* name = nullptr;
 };
 
 void PrintTo(const FormatCase& c, std::ostream* os) {
-    *os << c.format << "_" << c.rate;
+    *os << c.format << "_" << c.fileRate << "_to_" << c.rate
+        << (c.name != nullptr ? "_renamed" : "") << (c.lameOptions.empty() ? "" : "_tagged");
 }
 
 class DecodeSoundTest : public ::testing::TestWithParam<FormatCase> {};
 
 // The sound in place, to a few ms, at the rate asked for: an MP3's encoder
-// delay and padding are left out.
+// delay and padding are left out. MP3s of either kind of frame, tagged or
+// not, and a file whose name says another format than its bytes.
 TEST_P(DecodeSoundTest, GivesTheSoundAtTheRateAskedFor) {
     test::TempDir folder;
-    const std::string path = folder.File(std::string("tones.") + GetParam().format);
-    if (std::string(GetParam().format) == "mp3") {
-        test::MakeToneMp3(path, kSegments);
+    const FormatCase& c = GetParam();
+    const std::string made = folder.File(std::string("tones.") + c.format);
+    if (std::string(c.format) == "mp3") {
+        test::MakeToneMp3(made, kSegments, c.fileRate, c.lameOptions);
     } else {
-        test::MakeToneWav(path, kSegments);  // sox writes what the name says
+        test::MakeToneWav(made, kSegments, c.fileRate);  // sox writes what the name says
     }
-    const test::PcmAudio audio = Decode(path, GetParam().rate);
+    const std::string path = c.name != nullptr ? folder.File(c.name) : made;
+    std::filesystem::rename(made, path);
+    const test::PcmAudio audio = Decode(path, c.rate);
 
     EXPECT_NEAR(audio.LengthMs(), kLengthMs, 5);
     EXPECT_NEAR(FirstSoundMs(audio, 0), 500, 3);
@@ -84,11 +95,76 @@ TEST_P(DecodeSoundTest, GivesTheSoundAtTheRateAskedFor) {
     EXPECT_EQ(test::DominantTone(audio, 2100, 600, {440, 1000}), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DecodeSoundTest,
-                         ::testing::Values(FormatCase{"wav", kPauseScanRate},
-                                           FormatCase{"mp3", kPauseScanRate},
-                                           FormatCase{"flac", kPauseScanRate},
-                                           FormatCase{"mp3", 8000}, FormatCase{"wav", 44100}));
+INSTANTIATE_TEST_SUITE_P(
+    Files, DecodeSoundTest,
+    ::testing::Values(FormatCase{"wav", kPauseScanRate}, FormatCase{"mp3", kPauseScanRate},
+                      FormatCase{"flac", kPauseScanRate}, FormatCase{"mp3", 8000},
+                      FormatCase{"wav", 44100}, FormatCase{"mp3", 44100},
+                      FormatCase{"mp3", kPauseScanRate, 22050},
+                      FormatCase{"mp3", kPauseScanRate, 8000},
+                      FormatCase{"mp3", kPauseScanRate, 48000, {"--add-id3v2", "--tt", "Title"}},
+                      FormatCase{"wav", kPauseScanRate, 44100, {}, "wave.mp3"},
+                      FormatCase{"flac", kPauseScanRate, 44100, {}, "flac.mp3"},
+                      FormatCase{"mp3", kPauseScanRate, 44100, {}, "mpeg.wav"}));
+
+// An MP3 decodes as the same sound in any other format does: two channels
+// mixed down to one with each at -3 dB, and the band above 80 % of the new
+// rate's half fading out, as mpv resamples.
+TEST(DecodeSoundTest, AnMp3DecodesAsTheSameSoundInAnotherFormat) {
+    struct Case {
+        std::vector<std::string> remix;  // sox's channels from the mono sine
+        int toneHz;
+        double rms;  // of a sine at half of full scale
+    };
+    for (const Case& c :
+         {Case{{"1", "1"}, 440, 0.5}, Case{{"1", "0"}, 440, 0.25}, Case{{"0", "1"}, 1000, 0.25},
+          Case{{"1"}, 1000, 0.354}, Case{{"1", "1"}, 7000, 0.105}}) {
+        for (const char* format : {"mp3", "flac"}) {
+            SCOPED_TRACE(std::string(format) + " " + std::to_string(c.remix.size()) +
+                         " channels, " + std::to_string(c.toneHz) + " Hz");
+            test::TempDir folder;
+            const std::string mono = folder.File("mono.wav");
+            ASSERT_EQ(test::RunTool("sox", {"-n", "-r", "44100", "-b", "16", mono, "synth", "1",
+                                            "sine", std::to_string(c.toneHz), "vol", "0.5"}),
+                      0);
+            const std::string sound = folder.File("sound.wav");
+            std::vector<std::string> args{mono, sound, "remix"};
+            args.insert(args.end(), c.remix.begin(), c.remix.end());
+            ASSERT_EQ(test::RunTool("sox", args), 0);
+            const std::string path = folder.File(std::string("sound.") + format);
+            ASSERT_EQ(std::string(format) == "mp3"
+                          ? test::RunTool("lame", {"--quiet", "-b", "192", sound, path})
+                          : test::RunTool("sox", {sound, path}),
+                      0);
+            const test::PcmAudio audio = Decode(path, kPauseScanRate);
+
+            EXPECT_NEAR(audio.LengthMs(), 1000, 5);
+            EXPECT_NEAR(test::RmsLevel(audio, 200, 600), c.rms, 0.02);
+        }
+    }
+}
+
+// An MP3 joined from parts of other rates (a lesson cut together from two
+// recordings) decodes whole, each part at the rate asked for in its place.
+TEST(DecodeSoundTest, AnMp3OfPartsAtOtherRatesDecodesWhole) {
+    test::TempDir folder;
+    const std::string first = folder.File("first.mp3");
+    const std::string second = folder.File("second.mp3");
+    test::MakeToneMp3(first, {{440, 1000}}, 44100);
+    test::MakeToneMp3(second, {{1000, 1000}}, 22050);
+    const std::string path = folder.File("joined.mp3");
+    std::ofstream(path, std::ios::binary) << std::ifstream(first, std::ios::binary).rdbuf()
+                                          << std::ifstream(second, std::ios::binary).rdbuf();
+    const test::PcmAudio audio = Decode(path, kPauseScanRate);
+
+    // The second part's encoder delay and padding stay in (its tag is
+    // inside the file).
+    EXPECT_NEAR(audio.LengthMs(), 2000, 100);
+    EXPECT_EQ(test::DominantTone(audio, 100, 800, {440, 1000}), 0);
+    EXPECT_EQ(test::DominantTone(audio, 1200, 700, {440, 1000}), 1);
+    EXPECT_NEAR(test::RmsLevel(audio, 100, 800), 0.354, 0.02);
+    EXPECT_NEAR(test::RmsLevel(audio, 1200, 700), 0.354, 0.02);
+}
 
 TEST(DecodeSoundFailureTest, SaysWhyNothingWasDecoded) {
     test::TempDir folder;

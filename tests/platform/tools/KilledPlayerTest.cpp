@@ -181,9 +181,11 @@ TEST(KilledPlayer, ARunThatGoesOnKeepsItsFolder) {
 TEST(KilledPlayer, ADecodeForThePausesLeavesNoFile) {
     test::TempDir temp;
     test::TempDir lessons;
-    const std::string lesson = lessons.File("long.mp3");
-    // Long enough that the decode is still going when the player is killed.
-    test::MakeToneMp3(lesson, {{440, 600000}}, 8000);
+    // A FLAC lesson, which mpv decodes through its file (an MP3 goes to
+    // libmpg123 without one), long enough that the decode is still going
+    // when the player is killed.
+    const std::string lesson = lessons.File("long.flac");
+    test::MakeToneWav(lesson, {{440, 600000}}, 8000);  // sox writes what the name says
     ::setenv("TMPDIR", temp.Path().c_str(), 1);
     const pid_t player = StartPlayer(
         [&] { DecodeSound(lesson, kPauseScanRate, [](std::span<const std::int16_t>) {}); });
