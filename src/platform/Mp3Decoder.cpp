@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/media/Mp3Length.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
@@ -31,12 +33,8 @@ bool BeginsAsMpegAudio(int fd) {
     if (::pread(fd, head.data(), head.size(), 0) != static_cast<ssize_t>(head.size())) {
         return false;
     }
-    if (head[0] == 'I' && head[1] == 'D' && head[2] == '3') {
-        return true;
-    }
-    const int version = (head[1] >> 3) & 3;
-    const int layer = (head[1] >> 1) & 3;
-    return head[0] == 0xFF && (head[1] & 0xE0) == 0xE0 && version != 1 && layer != 0;
+    return (head[0] == 'I' && head[1] == 'D' && head[2] == '3') ||
+           StartsMpegAudioFrame(head.data());
 }
 
 struct Mpg123Deleter {

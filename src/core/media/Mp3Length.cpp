@@ -42,6 +42,12 @@ ssize_t ReadAt(int fd, char* buffer, std::size_t size, off_t offset) {
 
 }  // namespace
 
+bool StartsMpegAudioFrame(const unsigned char* head) {
+    const int version = (head[1] >> 3) & 3;  // 1 is reserved
+    const int layer = (head[1] >> 1) & 3;    // 0 is reserved
+    return head[0] == 0xFF && (head[1] & 0xE0) == 0xE0 && version != 1 && layer != 0;
+}
+
 std::uint64_t Mp3AudioOffset(std::string_view firstBytes) {
     if (firstBytes.size() < 10 || !firstBytes.starts_with("ID3")) {
         return 0;
@@ -58,13 +64,13 @@ std::int64_t Mp3PlayedLengthMs(std::string_view audio) {
     const std::size_t got = audio.size() < kMp3HeadBytes ? audio.size() : kMp3HeadBytes;
     for (std::size_t at = 0; at + 4 <= got; ++at) {
         const unsigned char* frame = head + at;
-        if (frame[0] != 0xFF || (frame[1] & 0xE0) != 0xE0) {
+        if (!StartsMpegAudioFrame(frame)) {
             continue;
         }
         const int version = (frame[1] >> 3) & 3;  // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
         const int layer = (frame[1] >> 1) & 3;    // 1: Layer III
         const int rateIndex = (frame[2] >> 2) & 3;
-        if (version == 1 || layer != 1 || rateIndex == 3) {
+        if (layer != 1 || rateIndex == 3) {
             continue;
         }
         static constexpr int kMpeg1Rates[] = {44100, 48000, 32000};

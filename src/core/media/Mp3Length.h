@@ -14,6 +14,10 @@ namespace vorlan {
 // searched for within them.
 inline constexpr std::size_t kMp3HeadBytes = 4096;
 
+// Whether the two bytes at `head` begin the header of an MPEG audio frame:
+// the frame sync, a version and a layer that exist.
+bool StartsMpegAudioFrame(const unsigned char* head);
+
 // Where the audio of an MP3 file begins: after the ID3v2 tag that its first
 // ten bytes announce (and the tag's footer), else at 0.
 std::uint64_t Mp3AudioOffset(std::string_view firstBytes);
