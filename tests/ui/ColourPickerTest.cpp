@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QImage>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -91,6 +94,22 @@ const PickerCase kTable{"subtitleTable",
 
 Q_DECLARE_METATYPE(const PickerCase*)
 
+// How many pixels of `colour` the screen shows in row `row` of `list`.
+int SwatchPixels(const QAbstractItemView& list, int row, const QColor& colour) {
+    const QRect rect = list.visualRect(list.model()->index(row, 0));
+    const QPoint at = list.viewport()->mapToGlobal(rect.topLeft());
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, at.x(), at.y(), rect.width(), rect.height())
+                             .toImage();
+    int count = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            count += shown.pixelColor(x, y).rgb() == colour.rgb() ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 class ColourPickerTest : public QObject {
     Q_OBJECT
   private slots:
@@ -122,6 +141,10 @@ class ColourPickerTest : public QObject {
         const QModelIndex last = colours->model()->index(colours->model()->rowCount() - 1, 0);
         QVERIFY(colours->viewport()->rect().contains(colours->visualRect(last)));
         QCOMPARE_EQ(colours->iconSize(), QSize(22, 14));
+        // On the screen, the sixth row shows a whole swatch of its colour
+        // inside the swatch's one-pixel frame.
+        QTRY_VERIFY2(SwatchPixels(*colours, 5, QColor(255, 255, 224)) >= 20 * 12,
+                     "the sixth row shows no light yellow swatch");
 
         // The sixth swatch is light yellow: RGB (255, 255, 224), 0x00E0FFFF.
         ClickRow(*colours, 5);
